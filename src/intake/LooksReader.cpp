@@ -66,6 +66,19 @@ float getFloat(const std::string& data, std::size_t at) {
 
 bool holdsLineBreak(std::string_view text) { return text.find_first_of("\n\r") != std::string_view::npos; }
 
+// The looks cache is this user's alone: its folder open to nobody else, so no other user can read
+// what it holds of the library's pictures, nor take the lock a writer waits for on a file in it, and
+// its files readable by the user only. A folder an earlier run left open to others is closed as it is
+// met. False when the folder cannot be made so (a link or a file stands in its place, or it is
+// another user's): nothing is then written there.
+bool holdCacheFolder(const fs::path& file) { return makePrivateFolder(file.parent_path()); }
+
+// A cache file is read and written by its owner alone, whatever mode an earlier run gave it.
+void keepToOwner(int fd) {
+    struct stat facts {};
+    if (::fstat(fd, &facts) == 0 && (facts.st_mode & 077) != 0) ::fchmod(fd, facts.st_mode & 0700);
+}
+
 // Appends to an existing file, or writes a missing one whole; failures are ignored, as the looks
 // cache is only ever a cache.
 void addToFile(const fs::path& file, std::string_view bytes, bool exists) {
@@ -74,6 +87,7 @@ void addToFile(const fs::path& file, std::string_view bytes, bool exists) {
             appendToFile(file, bytes);
         else
             writeReplacing(file, bytes);
+        ::chmod(file.c_str(), 0600);
     } catch (const std::exception&) {
         // The looks cache is only ever a cache: a lost line is read again from the picture.
     }
@@ -193,14 +207,13 @@ void LooksReader::writePrintFile(const std::vector<std::pair<std::string, Print>
         for (float value : print) putFloat(bytes, value);
         lastRecordSize = bytes.size() - start;
     }
-    if (bytes.empty()) return;
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
+    if (bytes.empty() || !holdCacheFolder(file)) return;
     // Always an append, which makes the file when there is none: the library's pass and a look worked
     // out on the spot write at the same time, and a writer that found no file and wrote a whole new
     // one in its place dropped what the other appended meanwhile.
-    const int fd = openForAppend(file, 0666, true);
+    const int fd = openForAppend(file, 0600, true);
     if (fd < 0) return; // the looks cache is only ever a cache: a lost record is read again from the picture
+    keepToOwner(fd);
     // One writer at a time, in this process or another, so that each finds the end the last one left.
     int locked;
     do {
@@ -261,9 +274,8 @@ void LooksReader::writeLabelFile(const std::vector<std::pair<std::string, std::v
         }
         lines += '\n';
     }
-    if (lines.empty()) return;
+    if (lines.empty() || !holdCacheFolder(file)) return;
     std::error_code error;
-    fs::create_directories(file.parent_path(), error);
     if (!isRegularFile(file)) {
         addToFile(file, lines, false);
         return;
@@ -380,6 +392,7 @@ LooksReader::Analysis LooksReader::analyse(const fs::path& picture, bool wantPri
 
 std::size_t LooksReader::readLooksNow(const LibraryReading& reading) {
     const fs::path file = cacheURL(reading.root());
+    if (!holdCacheFolder(file)) return 0;
     const PrintTable known = readPrintFile(file);
     std::vector<std::pair<std::string, Print>> found;
     std::size_t added = 0;

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 using namespace roza;
@@ -328,6 +330,41 @@ TEST(LooksReader, linesThatAreNotTwoFieldsAreSkipped) {
     const LooksReader::LabelTable expected = {{"a", "one"}, {"ok", ""}};
     EXPECT_EQ(LooksReader::readLabelFile(file), expected);
     EXPECT_TRUE(LooksReader::readLabelFile(folder.root / "none").empty());
+}
+
+// What the looks cache holds of the library's pictures is this user's alone: its folder open to no one
+// else (nobody else can read it, nor hold a writer's lock on a file in it), its files the user's to
+// read, whether the pass makes the cache or meets one an earlier run left open to others.
+TEST(LooksReader, theLooksCacheIsThisUsersAlone) {
+    // The mode in octal, as ls and chmod write it.
+    const auto modeOf = [](const fs::path& path) {
+        struct stat facts {};
+        char text[8] = "none";
+        if (::lstat(path.c_str(), &facts) == 0) std::snprintf(text, sizeof text, "%o", facts.st_mode & 07777);
+        return std::string(text);
+    };
+    for (const bool leftOpen : {false, true}) {
+        SCOPED_TRACE(leftOpen ? "a cache left open by an earlier run" : "a new cache");
+        TempLibrary home;
+        ColourLibrary colours(home.root / "data", 3);
+        const fs::path looks = colours.looks();
+        const fs::path labels = LooksReader::labelsURL(colours.library.root);
+        if (leftOpen) {
+            fs::create_directories(looks.parent_path());
+            ::chmod(looks.parent_path().c_str(), 0755);
+            LooksReader::writePrintFile({{colours.ids[0], {0.5f, 0.25f}}}, looks);
+            LooksReader::writeLabelFile({{colours.ids[0], {"old"}}}, labels);
+            ::chmod(looks.parent_path().c_str(), 0755);
+            ::chmod(looks.c_str(), 0644);
+            ::chmod(labels.c_str(), 0644);
+        }
+        EXPECT_GT(LooksReader::readLooksNow(LibraryReading(colours.library.root)), 0u);
+        LooksReader::writeLabelFile({{colours.ids[1], {"sky"}}}, labels);
+        EXPECT_EQ(modeOf(looks.parent_path()), "700");
+        EXPECT_EQ(modeOf(looks), "600");
+        EXPECT_EQ(modeOf(labels), "600");
+        EXPECT_EQ(LooksReader::readLabelFile(labels).count(colours.ids[1]), 1u);
+    }
 }
 
 TEST(LooksReader, aLibrarysLabelsSitBesideItsLooks) {
