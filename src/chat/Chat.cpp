@@ -107,8 +107,12 @@ Chat::Snapshot Chat::settingsSnapshot() {
     reloadSettings();
     std::lock_guard guard(settingsLock_);
     const std::string id = activeServiceNow();
-    Snapshot snapshot{settingsNow(id), std::nullopt};
-    if (!id.empty()) snapshot.key = readKey(keyAccount(id));
+    Snapshot snapshot{settingsNow(id), std::nullopt, id};
+    if (!id.empty()) {
+        SecretStore::Lookup found = lookupKey(keyAccount(id));
+        snapshot.key = std::move(found.secret);
+        snapshot.keyRead = found.answered;
+    }
     return snapshot;
 }
 

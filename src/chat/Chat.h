@@ -50,6 +50,9 @@ public:
 
     // The whole exchange of one question, streaming included.
     static constexpr double kAskSeconds = 120;
+    // What a question says when the keyring gave no word of the service's key (it did not answer,
+    // or refused to read): nothing is sent without it.
+    static constexpr std::string_view kKeyUnread = "Your key couldn't be read from the keyring. Try again in a moment.";
 
     Chat(std::shared_ptr<Prefs> prefs, ChatPoster poster, PrefsChanged onPrefsChanged = {});
     // Cancels the ask under way and waits until every ask of this engine has ended.
@@ -78,6 +81,8 @@ public:
     struct Snapshot {
         Settings settings;
         std::optional<std::string> key;
+        std::string service; // the active service's id
+        bool keyRead = true; // false when the keyring gave no word of the key
     };
     Snapshot settingsSnapshot();
     // {"ready": true, "reason": "ready", "model"} or {"ready": false, "reason": "not-configured"}.

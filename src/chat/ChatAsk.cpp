@@ -134,6 +134,9 @@ JSONValue Chat::stream(const JSONValue& messages, const PieceHandler& onPiece, A
     const Snapshot snapshot = settingsSnapshot();
     const Settings& settings = snapshot.settings;
     if (settings.baseAddress.empty() || settings.model.empty()) return notConfigured();
+    // A key the keyring gave no word of is not taken for none: a question goes without it only to a
+    // local server, which needs none.
+    if (!snapshot.keyRead && snapshot.service != "local") return failedWith(std::string(kKeyUnread));
     const bool anthropic = ChatPoster::isAnthropic(settings.baseAddress);
     const std::string body = ChatPoster::body(anthropic, settings.model, messages, true);
 

@@ -65,6 +65,34 @@ void noteFailure(const GError* error) {
 
 bool isSilentNow() { return silentUntil && Clock::now() < *silentUntil; }
 
+// Under storeLock, before a call that may wait D-Bus's 25 s: asks the Secret Service something its own
+// loop answers at once (a property of the service), waiting kProbePatience at most. False, with the
+// keyring silent from now on, when it said nothing in that time (a keyring that hangs, or one the bus
+// is still starting); any answer, a refusal or the lack of any such service included, is true, and
+// the call that follows finds out the rest. A keyring that waits on the person (its unlock prompt)
+// still answers this at once.
+bool answersInTime() {
+    GError* failure = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
+    if (!bus) {
+        // A bus that never greets the program answers nothing of the keyring either.
+        const bool silent = isNoAnswer(failure);
+        if (silent) noteFailure(failure);
+        g_clear_error(&failure);
+        return !silent;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.freedesktop.Secret.Service", "Collections"), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        static_cast<gint>(std::chrono::milliseconds(kProbePatience).count()), nullptr, &failure);
+    const bool silent = !reply && isNoAnswer(failure);
+    if (silent) noteFailure(failure);
+    if (reply) g_variant_unref(reply);
+    g_clear_error(&failure);
+    g_object_unref(bus);
+    return !silent;
+}
+
 struct GErrorOwner {
     GError* error = nullptr;
     ~GErrorOwner() {
@@ -80,6 +108,7 @@ Backing backing(std::string& file, Reach reach = Reach::thisProcess) {
     file = Environment::value("ROZA_SECRETS_FILE").value_or("");
     if (!file.empty()) return Backing::file;
     if (chosenBacking != Backing::memory && isSilentNow()) return Backing::silent;
+    if (chosenBacking != Backing::memory && !answersInTime()) return Backing::silent;
     if (!chosenBacking) {
         GErrorOwner failure;
         SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &failure.error);

@@ -10,9 +10,9 @@
 // written in the clear. A secret that this user's other processes must reach too (Reach::thisUser)
 // goes instead in the mode-0600 file "roza-secrets.json" in $XDG_RUNTIME_DIR (the user's own
 // memory-backed folder, mode 0700, gone at logout), when that folder is there and only the user can
-// enter it. Every function but `aside` may be called from any thread; each call blocks its thread,
-// up to D-Bus's 25 s when the keyring does not answer, so the main thread calls none of them: it
-// hands its keyring work to `aside`.
+// enter it. Every function but `aside` may be called from any thread; each call blocks its thread
+// (for kProbePatience when the keyring does not answer, or as long as the person takes over the
+// keyring's own prompt), so the main thread calls none of them: it hands its keyring work to `aside`.
 //
 // A keyring that lets a question go unanswered (a Secret Service that hangs, or one the bus is still
 // starting) is silent: no store is chosen instead, and for the next kSilentSeconds every keyring call
@@ -61,6 +61,9 @@ bool memoryOnly();
 inline constexpr std::string_view kNoAnswer = "The keyring didn't answer, so nothing was saved.";
 // How long a keyring that left a question unanswered is taken for silent.
 inline constexpr std::chrono::seconds kSilentSeconds{30};
+// How long a call waits for a keyring to show it is there (a question it answers at once) before the
+// keyring is taken for silent: no call waits D-Bus's 25 s on a keyring that hangs or is still starting.
+inline constexpr std::chrono::seconds kProbePatience{3};
 // How long the window waits for a keyring answer before it says it has none yet.
 inline constexpr std::chrono::milliseconds kPatience{1500};
 

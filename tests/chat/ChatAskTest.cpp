@@ -6,11 +6,14 @@
 #include "chat/LiveChatTransport.h"
 #include "platform/HttpClient.h"
 #include "platform/SecretStore.h"
+#include "support/RerunThisTest.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 
@@ -334,4 +337,85 @@ TEST_F(ChatAskTest, theKeyGoesOnlyWithItsOwnService) {
     ask("hello");
     ASSERT_EQ(requests(), 1u);
     EXPECT_EQ(server->received()[0].headers.at("authorization"), "Bearer sk-other");
+}
+
+namespace {
+
+constexpr const char* kOnSilentKeyring = "ROZA_CHAT_SILENT_KEYRING";
+
+// A session bus that starts a Secret Service which never takes its name (it only waits for the bus to
+// end), as a keyring that hangs or one still starting leaves it. Its files lie in a short folder of
+// its own, so that the bus's socket path stays within its limit wherever the temporary folder is.
+class SilentKeyringBus {
+public:
+    SilentKeyringBus() {
+        char name[] = "/tmp/roza-keyring-XXXXXX";
+        if (!::mkdtemp(name)) return;
+        folder_ = name;
+        fs::create_directories(folder_ / "services");
+        writeReplacing(folder_ / "services" / "org.freedesktop.secrets.service",
+                       "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sh -c 'while dbus-send "
+                       "--bus=\"$DBUS_STARTER_ADDRESS\" --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                       "org.freedesktop.DBus.GetId >/dev/null 2>&1; do sleep 0.2; done'\n");
+        writeReplacing(folder_ / "bus.conf", "<busconfig><type>session</type><listen>unix:tmpdir=" + folder_.string() +
+                                                 "</listen><auth>EXTERNAL</auth><servicedir>" +
+                                                 (folder_ / "services").string() +
+                                                 "</servicedir><limit name=\"service_start_timeout\">300000</limit>"
+                                                 "<policy context=\"default\"><allow send_destination=\"*\"/>"
+                                                 "<allow receive_sender=\"*\"/><allow own=\"*\"/>"
+                                                 "</policy></busconfig>\n");
+    }
+    ~SilentKeyringBus() {
+        std::error_code error;
+        if (!folder_.empty()) fs::remove_all(folder_, error);
+    }
+    SilentKeyringBus(const SilentKeyringBus&) = delete;
+    SilentKeyringBus& operator=(const SilentKeyringBus&) = delete;
+
+    // The session the test runs again in: the bus, and the keyring's store, not a file of the test's.
+    std::vector<std::string> session() const {
+        return {"dbus-run-session", "--config-file=" + (folder_ / "bus.conf").string(), "--", "env", "-u",
+                "ROZA_SECRETS_FILE"};
+    }
+
+private:
+    fs::path folder_;
+};
+
+// The same engine with the desktop's keyring as its store.
+class ChatAskKeyringTest : public ChatAskTest {
+protected:
+    Environment::Override keyring{"ROZA_SECRETS_FILE", std::nullopt};
+};
+
+} // namespace
+
+// A keyring that never answers holds up no question: D-Bus would wait 25 s for each of its answers,
+// but the ask says at once that the key could not be read, and sends nothing without it; a local
+// server, which needs no key, is asked without one.
+TEST_F(ChatAskKeyringTest, aKeyringThatNeverAnswersHoldsUpNoQuestion) {
+    if (!test::rerunInside(kOnSilentKeyring)) {
+        const SilentKeyringBus bus;
+        const int status = test::rerunThisTest({bus.session()}, kOnSilentKeyring);
+        if (status == -1) GTEST_SKIP() << "no dbus-run-session here (scripts/deps)";
+        EXPECT_EQ(status, 0);
+        return;
+    }
+    serve([](const HttpExchange&) { return HttpReply{200, {}, events({openAIPiece("ok")})}; });
+    configure("claude", "http://api.anthropic.com/v1", "c1");
+    const auto begun = std::chrono::steady_clock::now();
+    const Asked hosted = ask("what is kerning?");
+    const auto waited = std::chrono::steady_clock::now() - begun;
+    std::printf("the first ask ended after %.1f s\n", std::chrono::duration<double>(waited).count());
+    EXPECT_EQ(hosted.result,
+              json(R"({"ok":false,"reason":"error","detail":")" + std::string(Chat::kKeyUnread) + R"("})"))
+        << hosted.result.encoded();
+    EXPECT_EQ(requests(), 0u) << "nothing goes to the service without its key";
+    EXPECT_LT(waited, std::chrono::seconds(15)) << "far within the 25 s D-Bus gives a keyring";
+
+    configure("local", "http://127.0.0.1:" + std::to_string(server->port()) + "/v1", "m");
+    const Asked local = ask("what is kerning?");
+    EXPECT_EQ(local.result, json(R"({"ok":true,"text":"ok"})")) << local.result.encoded();
+    ASSERT_EQ(requests(), 1u);
+    EXPECT_EQ(server->received()[0].headers.count("authorization"), 0u);
 }
