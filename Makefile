@@ -27,8 +27,10 @@ run: build
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The program, its desktop entry and icon, and what it reads beside itself, under $(PREFIX).
-install: build
+# The program, its desktop entry and icon, and what it reads beside itself, under $(PREFIX). Only what
+# it installs is built: the program and its web engine module, not the tests and benchmarks.
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target roza roza_webengine
 	@cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:

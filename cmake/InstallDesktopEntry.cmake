@@ -3,7 +3,10 @@
 # ROZA_INSTALL_WORK come from the build.
 # Read in the install script, whose policies are the old ones: @VAR@ is plain text here.
 cmake_policy(VERSION 3.25)
-set(program "${CMAKE_INSTALL_PREFIX}/bin/roza")
+# A relative prefix is the folder the install runs in, as cmake --install takes it; the entry names
+# the program by its whole path, wherever the desktop starts it from.
+get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+set(program "${prefix}/bin/roza")
 # A quoted argument of Exec escapes these four with a backslash, and the entry's string value then
 # escapes each backslash again; a per cent sign is doubled.
 string(REPLACE "\\" "\\\\\\\\" program "${program}")
@@ -15,5 +18,5 @@ file(READ "${ROZA_ENTRY_TEMPLATE}" entry)
 string(REPLACE "@ROZA_EXEC@" "\"${program}\"" entry "${entry}")
 string(REPLACE "@ROZA_BUNDLE_ID@" "${ROZA_BUNDLE_ID}" entry "${entry}")
 file(WRITE "${ROZA_INSTALL_WORK}/${ROZA_BUNDLE_ID}.desktop" "${entry}")
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
+file(INSTALL DESTINATION "${prefix}/share/applications" TYPE FILE
   FILES "${ROZA_INSTALL_WORK}/${ROZA_BUNDLE_ID}.desktop")
