@@ -141,6 +141,10 @@ void AppDelegate::buildLaunch() {
                 std::fflush(stdout);
             }
             if (background || !instance_->otherIsNotAnswering()) break;
+            // The window comes before the theme step: it takes the run's look now, dark on a dark
+            // desktop or with the dark theme, where it kept Qt's light grey.
+            Appearances::setApplicationOwn(themeOfTheRun());
+            AppearanceFollow::applyPalette();
             // A copy that holds the socket but does not answer. This one neither ends without a word nor
             // opens the library beside it: both copies rewrite the library's files, and the stuck one
             // would write what it holds over what was done here once it goes on. Quit leaves it as it

@@ -5,6 +5,8 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "desktop/QtMainActor.h"
+#include "kit/AppearanceFollow.h"
+#include "kit/design/Appearance.h"
 #include "kit/dialogs/Dialogs.h"
 #include "prefs/LaunchClock.h"
 #include "support/PlantedProcess.h"
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPalette>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -159,10 +162,16 @@ TEST(AppDelegate, aStartBesideAStoppedCopySaysSoAndQuitsOrTriesAgain) {
     ASSERT_TRUE(copy.stop());
     const std::string pid = std::to_string(copy.pid());
 
+    // On a dark desktop, with the theme following it, the window is drawn dark: it comes before the
+    // launch's theme step, and kept Qt's light grey (239) there.
+    const Appearance desktopWas = Appearances::desktop();
+    Appearances::setDesktop(Appearance::dark);
+    std::vector<int> grounds;
     std::vector<Dialogs::AlertText> asked;
     bool tryAgain = false;
     Dialogs::alertInterceptor = [&](const Dialogs::AlertText& alert) {
         asked.push_back(alert);
+        grounds.push_back(QApplication::palette().color(QPalette::Active, QPalette::Window).lightness());
         if (tryAgain) copy.end(); // the person ends the stopped copy, then chooses Try Again
         return tryAgain;
     };
@@ -187,7 +196,12 @@ TEST(AppDelegate, aStartBesideAStoppedCopySaysSoAndQuitsOrTriesAgain) {
     AppDelegate start({socket, [&] { ++terminated; }});
     start.applicationDidFinishLaunching();
     Dialogs::alertInterceptor = nullptr;
+    Appearances::setDesktop(desktopWas);
+    Appearances::setApplicationOwn(std::nullopt);
+    AppearanceFollow::applyPalette();
     EXPECT_EQ(asked.size(), 2u);
+    ASSERT_EQ(grounds.size(), 2u);
+    for (const int ground : grounds) EXPECT_LT(ground, 80) << "the window is light on a dark desktop";
     EXPECT_EQ(terminated, 1);
     EXPECT_NE(start.window(), nullptr);
     EXPECT_EQ(start.launch().ran().back(), "launched");
