@@ -48,6 +48,18 @@ inline void roundTrip(xcb_connection_t* connection) {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
+// Fills the screen behind every window with one colour, through the program's own connection: a
+// desktop of a colour a check knows.
+inline void fillDesktop(QRgb colour) {
+    xcb_connection_t* connection = toolkitConnection();
+    if (!connection) return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::uint32_t pixel = colour & 0xffffff;
+    xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(connection, 0, root, 0, 0, 0, 0);
+    xcb_flush(connection);
+}
+
 // Runs the events until `done` holds, a minute at most (a busy machine maps and draws late).
 inline bool repaintPumpUntil(const std::function<bool()>& done) { return spinUntil(done, 60000); }
 

@@ -330,26 +330,29 @@ const QImage& glowImage(double scale) {
 }
 
 // The whole panel's back: the card's soft two-layer shadow, cut away where the card lies so it shows
-// only outside it, then the card's fill and rim; a frame draws it as one picture.
-const QImage& backImage(double scale) {
-    static std::vector<std::tuple<double, Appearance, QImage>> made;
-    return keptLook(made, QSizeF(ShelfPlace::panelWidth, ShelfPlace::panelHeight), scale, [&](QPainter& painter) {
-        const QRectF card = ShelfPanel::cardRect();
-        const QPainterPath shape = Shapes::continuousRect(card, cardRadius);
-        for (const ShadowLayer& layer : ShadowStyle::shelfPanel().layers) {
-            const auto& cast = Blur::shape(Shapes::grownRect(card, cardRadius, layer.spread), layer.color.color(),
-                                           layer.blur / 2, scale);
-            painter.drawImage(cast.origin + QPointF(layer.x, layer.y), cast.image);
-        }
-        painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.fillPath(shape, Qt::black);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.fillPath(shape, Colours::popover.color());
-        painter.fillPath(shape, Colours::shelfShade.color());
-        painter.setPen(QPen(Colours::shelfPictureEdge.color(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5));
-    });
+// only outside it, then the card's fill and rim; a frame draws it as one picture. Without `shadow`, the
+// card alone.
+const QImage& backImage(double scale, bool shadow) {
+    static std::vector<std::tuple<double, Appearance, QImage>> made, madeBare;
+    return keptLook(shadow ? made : madeBare, QSizeF(ShelfPlace::panelWidth, ShelfPlace::panelHeight), scale,
+                    [&](QPainter& painter) {
+                        const QRectF card = ShelfPanel::cardRect();
+                        const QPainterPath shape = Shapes::continuousRect(card, cardRadius);
+                        if (shadow)
+                            for (const ShadowLayer& layer : ShadowStyle::shelfPanel().layers) {
+                                const auto& cast = Blur::shape(Shapes::grownRect(card, cardRadius, layer.spread),
+                                                               layer.color.color(), layer.blur / 2, scale);
+                                painter.drawImage(cast.origin + QPointF(layer.x, layer.y), cast.image);
+                            }
+                        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+                        painter.fillPath(shape, Qt::black);
+                        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                        painter.fillPath(shape, Colours::popover.color());
+                        painter.fillPath(shape, Colours::shelfShade.color());
+                        painter.setPen(QPen(Colours::shelfPictureEdge.color(), 1));
+                        painter.setBrush(Qt::NoBrush);
+                        painter.drawPath(Shapes::continuousRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5));
+                    });
 }
 
 // The colour `amount` of the way from one to the other.
@@ -615,7 +618,7 @@ ShelfPanel::Looks ShelfPanel::Looks::resting(const ShelfModel& model) {
 }
 
 void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool standIn, Part hovered, double scale,
-                            const Looks* moving) {
+                            const Looks* moving, bool shadow) {
     const Looks resting = moving ? Looks() : Looks::resting(model);
     const Looks& looks = moving ? *moving : resting;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -629,7 +632,7 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     // The pictures of the whole panel are drawn in bands of rows: drawn whole, the raster painter hands
     // each to Qt's thread pool and waits for it, which on a busy machine comes late.
     DesignSystem::drawImageInBands(painter, QRectF(0, 0, ShelfPlace::panelWidth, ShelfPlace::panelHeight),
-                                   backImage(device));
+                                   backImage(device, shadow));
     if (looks.glow > 0) {
         painter.setOpacity(looks.glow);
         DesignSystem::drawImageInBands(painter, card.adjusted(-1, -1, 1, 1), glowImage(device));
@@ -875,7 +878,10 @@ void ShelfPanel::paintEvent(QPaintEvent*) {
     DrawingAppearance scope(appearance_);
     QPainter painter(this);
     const Looks now = looks();
-    paintShelf(painter, model_, false, hovered_, cardScale(), &now);
+    // Without a compositor the window is opaque and shaped to what it draws: the shadow's darker part
+    // would become a band of the window's own dark ground under the card, never a shadow over what is
+    // behind, so the card is drawn alone there.
+    paintShelf(painter, model_, false, hovered_, cardScale(), &now, !shaped());
 }
 
 void ShelfPanel::setHovered(Part part) {

@@ -103,9 +103,10 @@ public:
 
     // Draws the card and its toast as they stand, the panel's top left at the origin, the card at
     // `scale` about its centre; `standIn` paints the card's own backdrop (renders outside the
-    // panel); `hovered` is the control under the pointer; `looks` the moving looks (none: at rest).
+    // panel); `hovered` is the control under the pointer; `looks` the moving looks (none: at rest);
+    // `shadow` the card's soft shadow around it (none where the window is shaped, without a compositor).
     static void paintShelf(QPainter& painter, const ShelfModel& model, bool standIn, Part hovered = Part::none,
-                           double scale = 1, const Looks* looks = nullptr);
+                           double scale = 1, const Looks* looks = nullptr, bool shadow = true);
     // The looks as the panel shows them now.
     Looks looks() const;
 

@@ -13,9 +13,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -42,13 +39,7 @@ protected:
         qtApp();
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
         ASSERT_FALSE(OverlayPanel::desktopComposites()) << "this row runs where no compositor does";
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t* connection = x11->connection();
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const std::uint32_t pixel = kDesktop & 0xffffff;
-        xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &pixel);
-        xcb_clear_area(connection, 0, root, 0, 0, 0, 0);
-        xcb_flush(connection);
+        xvfb::fillDesktop(kDesktop);
         test::showNotch();
     }
 

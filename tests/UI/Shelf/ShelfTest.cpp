@@ -244,6 +244,50 @@ TEST_F(ShelfTest, OnlyTheLatestHidesFollowUpRunsAndAShowDuringTheFadeRunsItAtOnc
     EXPECT_EQ(pending, 1);
 }
 
+// On an X server with no compositor (the row xvfb.shelf's), the shelf's window is opaque and shaped
+// to the card it draws: no shadow, which there could only be a band of the window's own dark ground
+// under the card's edge, and the desktop of one known colour shows right up to the card all round.
+// The screen as it shows the shelf is kept as a picture under ROZA_SNAPSHOT_KEEP, when it is set.
+TEST_F(ShelfTest, WithoutACompositorTheCardIsAllItsWindowShows) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+    if (OverlayPanel::desktopComposites()) GTEST_SKIP() << "a compositor runs here";
+    constexpr QRgb desktop = 0xff3a6ea5;
+    xvfb::fillDesktop(desktop);
+
+    Shelf& shelf = Shelf::shared();
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    shelf.show(visible.center().x(), visible.center().y());
+    ShelfPanel& panel = shelf.panel();
+    dropFiles({picture("a.png", 60)});
+    ASSERT_TRUE(panel.shaped());
+    ASSERT_TRUE(spinUntil([&] { return panel.isVisible() && panel.windowOpacity() == 1; }, 60000));
+    // In the desktop's dark look too, whose shadow is the deeper one.
+    for (const Appearance look : {Appearance::light, Appearance::dark}) {
+        const char* word = look == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(word);
+        panel.setAppearance(look);
+        spinFor(300); // the card's own motion has settled and the server has drawn it
+        const QRectF card = ShelfPanel::cardRect();
+        const QRect outline = panel.outline().boundingRect();
+        EXPECT_FALSE(outline.isEmpty());
+        EXPECT_TRUE(card.adjusted(-1, -1, 1, 1).contains(QRectF(outline))) << "the window shows more than the card";
+
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        if (const auto keep = Environment::value("ROZA_SNAPSHOT_KEEP")) {
+            fs::create_directories(*keep);
+            shot.save(QString::fromStdString(*keep + "/no-compositor-shelf-" + word + ".png"));
+        }
+        // Under the card's bottom edge, where the shadow's darkest part lay, across its straight middle.
+        const QRectF onScreen = card.translated(panel.pos());
+        int other = 0, read = 0;
+        for (int y = int(onScreen.bottom()) + 2; y < int(onScreen.bottom()) + 40; ++y)
+            for (int x = int(onScreen.left()) + 50; x < int(onScreen.right()) - 50; ++x, ++read)
+                if ((shot.pixel(x, y) | 0xff000000) != desktop) ++other;
+        EXPECT_GT(read, 0);
+        EXPECT_EQ(other, 0) << "pixels under the card's edge that are not the desktop (a band of the window's own)";
+    }
+}
+
 // Under a compositor that draws a soft shadow under every window (xcompmgr -c, under openbox: the
 // row "xvfb.compositor"), over another program's window: the shelf holding a picture changes
 // nothing of the screen outside what it draws; nor do its actions card, opening upwards beyond the
