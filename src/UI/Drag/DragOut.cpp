@@ -118,8 +118,9 @@ void performWithQDrag(const Drag& drag) {
     qdrag->setMimeData(Pasteboard::mimeData(written).release());
     auto [picture, hot] = fannedPicture(drag);
     if (!picture.isNull()) {
-        qdrag->setPixmap(seeThrough(picture, OverlayPanel::desktopComposites()));
-        qdrag->setHotSpot(hot);
+        const bool composites = OverlayPanel::desktopComposites();
+        qdrag->setPixmap(seeThrough(picture, composites));
+        qdrag->setHotSpot(pointerOnPicture(hot, composites));
     }
     // Qt offers one set of operations for the whole drag and cannot tell inside from outside, so the
     // drag offers what is safe outside the program; the program's own targets take a copy.
@@ -248,6 +249,8 @@ QPixmap seeThrough(const QPixmap& picture, bool desktopComposites) {
     out.setDevicePixelRatio(picture.devicePixelRatio());
     return out;
 }
+
+QPoint pointerOnPicture(QPoint laidOut, bool desktopComposites) { return desktopComposites ? laidOut : -kBeside; }
 
 std::function<void(const Drag&)>& performer() {
     static std::function<void(const Drag&)> perform = performWithQDrag;

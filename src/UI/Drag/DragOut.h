@@ -10,6 +10,7 @@
 #include "desktop/Pasteboard.h"
 
 #include <QPixmap>
+#include <QPoint>
 #include <QPointer>
 #include <QPointF>
 #include <QRectF>
@@ -78,12 +79,20 @@ QPixmap dragImage(const Entry& entry);
 // 160 points on its longest side and never bigger than the card; 64 × 64 for a picture of no size.
 QSize dragImageSize(double width, double height, double cardWidth, double cardHeight);
 
-// The picture a drag shows under the pointer, half see-through, so that the place under the pointer
-// (the board row a drag is over) stays seen through it: drawn at half its opacity where the desktop
-// composites; on an X desktop without a compositor, which shows a drag's picture opaque and cut to its
-// pixels that are at least half opaque, every other pixel of it is cleared and the others kept whole,
-// so what lies under it shows through the gaps.
+// The picture a drag shows at the pointer, half see-through, so that what it lies over (the board row
+// a drag is over) stays seen through it: drawn at half its opacity where the desktop composites; on an
+// X desktop without a compositor, which shows a drag's picture opaque and cut to its pixels that are
+// at least half opaque, every other pixel of it is cleared and the others kept whole, so what lies
+// under it shows through the gaps.
 QPixmap seeThrough(const QPixmap& picture, bool desktopComposites);
+
+// Where the pointer stands on the drag's picture, given where it stands on the fanned pictures as
+// laid out (centred on the first). Where the desktop composites, there: the half see-through picture
+// lies over the pointer. Without a compositor the gaps of the picture still hide half of what it lies
+// over, too much of a board's name to read, so the picture stands below and right of the pointer
+// (kBeside) and the board row under the pointer shows whole.
+inline constexpr QPoint kBeside{12, 20};
+QPoint pointerOnPicture(QPoint laidOut, bool desktopComposites);
 
 // One started drag as it goes to the window system.
 struct Drag {

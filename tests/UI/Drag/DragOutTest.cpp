@@ -1,5 +1,6 @@
 #include "UI/Drag/DragOut.h"
 #include "base/Digest.h"
+#include "desktop/OverlayPanel.h"
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryReading.h"
@@ -361,11 +362,22 @@ TEST_F(DragOutTest, OutsideTheProgramOnlyACopyIsOffered) {
     EXPECT_EQ(source.operationMask(true), Qt::CopyAction | Qt::LinkAction | Qt::MoveAction);
 }
 
+// Under a compositor the half see-through picture lies over the pointer where the fan put it; without
+// one its gaps still hide half of a board's name, so it stands below and right of the pointer.
+TEST_F(DragOutTest, WithoutACompositorThePictureStandsBesideThePointer) {
+    EXPECT_EQ(DragOut::pointerOnPicture(QPoint(70, 52), true), QPoint(70, 52));
+    EXPECT_EQ(DragOut::pointerOnPicture(QPoint(70, 52), false), -DragOut::kBeside);
+    EXPECT_GT(DragOut::kBeside.x(), 0);
+    EXPECT_GT(DragOut::kBeside.y(), 0);
+}
+
 namespace {
 
 // On a real X server (rows xvfb.drag-picture, a window manager without a compositor, and
 // xvfb.compositor): a card's picture dragged over another program's window lets that window show
-// through it around the pointer, as the board row a drag is over must, and still shows itself.
+// through it around the pointer, as the board row a drag is over must, and still shows itself. Under
+// the compositor the picture lies over the pointer, half see-through; without one it stands below and
+// right of it, and the band of the window the pointer is over (a board row and its name) shows whole.
 class DragOutOnXTest : public DragOutTest {
 protected:
     void SetUp() override {
@@ -407,8 +419,13 @@ TEST_F(DragOutOnXTest, TheDraggedPictureLetsTheWindowUnderThePointerShowThrough)
 
     xvfb::Heartbeat heart;
     const QPoint over = room.center();
-    const QRect frame(over - QPoint(70, 52), QSize(140, 104)); // the picture, centred on the pointer
-    std::atomic<double> under{0}, itself{0};
+    const bool composites = OverlayPanel::desktopComposites();
+    // The picture: centred on the pointer under a compositor, below and right of it without one.
+    const QRect frame =
+        composites ? QRect(over - QPoint(70, 52), QSize(140, 104)) : QRect(over + DragOut::kBeside, QSize(140, 104));
+    // A board row's height across the pointer, as wide as a sidebar.
+    const QRect row(over.x() - 110, over.y() - 12, 220, 24);
+    std::atomic<double> under{0}, itself{0}, rowShown{0};
     std::atomic<bool> ended{false};
     std::thread hand([&] {
         xvfb::Desktop own;
@@ -432,6 +449,12 @@ TEST_F(DragOutOnXTest, TheDraggedPictureLetsTheWindowUnderThePointerShowThrough)
             const double area = double(frame.width() * frame.height());
             under = magentaSeen / area;
             itself = greenSeen / area;
+            const QImage band = own.pixels(row);
+            int bandMagenta = 0;
+            for (int y = 0; y < band.height(); ++y)
+                for (int x = 0; x < band.width(); ++x)
+                    if (band.pixelColor(x, y).red() >= 64 && band.pixelColor(x, y).green() < 64) ++bandMagenta;
+            rowShown = bandMagenta / double(row.width() * row.height());
         } while (itself.load() < 0.4 && std::chrono::steady_clock::now() < deadline);
         own.key(XK_Escape); // given up: nothing lands anywhere
         while (!ended.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -442,6 +465,7 @@ TEST_F(DragOutOnXTest, TheDraggedPictureLetsTheWindowUnderThePointerShowThrough)
     heart.stop();
     EXPECT_GE(itself.load(), 0.4) << "the dragged picture does not show at the pointer";
     EXPECT_GE(under.load(), 0.4) << "the dragged picture hides the window under the pointer";
+    if (!composites) EXPECT_GE(rowShown.load(), 0.95) << "the picture hides the row under the pointer, its name";
     EXPECT_FALSE(DragOut::dragging);
     // The window manager lets go of both windows before the next test's windows come (which the
     // server may give the other's id) and reads the screen around them.
