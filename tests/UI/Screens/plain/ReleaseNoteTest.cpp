@@ -211,3 +211,22 @@ TEST(ReleaseNote, BoldRunsAndTitleAndLine) {
         EXPECT_EQ(line, c.line) << c.change;
     }
 }
+
+// The notes the program carries speak of this desktop: keys as its menus write them (Ctrl+K, never
+// the Mac's "Control+K" or "Command+K", which name other keys here), and the welcome's shortcuts and
+// drop style steps only where a session has them (X11; a Wayland session skips both).
+TEST(ReleaseNote, TheShippedNotesSpeakOfThisDesktop) {
+    const auto notes = ReleaseNote::load(fs::path(ROZA_TEST_DATA) / ".." / ".." / "releases");
+    ASSERT_FALSE(notes.empty());
+    for (const ReleaseNote& note : notes) {
+        std::vector<std::string> texts = note.changes;
+        texts.push_back(note.headline);
+        for (const std::string& said : texts) {
+            SCOPED_TRACE(note.version + ": " + said);
+            for (const char* mac : {"Control+", "Command+", "Option+", "Cmd+", "⌘", "⌥", "⌃", "Mac"})
+                EXPECT_EQ(said.find(mac), std::string::npos) << mac;
+            if (said.find("capture shortcuts") != std::string::npos || said.find("drop style") != std::string::npos)
+                EXPECT_NE(said.find("X11"), std::string::npos) << "promised where a session skips it";
+        }
+    }
+}
