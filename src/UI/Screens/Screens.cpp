@@ -485,7 +485,11 @@ void Screens::watchWhatsNew(const std::shared_ptr<ScreenSheet>& sheet) {
 
 void Screens::showTour(bool record, int startPage) {
     TipHost::shared().hide(false);
-    tour_ = std::make_shared<TourState>(TourPage::all(), startPage);
+    // The capture page says how this session captures, as the desktop lets it.
+    const Permissions::Session session = Permissions::session();
+    const Prefs* stored = prefs();
+    const bool tray = session.tray && (!stored || stored->flag(PrefKeys::menuBarIcon));
+    tour_ = std::make_shared<TourState>(TourPage::all(session.watchesOtherApps, tray), startPage);
     tour_->still = isQuietRun();
     auto holder = std::make_shared<std::weak_ptr<ScreenSheet>>();
     const auto closeSheet = [holder] {

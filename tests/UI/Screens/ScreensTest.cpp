@@ -1,6 +1,7 @@
 // The coordinator's guides over a window of its own: which guide a launch offers, which follows which,
 // and what each stores.
 
+#include "support/PretendSession.h"
 #include "support/QtApp.h"
 
 #include "base/Digest.h"
@@ -133,6 +134,18 @@ TEST(ScreensGuides, AFreshInstallsFirstStartsAndTheOtherRoadsOfTheGuides) {
     EXPECT_EQ(openSheetIds(), std::vector<std::string>{"board-import-url"}) << "no tour follows";
     EXPECT_EQ(prefs.value(PrefKeys::changelogSeenVersion), JSONValue::string("0.0.1"));
     other->close(true);
+
+    // In a session where no program takes keys in other apps and no tray shows (Wayland's, here), the
+    // tour's capture page names the way the session captures, not a shortcut it never hears.
+    {
+        PretendSession wayland(true);
+        screens.showTour(false, TourPage::indexOf("capture"));
+        ASSERT_TRUE(spinUntil([] { return bool(ScreenSheet::open("tour")); }));
+        ASSERT_TRUE(screens.tour());
+        EXPECT_EQ(screens.tour()->page().line, "Capture an area or the whole screen from Roza's File menu.");
+        ScreenSheet::open("tour")->close(true);
+        EXPECT_TRUE(spinUntil([] { return !ScreenSheet::open("tour"); }));
+    }
 
     TipHost::shared().hide(false);
     Screens::telemetry() = nullptr;

@@ -17,24 +17,31 @@ bool isThere(const std::filesystem::path& path) {
 
 // --- the feature tour ---
 
-const std::vector<TourPage>& TourPage::all() {
-    static const std::vector<TourPage> pages{
-        {"drop", "box", "Drop anything.", "It's saved.",
-         "Drag a picture, link or file from any app onto Roza's window."},
-        {"capture", "camera", "Grab your screen.", "Straight in.",
-         "Capture an area, a window or the whole screen from any app with one shortcut."},
-        {"extension", "cursor", "Save as you browse.", "One click.",
-         "Roza Capture puts a Save button on the pictures and videos you find."},
-        {"imports", "image", "Bring your boards.", "All of them.",
-         "Import from Pinterest, Are.na and Cosmos, private boards too."},
-        {"boards", "hand", "Sort into boards.", "Lay them out.",
-         "Drag saves onto a board, then arrange them freely on its canvas."},
-        {"ai", "sparkle", "Ask your library.", "Get answers.",
-         "Connect Claude or another AI app and ask about anything you've saved."},
-        {"backup", "cloud", "Keep it safe.", "On every computer.",
-         "Back up to the folder your sync app keeps and open your library on a second computer."},
+const std::vector<TourPage>& TourPage::all(bool keysInOtherApps, bool tray) {
+    const auto table = [](const char* capture) {
+        return std::vector<TourPage>{
+            {"drop", "box", "Drop anything.", "It's saved.",
+             "Drag a picture, link or file from any app onto Roza's window."},
+            {"capture", "camera", "Grab your screen.", "Straight in.", capture},
+            {"extension", "cursor", "Save as you browse.", "One click.",
+             "Roza Capture puts a Save button on the pictures and videos you find."},
+            {"imports", "image", "Bring your boards.", "All of them.",
+             "Import from Pinterest, Are.na and Cosmos, private boards too."},
+            {"boards", "hand", "Sort into boards.", "Lay them out.",
+             "Drag saves onto a board, then arrange them freely on its canvas."},
+            {"ai", "sparkle", "Ask your library.", "Get answers.",
+             "Connect Claude or another AI app and ask about anything you've saved."},
+            {"backup", "cloud", "Keep it safe.", "On every computer.",
+             "Back up to the folder your sync app keeps and open your library on a second computer."},
+        };
     };
-    return pages;
+    static const std::vector<TourPage> withKeys =
+        table("Capture an area, a window or the whole screen from any app with one shortcut.");
+    // No program takes keys in other apps here (Wayland): the File menu and the tray's menu capture.
+    static const std::vector<TourPage> withTray =
+        table("Capture an area or the whole screen from the tray or Roza's File menu.");
+    static const std::vector<TourPage> menuOnly = table("Capture an area or the whole screen from Roza's File menu.");
+    return keysInOtherApps ? withKeys : tray ? withTray : menuOnly;
 }
 
 int TourPage::indexOf(std::string_view id) {

@@ -86,6 +86,27 @@ TEST(TourState, TheTableAndPagesById) {
     EXPECT_EQ(TourPage::indexOf("nowhere"), 0);
 }
 
+// The capture page promises a shortcut only where the session lets a program take keys in other
+// apps; elsewhere it names the File menu, and the tray where one shows. No other page changes.
+TEST(TourState, TheCapturePageSaysHowThisSessionCaptures) {
+    struct Case {
+        bool keys, tray;
+        const char* line;
+    } cases[] = {
+        {true, true, "Capture an area, a window or the whole screen from any app with one shortcut."},
+        {true, false, "Capture an area, a window or the whole screen from any app with one shortcut."},
+        {false, true, "Capture an area or the whole screen from the tray or Roza's File menu."},
+        {false, false, "Capture an area or the whole screen from Roza's File menu."},
+    };
+    for (const Case& c : cases) {
+        const auto& pages = TourPage::all(c.keys, c.tray);
+        ASSERT_EQ(pages.size(), 7u);
+        EXPECT_EQ(pages[std::size_t(TourPage::indexOf("capture"))].line, c.line) << c.keys << c.tray;
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].id != "capture") EXPECT_EQ(pages[i].line, TourPage::all()[i].line) << pages[i].id;
+    }
+}
+
 TEST(WhatsNew, PagesFromTheNote) {
     const auto three = whatsNewPages(noteWith(3, {"search", "image"}), "1.5.0", knownGlyphs);
     ASSERT_EQ(three.size(), 3u);
