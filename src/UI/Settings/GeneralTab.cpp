@@ -189,8 +189,8 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
 
     // Tray and startup.
     auto* menuCard = new SettingsCard;
-    menuCard->addRow(row(settings, "Show icon in the tray", "Keep Roza in the desktop's tray while running",
-                         "menuBarIcon", true, flagSwitch(settings, PrefKeys::menuBarIcon, "Show icon in the tray")));
+    menuCard->addRow(row(settings, "Show icon in the tray", traySub(), "menuBarIcon", true,
+                         flagSwitch(settings, PrefKeys::menuBarIcon, "Show icon in the tray")));
     menuCard->addRow(row(settings, "Open at login", QStringLiteral("Start Roza when you log in"), "openAtLogin", false,
                          flagSwitch(settings, PrefKeys::openAtLogin, "Open at login")));
     stack->addWidget(section("Tray and startup", IconDrawing::mac(), menuCard));
@@ -293,6 +293,13 @@ std::optional<QString> GeneralTab::noticesSub() {
     // Where the desktop places windows itself, the notice lives inside the main window.
     if (!Permissions::session().desktopPlacesWindows) return std::nullopt;
     return QString::fromUtf8(kNoticesOnWayland.data(), qsizetype(kNoticesOnWayland.size()));
+}
+
+QString GeneralTab::traySub() {
+    // A desktop without a tray (GNOME's, unless an extension adds one) shows no icon, whatever the
+    // switch says, and a closed window has nothing to come back from: it quits.
+    if (!Permissions::session().tray) return "This desktop shows no tray, so closing the window quits Roza";
+    return "Keep Roza in the desktop's tray while running";
 }
 
 QWidget* GeneralTab::dropStyleTiles() const { return dropStyle_; }

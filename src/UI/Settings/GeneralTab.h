@@ -68,6 +68,8 @@ public:
         "A Wayland session lets no app place its windows: notifications hang from the top of Roza's window.";
     static std::optional<QString> shelfSub();
     static std::optional<QString> noticesSub();
+    // What the tray row says: where the desktop shows no tray, that none shows and what a close does.
+    static QString traySub();
 
     // What the pane shows now (checks).
     std::string chosenTheme() const;

@@ -201,5 +201,20 @@ TEST_F(GeneralTabTest, OnWaylandTheRowsSayWhereNoticesAndTheDropSpotAre) {
     EXPECT_EQ(tab->dropSub(), "On X11, drag anything to the spot that opens at the top of the screen");
 }
 
+// Where the desktop shows no tray (GNOME's), the tray row does not promise one: it says none shows
+// and that closing the window quits; where a tray shows, it keeps Roza there.
+TEST_F(GeneralTabTest, TheTrayRowSaysWhatIsTrueWhereNoTrayShows) {
+    const auto traySub = [&](bool wayland) {
+        PretendSession session(wayland); // a Wayland session shows no tray here, an X11 one does
+        auto tab = pane();
+        for (QWidget* child : tab->findChildren<QWidget*>())
+            if (auto* row = dynamic_cast<SettingsRow*>(child); row && row->title() == "Show icon in the tray")
+                return row->sub().value_or(QString()).toStdString();
+        return std::string("no tray row");
+    };
+    EXPECT_EQ(traySub(true), "This desktop shows no tray, so closing the window quits Roza");
+    EXPECT_EQ(traySub(false), "Keep Roza in the desktop's tray while running");
+}
+
 } // namespace
 } // namespace roza
