@@ -3,7 +3,7 @@
 // Reading the three permissions from a Linux desktop. Nothing here asks the user, and nothing has a
 // settings page to open: a desktop grants none of them to a program.
 // - screen recording: granted on an X11 session, where any client may read the screen; not yet
-//   determined on Wayland, where the desktop's screenshot portal asks at the first capture; denied
+//   determined on Wayland, where the desktop's screenshot portal takes each capture and may ask first; denied
 //   where there is no screen at all (an offscreen run);
 // - accessibility (the global shortcuts): granted when X11 key grabs work, else denied (a Wayland
 //   session lets no program take keys in other apps);

@@ -53,8 +53,11 @@ OnThisDesktop onThisDesktop(MacPermission permission, State state, bool trayShow
     case MacPermission::screenRecording:
         if (state == State::granted)
             return {"Screen capture", "Roza may capture an area, a window or the screen", nothing, true};
+        // The desktop's screenshot portal takes the picture. Whether it asks first is its own: GNOME's
+        // may, KDE's asks nothing.
         if (state == State::notDetermined)
-            return {"Screen capture", "The desktop asks you the first time you capture", "Asked at capture", false};
+            return {"Screen capture", "The desktop takes each capture for Roza and may ask you first",
+                    "Through the desktop", false};
         return {"Screen capture", "This session has no screen Roza can capture", notHere, false};
     case MacPermission::accessibility:
         if (state == State::granted)

@@ -4,9 +4,9 @@
 // shortcuts, notifications for saved-capture notices), their states, the rule of which ones are
 // required, and what each comes to on this desktop, in the words the welcome and Settings › Capture
 // show. A Linux desktop grants none of them to a program: an X11 session lets any program capture the
-// screen and take keys, a Wayland session's desktop asks at the first capture and lets no program take
-// keys in other apps, and Roza tells of a saved capture with its own notice. Reading the states from
-// the desktop is desktop/Permissions.
+// screen and take keys, a Wayland session's desktop takes each capture (asking first or not, as it
+// chooses) and lets no program take keys in other apps, and Roza tells of a saved capture with its own notice. Reading
+// the states from the desktop is desktop/Permissions.
 
 #include <array>
 #include <map>

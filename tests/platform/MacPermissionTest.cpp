@@ -45,7 +45,7 @@ TEST(MacPermissionWordsTest, TheMarkFollowsTheState) {
     EXPECT_EQ(words(MacPermission::screenRecording, S::granted).mark, "Nothing to allow");
     EXPECT_FALSE(words(MacPermission::screenRecording, S::notDetermined).nothingToAllow);
     EXPECT_EQ(words(MacPermission::screenRecording, S::notDetermined).line,
-              "The desktop asks you the first time you capture");
+              "The desktop takes each capture for Roza and may ask you first");
     EXPECT_FALSE(words(MacPermission::accessibility, S::denied).nothingToAllow);
     EXPECT_TRUE(words(MacPermission::notifications, S::notDetermined).nothingToAllow);
     // A state not read yet is the one that promises nothing.

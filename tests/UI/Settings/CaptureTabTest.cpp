@@ -43,7 +43,8 @@ TEST_F(CaptureTabTest, ThePermissionRowsSayWhatThisSessionDoesWithNoButton) {
 
     readAs({false, true, false}); // Wayland
     EXPECT_FALSE(tab.showsAllowed(MacPermission::screenRecording));
-    EXPECT_EQ(tab.shown(MacPermission::screenRecording).line, "The desktop asks you the first time you capture");
+    EXPECT_EQ(tab.shown(MacPermission::screenRecording).line,
+              "The desktop takes each capture for Roza and may ask you first");
     EXPECT_FALSE(tab.showsAllowed(MacPermission::accessibility));
     EXPECT_TRUE(tab.showsAllowed(MacPermission::notifications));
     EXPECT_EQ(buttons(), before);
