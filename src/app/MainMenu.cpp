@@ -1,6 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "app/CommandTarget.h"
+#include "app/StatusItem.h"
 #include "base/Text.h"
 #include "desktop/WaylandWindow.h"
 #include "kit/FirstClickWindow.h"
@@ -12,18 +13,24 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVariantMap>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace roza::MainMenu {
@@ -176,6 +183,25 @@ void restoreRows(QMenu* menu) {
     }
 }
 
+std::unique_ptr<QMessageBox> aboutBox(const std::string& name, const std::string& version, QWidget* parent) {
+    const QString title = QString::fromStdString("About " + name);
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(title);
+    const QIcon icon = StatusItem::applicationIcon();
+    if (!icon.isNull()) box->setIconPixmap(icon.pixmap(QSize(64, 64), box->devicePixelRatioF()));
+    box->setText(QString::fromStdString(name + " " + (version.empty() ? "?" : version)));
+    box->setStandardButtons(QMessageBox::Ok);
+    // The desktop's title bar sets the title beside its own buttons: a box only as wide as its one
+    // line left it "Abo… oza". A row of nothing as wide as the title and that room keeps it whole.
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    const int wanted = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarRoom;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      std::max(1, grid->columnCount()));
+    return box;
+}
+
 QWidget* targetWindow() {
     if (QWidget* active = QApplication::activeWindow()) return active;
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -276,15 +302,15 @@ QMenuBar* build(const std::string& name) {
 
     // The Mac's Services, Hide, Hide Others and Show All have no counterpart on the Linux desktops,
     // which hide no application: Window's Minimize puts the window away.
-    QMenu* application = topItem(
-        bar, name,
-        {standard("About " + name,
-                  [name, version] {
-                      QMessageBox::about(targetWindow(), QString::fromStdString("About " + name),
-                                         QString::fromStdString(name + " " + (version.empty() ? "?" : version)));
-                  }),
-         separator(), command("Settings", Command::settings, ",", {M::command}), separator(),
-         standard("Quit " + name, [] { QCoreApplication::quit(); }, "q", {M::command})});
+    QMenu* application = topItem(bar, name,
+                                 {standard("About " + name,
+                                           [name, version] {
+                                               QMessageBox* box = aboutBox(name, version, targetWindow()).release();
+                                               box->setAttribute(Qt::WA_DeleteOnClose);
+                                               box->open();
+                                           }),
+                                  separator(), command("Settings", Command::settings, ",", {M::command}), separator(),
+                                  standard("Quit " + name, [] { QCoreApplication::quit(); }, "q", {M::command})});
     // Ctrl+Q quits from whichever of the program's windows has the keys.
     for (QAction* row : application->actions())
         if (row->text() == QString::fromStdString("Quit " + name)) row->setShortcutContext(Qt::ApplicationShortcut);

@@ -10,6 +10,7 @@
 
 #include <QKeySequence>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QMessageBox;
 class QWidget;
 
 namespace roza::MainMenu {
@@ -67,5 +69,12 @@ void restoreRows(QMenu* menu);
 
 // The widget that window-system rows act on: the active window, else the main window.
 QWidget* targetWindow();
+
+// Room the desktop's title bar keeps beside a window's title: its window menu, minimise, maximise and
+// close buttons and its margins.
+inline constexpr int kTitleBarRoom = 176;
+// The About box: the program's icon, its name and version, at least as wide as its title in bold
+// and the title bar's room, so the desktop's title bar shows "About Roza" whole.
+std::unique_ptr<QMessageBox> aboutBox(const std::string& name, const std::string& version, QWidget* parent);
 
 } // namespace roza::MainMenu

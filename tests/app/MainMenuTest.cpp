@@ -14,6 +14,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 
 #include "support/QtApp.h"
 
@@ -300,4 +302,30 @@ TEST(MainMenu, windowsMaximizeRowSaysWhatItWillDo) {
     EXPECT_FALSE(main.window.windowState().testFlag(Qt::WindowMaximized));
     emit window->aboutToShow();
     EXPECT_NE(rowTitled(*main.window.menuBar(), "Maximize"), nullptr);
+}
+
+// About Roza opens a box with the name and version that is at least as wide as its title in bold and
+// the room a title bar keeps for its buttons, so the desktop shows "About Roza" whole in its title
+// bar (a box as wide as "Roza 0.1.0" alone had the title cut to "Abo… oza").
+TEST(MainMenu, theAboutBoxIsWideEnoughForItsTitle) {
+    qtApp();
+    std::unique_ptr<QMenuBar> bar(MainMenu::build("Roza"));
+    QAction* about = rowTitled(*bar, "About Roza");
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) box = found;
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->windowTitle(), "About Roza");
+    EXPECT_TRUE(box->text().startsWith("Roza ")) << box->text().toStdString();
+    QFont bold = box->font();
+    bold.setBold(true);
+    ASSERT_TRUE(spinUntil([&] { return box->width() > 0; }));
+    EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance("About Roza") + MainMenu::kTitleBarRoom);
+    QPointer<QMessageBox> held(box);
+    box->close();
+    EXPECT_TRUE(spinUntil([&] { return held.isNull(); })) << "the closed box stays";
 }
