@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -31,6 +32,18 @@ TextStyle bubbleTextStyle() {
 
 constexpr double rowSpacing = 8;
 constexpr double verticalPadding = 2;
+
+// The room that lies below the window's menu row. The row's words are its menus (the Mac keeps them
+// outside the window, at the top of the screen): a bubble over them hides what they say, so one that
+// finds no room above its control below the row goes below the control instead.
+QRectF belowMenuRow(QRectF room, QWidget* window) {
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QWidget* row = main ? main->menuWidget() : nullptr;
+    if (room.isEmpty() || !row || !row->isVisible() || row->height() <= 0) return room;
+    const double bottom = row->mapToGlobal(QPoint(0, row->height())).y();
+    if (bottom > room.top() && bottom < room.bottom()) room.setTop(bottom);
+    return room;
+}
 
 } // namespace
 
@@ -260,7 +273,7 @@ void Tooltips::showNow(const std::string& owner, const QString& text, const std:
     if (owner_ != owner || (buttonsHeld && buttonsHeld())) return;
     const auto anchorRect = anchor ? anchor() : std::nullopt;
     if (!anchorRect || !window) return;
-    const QRectF roomRect = room ? room() : QRectF();
+    const QRectF roomRect = belowMenuRow(room ? room() : QRectF(), window->window());
     auto* panel = new TooltipPanel(TooltipModel{text, shortcut, false}, window->window());
     const QSizeF size = TooltipBubble(text, shortcut).size();
     panel->setBubbleFrame(MenuGeometry::placeAbove(*anchorRect, size, roomRect));

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -327,6 +329,41 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
+
+// In a window with a menu row at its top (the program's main window), a control just under the row
+// gets its bubble below it: above, it would lie over the row's words. A control lower down keeps its
+// bubble above it.
+TEST_F(TooltipService, AControlUnderTheMenuRowGetsItsBubbleBelowNotOverTheMenus) {
+    QMainWindow main;
+    auto* bar = new QMenuBar;
+    bar->addMenu("File");
+    bar->addMenu("Edit");
+    main.setMenuBar(bar);
+    main.setCentralWidget(new QWidget);
+    main.resize(800, 600);
+    main.show();
+    ASSERT_TRUE(spinUntil([&] { return bar->isVisible() && bar->height() > 0; }));
+    const QPoint content = main.centralWidget()->mapToGlobal(QPoint(0, 0));
+    const double rowBottom = bar->mapToGlobal(QPoint(0, bar->height())).y();
+    const auto bubbleFor = [&](double y) -> QRectF {
+        const QRectF anchor(content.x() + 100, content.y() + y, 36, 36);
+        const QRectF room(main.mapToGlobal(QPoint(0, 0)), QSizeF(main.size()));
+        tips_->hide();
+        tips_->show(
+            "menu-row-check", "Search", std::nullopt, [anchor] { return std::optional<QRectF>(anchor); },
+            [room] { return room; }, main.centralWidget());
+        KitTimers::advance(0.6);
+        return tips_->panel() ? tips_->panel()->bubbleFrame() : QRectF();
+    };
+    const QRectF under = bubbleFor(14);
+    ASSERT_FALSE(under.isEmpty());
+    EXPECT_GE(under.top(), rowBottom) << "the bubble lies over the menu row's words";
+    EXPECT_NEAR(under.top(), content.y() + 14 + 36 + 8, 1.0);
+    const QRectF lower = bubbleFor(200);
+    ASSERT_FALSE(lower.isEmpty());
+    EXPECT_NEAR(lower.bottom(), content.y() + 200 - 8, 1.0);
+    tips_->hide();
+}
 
 class TooltipAnchors : public TooltipService {
 protected:
