@@ -138,11 +138,11 @@ void FeedbackBody::resizeEvent(QResizeEvent*) {
     counter_->setGeometry(0, y, w, int(std::ceil(TextStyle::caption.lineHeight)));
 }
 
-void presentFeedbackDialog(QWidget* window, FeedbackSend send) {
+void presentFeedbackDialog(QWidget* window, FeedbackSend send, std::shared_ptr<FeedbackDraft> draft) {
     QWidget* host = window ? window : Dialogs::hostWindow();
     QWidget* content = Dialogs::contentView(host);
     if (!host || !content) return;
-    auto draft = std::make_shared<FeedbackDraft>();
+    if (!draft) draft = std::make_shared<FeedbackDraft>();
     // The kit closes the dialog before a closing button's action runs.
     std::vector<DialogButton> buttons{
         DialogButton::make("Send", DialogButton::Style::primary, [draft, send = std::move(send)] {

@@ -56,7 +56,8 @@ private:
 using FeedbackSend = std::function<void(std::optional<std::string> topics, std::string text)>;
 
 // Shows the dialog over `window`, else over the window dialogs go into; with no such window nothing
-// shows and `send` is never called.
-void presentFeedbackDialog(QWidget* window, FeedbackSend send);
+// shows and `send` is never called. It shows `draft` as it stands (a fresh one when none), and what is
+// picked and written there stays in it.
+void presentFeedbackDialog(QWidget* window, FeedbackSend send, std::shared_ptr<FeedbackDraft> draft = nullptr);
 
 } // namespace roza

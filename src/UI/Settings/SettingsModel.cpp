@@ -299,16 +299,21 @@ void AccountState::copyDiagnostics() {
 
 void AccountState::openFeedback() {
     std::weak_ptr<bool> alive = alive_;
-    presentFeedbackDialog(settings ? settings->window() : nullptr,
-                          [this, alive](std::optional<std::string> topic, std::string message) {
-                              if (!alive.expired()) sendFeedback(topic, message);
-                          });
+    // After a send that did not go through, the dialog opens on what was sent: nothing typed is lost
+    // to a failed send, also once its toast has gone.
+    presentFeedbackDialog(
+        settings ? settings->window() : nullptr,
+        [this, alive](std::optional<std::string> topic, std::string message) {
+            if (!alive.expired()) sendFeedback(topic, message);
+        },
+        unsent_);
 }
 
 void AccountState::sendFeedback(const std::optional<std::string>& topic, const std::string& message) {
     std::weak_ptr<bool> alive = alive_;
     const auto failed = [this, alive, topic, message] {
         if (alive.expired()) return;
+        unsent_ = std::make_shared<FeedbackDraft>(FeedbackDraft::resumed(topic, message));
         toast("Couldn't send feedback", ToastTone::error, std::string("Try again"), 6, [this, alive, topic, message] {
             if (!alive.expired()) sendFeedback(topic, message);
         });
@@ -318,10 +323,12 @@ void AccountState::sendFeedback(const std::optional<std::string>& topic, const s
     const Telemetry telemetry{prefs, feedbackPoster};
     const bool handed = telemetry.sendFeedback(topic, message, [this, alive, failed](bool delivered) {
         if (alive.expired()) return;
-        if (delivered)
+        if (delivered) {
+            unsent_.reset();
             toast("Feedback sent", ToastTone::success, std::nullopt, 2);
-        else
+        } else {
             failed();
+        }
     });
     if (!handed) failed();
 }

@@ -13,6 +13,7 @@
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
 #include "prefs/ToastTone.h"
+#include "UI/Settings/plain/FeedbackDraft.h"
 #include "UI/Settings/plain/SettingsTab.h"
 #include "updates/Telemetry.h"
 #include "updates/Updater.h"
@@ -88,6 +89,9 @@ public:
     void sendFeedback(const std::optional<std::string>& topic, const std::string& message);
     // What feedback goes out through; checks put a recorder here.
     Telemetry::Poster feedbackPoster = Telemetry::post;
+    // What the last send that did not go through held, which the next opening of the dialog shows
+    // again; none once a send went through.
+    const std::shared_ptr<FeedbackDraft>& unsentFeedback() const { return unsent_; }
 
 private:
     void switchTrack(Updater::Track chosen, Updater::Track old);
@@ -98,6 +102,7 @@ private:
                std::function<void()> run = {}) const;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<FeedbackDraft> unsent_;
 };
 
 class SettingsModel : public QObject {

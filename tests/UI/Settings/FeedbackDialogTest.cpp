@@ -143,6 +143,44 @@ TEST_F(FeedbackDialogTest, FeedbackThatWasNotTakenSaysSoAndTryAgainSendsItAgain)
     EXPECT_EQ(posted[1].body, posted[0].body);
 }
 
+// A send that did not go through loses nothing: the next opening of the dialog shows the chips and
+// the words that were sent, also once the toast has gone; once a send goes through, the next opening
+// starts afresh.
+TEST_F(FeedbackDialogTest, WhatASendThatDidNotGoThroughHeldStaysForTheNextOpening) {
+    AccountState& account = model->account();
+    account.openFeedback();
+    settle();
+    ASSERT_NE(body(), nullptr);
+    body()->chip("Library")->click();
+    body()->field()->editor()->setText("Boards forget their order");
+    Dialogs::openSessions().at(0)->press(0); // Send
+    settle();
+    ASSERT_EQ(posted.size(), 1u);
+    posted[0].answered(false);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Couldn't send feedback"});
+    KitTimers::advance(7); // the toast has gone, its Try again with it
+    settle();
+    EXPECT_TRUE(toasts().empty());
+
+    account.openFeedback();
+    settle();
+    ASSERT_NE(body(), nullptr);
+    EXPECT_EQ(body()->field()->text(), "Boards forget their order");
+    EXPECT_EQ(body()->draft()->picked(), std::vector<std::string>{"Library"});
+    Dialogs::openSessions().at(0)->press(0); // Send again, and this time it goes through
+    settle();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1].body, posted[0].body);
+    posted[1].answered(true);
+    EXPECT_EQ(account.unsentFeedback(), nullptr);
+
+    account.openFeedback();
+    settle();
+    ASSERT_NE(body(), nullptr);
+    EXPECT_TRUE(body()->draft()->picked().empty());
+    EXPECT_EQ(body()->field()->text(), "");
+}
+
 TEST_F(FeedbackDialogTest, NothingToSendPostsNothingAndOffersTryAgain) {
     model->account().sendFeedback(std::nullopt, " \n ");
     EXPECT_TRUE(posted.empty());

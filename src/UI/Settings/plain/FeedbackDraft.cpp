@@ -45,6 +45,22 @@ std::optional<std::string> FeedbackDraft::topics() const {
     return joined;
 }
 
+FeedbackDraft FeedbackDraft::resumed(const std::optional<std::string>& topics, std::string_view text) {
+    FeedbackDraft draft;
+    // No chip's title holds ", ", so the joined topics split back into the titles in their order.
+    const std::string joined = topics.value_or(std::string());
+    for (std::string_view rest = joined; !rest.empty();) {
+        const std::size_t comma = rest.find(", ");
+        const std::string_view title = rest.substr(0, comma);
+        const auto& titles = chips();
+        if (std::find(titles.begin(), titles.end(), title) != titles.end() && !draft.isPicked(title))
+            draft.picked_.emplace_back(title);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+    }
+    draft.setText(text);
+    return draft;
+}
+
 void FeedbackDraft::announce() const {
     if (changed) changed();
 }

@@ -2,7 +2,8 @@
 
 // The feedback being written in Settings' feedback dialog: the topic chips picked, in the order they
 // were last picked, and the words, never more than 1100 user-perceived characters. Made afresh for
-// each opening of the dialog. Main thread.
+// each opening of the dialog, but for one that follows a send that did not go through: that one
+// carries on with what was sent. Main thread.
 
 #include <functional>
 #include <optional>
@@ -31,6 +32,9 @@ public:
     std::string counter() const;
     // The picked titles joined by ", " in their order; none when nothing is picked.
     std::optional<std::string> topics() const;
+    // The draft that was sent as `topics` and `text` (topics() of it), picked and written again: what
+    // a send that did not go through leaves for the next opening. Titles that are no chip's are left.
+    static FeedbackDraft resumed(const std::optional<std::string>& topics, std::string_view text);
 
     // Runs after every change of the chips or the words.
     std::function<void()> changed;

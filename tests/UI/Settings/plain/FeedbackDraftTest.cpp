@@ -50,3 +50,20 @@ TEST(FeedbackDraftTest, TheWordsStopAt1100CharactersCountedAsPeopleSeeThem) {
 }
 
 } // namespace
+
+// What a send that did not go through carried comes back as the draft it was: its chips picked in
+// the order they were sent, its words as written; titles that are no chip's are left out.
+TEST(FeedbackDraftTest, ASentDraftIsResumedAsItWas) {
+    FeedbackDraft draft;
+    draft.toggle("Tray");
+    draft.toggle("Look and feel");
+    draft.setText("  The tray icon is hard to see  ");
+    const FeedbackDraft back = FeedbackDraft::resumed(draft.topics(), draft.text());
+    EXPECT_EQ(back.picked(), draft.picked());
+    EXPECT_EQ(back.text(), draft.text());
+    EXPECT_EQ(back.topics(), draft.topics());
+
+    EXPECT_TRUE(FeedbackDraft::resumed(std::nullopt, "").picked().empty());
+    EXPECT_EQ(FeedbackDraft::resumed(std::string("Speed, Nonsense, Speed, AI"), "x").picked(),
+              (std::vector<std::string>{"Speed", "AI"}));
+}
