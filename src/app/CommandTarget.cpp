@@ -1,7 +1,7 @@
 #include "app/CommandTarget.h"
 
 #include "desktop/LauncherBadge.h"
-#include "desktop/OpenInBrowser.h"
+#include "kit/OpenLink.h"
 #include "prefs/Command.h"
 
 #include <QAction>
@@ -36,7 +36,7 @@ void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::func
         window->raise();
         if (!(backgroundSnapshot && backgroundSnapshot())) window->activateWindow();
     };
-    actions.openAddress = [](std::string_view address) { openInBrowser(address); };
+    actions.openAddress = [](std::string_view address) { OpenLink::open(address, nullptr); };
     actions.quit = [] { QCoreApplication::quit(); };
     actions.applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     // The badge is the count on the launcher icon that the desktop's dock or panel shows; an empty

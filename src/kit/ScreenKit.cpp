@@ -5,9 +5,9 @@
 #include "kit/design/Shapes.h"
 #include "kit/FieldInk.h"
 #include "kit/Kit.h"
+#include "kit/OpenLink.h"
 
 #include <QAbstractScrollArea>
-#include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -625,9 +625,9 @@ void LinkedLine::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void LinkedLine::mouseReleaseEvent(QMouseEvent* event) {
-    // A link opens as the desktop opens that kind of address.
+    // A link opens in the desktop's browser, or says where it leads when none takes it.
     if (auto index = linkAt(event->position()))
-        QDesktopServices::openUrl(QUrl(*parts_[std::size_t(*index)].url, QUrl::StrictMode));
+        OpenLink::open(parts_[std::size_t(*index)].url->toStdString(), window());
 }
 
 // --- fields and the close mark ------------------------------------------------------------------

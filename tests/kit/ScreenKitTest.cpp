@@ -1,10 +1,14 @@
 #include "kit/ScreenKit.h"
+#include "desktop/OpenInBrowser.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
+#include "kit/dialogs/Dialogs.h"
 #include "support/KitClock.h"
 #include "support/QtApp.h"
 
+#include <QClipboard>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <QFontMetricsF>
@@ -371,6 +375,55 @@ TEST(LinkedLineTest, OnlyAPartWithAnAddressThatParsesIsALink) {
     EXPECT_EQ(line.linkAt(rects[5].center()), std::optional<int>(5));
     EXPECT_FALSE(line.linkAt(rects[3].center()));
     EXPECT_FALSE(line.linkAt(rects[2].center()));
+}
+
+} // namespace
+
+namespace {
+
+// With no browser to take it, a click on a link says so and gives the address, and "Copy address"
+// puts it on the clipboard; where a browser takes it, nothing is asked.
+TEST(LinkedLineTest, ALinkNoBrowserTakesSaysSoAndOffersItsAddress) {
+    qtApp();
+    static constexpr ColourToken plain({0, 0, 0, 1}, {0, 0, 0, 1});
+    LinkedLine line(
+        {{"By continuing, you agree to the ", std::nullopt}, {"Terms", QStringLiteral("https://example.com/terms")}},
+        TextStyle::body, plain, plain);
+    line.resize(line.sizeHint() + QSize(40, 0));
+    const QPointF terms = line.partRects()[1].center();
+    const auto click = [&] {
+        QMouseEvent released(QEvent::MouseButtonRelease, terms, line.mapToGlobal(terms), Qt::LeftButton, Qt::NoButton,
+                             {});
+        QCoreApplication::sendEvent(&line, &released);
+    };
+    std::vector<std::string> opened;
+    bool browser = false;
+    browserInterceptor = [&](const std::string& address) {
+        opened.push_back(address);
+        return browser;
+    };
+    std::vector<Dialogs::AlertText> asked;
+    Dialogs::alertInterceptor = [&](const Dialogs::AlertText& alert) {
+        asked.push_back(alert);
+        return true; // "Copy address"
+    };
+    QGuiApplication::clipboard()->clear();
+    click();
+    ASSERT_EQ(opened, std::vector<std::string>{"https://example.com/terms"});
+    ASSERT_TRUE(spinUntil([&] { return !asked.empty(); })) << "the click ended in nothing";
+    EXPECT_EQ(asked[0].message.toStdString(), "Couldn't open that link");
+    EXPECT_NE(asked[0].informative.toStdString().find("https://example.com/terms"), std::string::npos);
+    EXPECT_EQ(asked[0].first.toStdString(), "Copy address");
+    EXPECT_EQ(asked[0].second.toStdString(), "Close");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "https://example.com/terms");
+
+    browser = true;
+    click();
+    spinFor(100);
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(asked.size(), 1u) << "a browser took it, yet a dialog asked";
+    browserInterceptor = nullptr;
+    Dialogs::alertInterceptor = nullptr;
 }
 
 } // namespace
