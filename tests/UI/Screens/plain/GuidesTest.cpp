@@ -1,8 +1,11 @@
 #include "UI/Screens/plain/Guides.h"
 #include "base/Digest.h"
+#include "platform/Picture.h"
+#include "platform/VideoProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -105,6 +108,39 @@ TEST(TourState, TheCapturePageSaysHowThisSessionCaptures) {
         for (std::size_t i = 0; i < pages.size(); ++i)
             if (pages[i].id != "capture") EXPECT_EQ(pages[i].line, TourPage::all()[i].line) << pages[i].id;
     }
+}
+
+// The share of a picture's pixels that are light grey (the light look's ground, 237, or Qt's own).
+double lightGreyShare(const Picture::Pixels& picture) {
+    std::size_t light = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* p = picture.pixel(x, y);
+            const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+            if (low >= 200 && high - low <= 24) ++light;
+        }
+    return double(light) / (double(picture.width) * picture.height);
+}
+
+// The tour's clips for the dark look, and the tip's still of one, are dark throughout: filmed from the
+// program's own window in the dark look, they show its dark grid and menu row, no light ground of the
+// light look's or of Qt's own style between the cards. A clip's first picture is read: each starts on
+// the window.
+TEST(TourState, TheDarkLooksClipsShowNoLightGround) {
+    const fs::path resources = fs::path(ROZA_TEST_DATA) / ".." / ".." / "Resources";
+    int clips = 0;
+    for (const TourPage& page : TourPage::all()) {
+        const auto clip = tourMediaPath(resources, page.id, true, "mp4");
+        if (!clip || clip->filename().string().find("-dark.") == std::string::npos) continue;
+        ++clips;
+        const auto first = VideoProbe::firstPicture(*clip, 424);
+        ASSERT_TRUE(first) << clip->string();
+        EXPECT_LT(lightGreyShare(*first), 0.03) << page.id << ": " << lightGreyShare(*first) * 100 << "% light grey";
+    }
+    EXPECT_GE(clips, 3);
+    const auto still = Picture::decode(resources / "tips" / "drop-window-dark.png");
+    ASSERT_TRUE(still);
+    EXPECT_LT(lightGreyShare(*still), 0.03) << "the tip's still: " << lightGreyShare(*still) * 100 << "% light grey";
 }
 
 TEST(WhatsNew, PagesFromTheNote) {
