@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AppDelegate.h"
+#include "app/QuitOnSignal.h"
 #include "base/MainActor.h"
 #include "desktop/DesktopAppearance.h"
 #include "desktop/DesktopSettings.h"
@@ -22,6 +23,8 @@ int runApplication(int& argc, char** argv) {
     QApplication::setDesktopFileName(ROZA_BUNDLE_ID);
     // Whether a closed window ends the run is the main window's own rule (the tray icon).
     QApplication::setQuitOnLastWindowClosed(false);
+    // The session's end and a terminal's Ctrl+C quit as Quit does.
+    QuitOnSignal::install();
     bindMainActorToQt();
     ScreenReaderWatch::start();
     Fonts::load();
