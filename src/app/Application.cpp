@@ -7,6 +7,7 @@
 #include "desktop/DesktopSettings.h"
 #include "desktop/QtMainActor.h"
 #include "desktop/ScreenReaderWatch.h"
+#include "desktop/WaylandDialogs.h"
 #include "kit/AppearanceFollow.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Fonts.h"
@@ -25,6 +26,8 @@ int runApplication(int& argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // The session's end and a terminal's Ctrl+C quit as Quit does.
     QuitOnSignal::install();
+    // A dialog stands over the window it belongs to, on GNOME too.
+    WaylandDialogs::followModalWindows();
     bindMainActorToQt();
     ScreenReaderWatch::start();
     Fonts::load();
