@@ -1,11 +1,13 @@
 #include "app/Application.h"
 
 #include "app/AppDelegate.h"
+#include "app/QuitOnSignal.h"
 #include "base/MainActor.h"
 #include "desktop/DesktopAppearance.h"
 #include "desktop/DesktopSettings.h"
 #include "desktop/QtMainActor.h"
 #include "desktop/ScreenReaderWatch.h"
+#include "desktop/WaylandDialogs.h"
 #include "kit/AppearanceFollow.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Fonts.h"
@@ -22,6 +24,10 @@ int runApplication(int& argc, char** argv) {
     QApplication::setDesktopFileName(ROZA_BUNDLE_ID);
     // Whether a closed window ends the run is the main window's own rule (the tray icon).
     QApplication::setQuitOnLastWindowClosed(false);
+    // The session's end and a terminal's Ctrl+C quit as Quit does.
+    QuitOnSignal::install();
+    // A dialog stands over the window it belongs to, on GNOME too.
+    WaylandDialogs::followModalWindows();
     bindMainActorToQt();
     ScreenReaderWatch::start();
     Fonts::load();

@@ -6,6 +6,7 @@
 #include "app/SyncFlows.h"
 #include "base/SerialQueue.h"
 #include "desktop/PortalParent.h"
+#include "kit/QuitGate.h"
 #include "kit/TitleBarButton.h"
 #include "kit/Toasts.h"
 #include "kit/WindowDragArea.h"
@@ -297,7 +298,8 @@ void MainWindow::restoreFrame() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     saveFrame(true);
     const JSONValue menuBarIcon = Prefs::load(Channel::current())->value(PrefKeys::menuBarIcon);
-    if (closeHides(menuBarIcon, statusItemShown && statusItemShown())) {
+    // The quit closes the window too: then the run ends, icon or none.
+    if (!QuitGate::underway() && closeHides(menuBarIcon, statusItemShown && statusItemShown())) {
         hide(); // the status item brings it back
         event->ignore();
         return;

@@ -1,6 +1,7 @@
 #include "kit/FirstClickWindow.h"
 
 #include "desktop/WaylandWindow.h"
+#include "kit/QuitGate.h"
 #include "kit/WindowDragArea.h"
 
 #include <QApplication>
@@ -9,48 +10,6 @@
 #include <utility>
 
 namespace roza {
-
-namespace {
-
-// The program's quit closes every window and is dropped by Qt when one of them does not close at
-// once, as one waiting for its last frame does not: it is held here instead, each shown window closed
-// between frames (as the person's close would, so each does what its close does), and asked again
-// once none of them waits.
-class QuitGate : public QObject {
-public:
-    static void install() {
-        static QuitGate* const gate = new QuitGate;
-        (void)gate;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != qApp || event->type() != QEvent::Quit) return false;
-        if (passing_) {
-            passing_ = false;
-            return false;
-        }
-        bool held = false;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<FirstClickWindow*>(top); window && window->isVisible())
-                held = window->closeBetweenFrames([this] { quitOnceNoneWaits(); }) || held;
-        return held;
-    }
-
-private:
-    QuitGate() : QObject(qApp) { qApp->installEventFilter(this); }
-
-    void quitOnceNoneWaits() {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<FirstClickWindow*>(top); window && window->closeWaits()) return;
-        passing_ = true;
-        QCoreApplication::quit();
-    }
-
-    bool passing_ = false; // the quit asked again, let through
-};
-
-} // namespace
 
 FirstClickWindow::FirstClickWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags) {
     // Presses go straight to the widget under the pointer: only the application sees them all.

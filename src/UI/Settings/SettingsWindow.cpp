@@ -2,6 +2,7 @@
 
 #include "desktop/Permissions.h"
 #include "desktop/TextFields.h"
+#include "desktop/WaylandDialogs.h"
 #include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/DialogSession.h"
@@ -92,7 +93,10 @@ SettingsWindow* SettingsWindow::open(SettingsTab tab) {
         window->raise();
         window->placeWindowButtons();
     } else {
+        const bool opening = !window->isVisible();
         window->show();
+        // Over the main window, where the desktop places it so.
+        if (opening) WaylandDialogs::openOverParent(window->windowHandle());
         window->raise();
         window->placeWindowButtons();
         window->activateWindow();

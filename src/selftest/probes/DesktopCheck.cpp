@@ -11,6 +11,8 @@
 #include "shell/LibraryShell.h"
 #include "UI/Settings/SettingsWindow.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
@@ -97,6 +99,18 @@ CheckTask<> run(QPointer<MainWindow> window) {
         return !settings || !settings->isVisible();
     });
     log.note("Escape typed into Settings closes it", co_await std::move(shut));
+
+    // Add files from the keyboard (the row reads where the desktop put it), closed from the keyboard.
+    log.line("waiting for Add files");
+    const auto addFiles = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QFileDialog*>(top) && exposed(top)) return true;
+        return false;
+    };
+    auto chooser = waitUntil(kButtonPolls, kPoll, addFiles);
+    log.note("Ctrl+O typed into the window opens Add files", co_await std::move(chooser));
+    auto chosen = waitUntil(kButtonPolls, kPoll, [addFiles] { return !addFiles(); });
+    log.note("Escape typed into Add files closes it", co_await std::move(chosen));
 
     // File › Capture Screen twice, through the desktop's portal: the row answers its question.
     auto settled = waitUntil(kPolls, kPoll, [] { return LaunchClock::shared().has("shelf"); });

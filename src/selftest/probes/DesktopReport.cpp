@@ -1,5 +1,6 @@
 #include "selftest/probes/DesktopReport.h"
 
+#include "app/StatusItem.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
@@ -16,6 +17,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -73,6 +77,30 @@ JSONValue textsOf(const QWidget* window) {
     return JSONValue::array(std::move(texts));
 }
 
+// The rows of a menu, or of the window's menu bar, each by its words and its place on the screen, for
+// a driver that clicks them as a person does.
+JSONValue rowsOf(const QWidget* window) {
+    JSONValue::Array rows;
+    const auto add = [&rows](const QWidget* owner, const QList<QAction*>& actions, auto placeOf) {
+        for (QAction* action : actions) {
+            if (action->isSeparator() || !action->isVisible()) continue;
+            const QRect place = placeOf(action);
+            if (place.isEmpty()) continue;
+            JSONObject row;
+            row.set("text", text(action->text().section(QLatin1Char('\t'), 0, 0)));
+            row.set("enabled", JSONValue::boolean(action->isEnabled()));
+            row.set("geometry", geometry(QRect(owner->mapToGlobal(place.topLeft()), place.size())));
+            rows.push_back(JSONValue::object(std::move(row)));
+        }
+    };
+    if (const auto* menu = qobject_cast<const QMenu*>(window))
+        add(menu, menu->actions(), [menu](QAction* action) { return menu->actionGeometry(action); });
+    else if (const auto* main = qobject_cast<const QMainWindow*>(window))
+        if (const auto* bar = qobject_cast<const QMenuBar*>(main->menuWidget()); bar && bar->isVisible())
+            add(bar, bar->actions(), [bar](QAction* action) { return bar->actionGeometry(action); });
+    return JSONValue::array(std::move(rows));
+}
+
 JSONValue windowOf(const QWidget* window) {
     JSONObject entry;
     entry.set("title", text(window->windowTitle()));
@@ -85,6 +113,7 @@ JSONValue windowOf(const QWidget* window) {
     const QWindow* parent = window->windowHandle() ? window->windowHandle()->transientParent() : nullptr;
     entry.set("transientParent", parent ? text(parent->title()) : JSONValue::null());
     entry.set("texts", textsOf(window));
+    entry.set("rows", rowsOf(window));
     return JSONValue::object(std::move(entry));
 }
 
@@ -102,6 +131,8 @@ std::string report() {
     places.set("webEngineModule", text(WebEngine::moduleFile()));
     top.set("places", JSONValue::object(std::move(places)));
     top.set("portalParent", text(PortalParent::handle()));
+    const std::optional<QRect> icon = StatusItem::statusItemFrame();
+    top.set("statusItem", icon ? geometry(*icon) : JSONValue::null());
     JSONValue::Array windows;
     for (const QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) windows.push_back(windowOf(window));

@@ -1,0 +1,16 @@
+// A plain Qt program: one window, nothing more. The desktop rows time how long its window takes to
+// show beside how long the program's own takes, in the same session.
+//   roza_plain_window <title>
+// Runs until it is ended.
+
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QString::fromLocal8Bit(argc > 1 ? argv[1] : "Plain Qt window"));
+    window.resize(800, 600);
+    window.show();
+    return QApplication::exec();
+}
