@@ -171,12 +171,13 @@ TEST(WindowInstruments, theWatchSeesABlockedMainThread) {
     // The pause the watch may see is at most the whole stretch from the block to the end of the events
     // after it, however long a loaded machine made the block itself.
     const auto blockedFrom = std::chrono::steady_clock::now();
+    const double readyBefore = MainWatch::mainThreadWaitedForCpu();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const double blocked = std::chrono::duration<double>(std::chrono::steady_clock::now() - blockedFrom).count();
     pump(100);
     const double stretch = std::chrono::duration<double>(std::chrono::steady_clock::now() - blockedFrom).count();
     std::string said = ::testing::internal::GetCapturedStdout();
-    EXPECT_GE(watch->longestPause(), 0.3);
+    EXPECT_GE(watch->longestPause(), 0.3 - (MainWatch::mainThreadWaitedForCpu() - readyBefore));
     EXPECT_LE(watch->longestPause(), stretch);
     if (blocked < 0.9) {
         EXPECT_EQ(countOf(said, "has not answered"), 0) << said;
@@ -184,10 +185,14 @@ TEST(WindowInstruments, theWatchSeesABlockedMainThread) {
 
     watch->reset();
     ::testing::internal::CaptureStdout();
+    // The watch takes away what the main thread stood ready without a CPU, which a loaded machine
+    // adds as the sleep ends; the block the watch must see is the sleep less that.
+    const double waitedBefore = MainWatch::mainThreadWaitedForCpu();
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     pump(100);
+    const double waitedForCpu = MainWatch::mainThreadWaitedForCpu() - waitedBefore;
     said = ::testing::internal::GetCapturedStdout();
-    EXPECT_GE(watch->longestPause(), 1.2);
+    EXPECT_GE(watch->longestPause(), 1.2 - waitedForCpu);
     EXPECT_EQ(countOf(said, "[restore-flow] the window has not answered for 1 s\n"), 1) << said;
     EXPECT_EQ(countOf(said, "has not answered"), 1) << said;
     watch->stop();
