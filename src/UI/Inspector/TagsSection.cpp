@@ -15,6 +15,7 @@
 #include "UI/Tags/TagPicker.h"
 #include "UI/Tags/TagPickerCard.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -37,7 +38,11 @@ TagChip::TagChip(QString tag, std::function<void()> remove, QWidget* parent) : Q
         std::move(remove), this);
     mark_->setAccessibleName(QStringLiteral("Remove ") + tag_);
     mark_->setCursor(Qt::PointingHandCursor);
-    setFixedSize(int(std::ceil(widthFor(tag_))), int(chipHeight));
+    idealWidth_ = std::ceil(widthFor(tag_));
+    // The row sets the width: its own when it fits, the row's when the tag is longer than the row.
+    setFixedHeight(int(chipHeight));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    resize(int(idealWidth_), int(chipHeight));
 }
 
 bool TagChip::markHovered() const { return forced_ ? forced_->mark : mark_->hovering(); }
@@ -50,6 +55,13 @@ void TagChip::setForcedHover(std::optional<Hover> hover) {
 
 double TagChip::widthFor(const QString& tag) {
     return leading + TextStyle::calloutEmphasis.width(tag) + markGap + markSize + trailing;
+}
+
+QString TagChip::shownText() const {
+    const TextStyle& style = TextStyle::calloutEmphasis;
+    const double room = std::max(0.0, width() - leading - markGap - markSize - trailing);
+    if (style.width(tag_) <= room + 0.5) return tag_;
+    return QFontMetricsF(style.font()).elidedText(tag_, Qt::ElideRight, room);
 }
 
 void TagChip::resizeEvent(QResizeEvent*) {
@@ -76,7 +88,7 @@ void TagChip::paintEvent(QPaintEvent*) {
     style.draw(painter,
                QRectF(leading, (frame.height() - style.lineHeight) / 2,
                       std::max(0.0, frame.width() - leading - markGap - markSize - trailing), style.lineHeight),
-               tag_, (hovered() ? Colours::gray12 : Colours::gray10).color());
+               shownText(), (hovered() ? Colours::gray12 : Colours::gray10).color());
 }
 
 TagsSection::TagsSection(AppModel& model, TagPicker& picker, QWidget* parent)
@@ -131,7 +143,7 @@ void TagsSection::removeTag(const std::string& tag) {
 double TagsSection::chipsHeight(double width) const {
     if (chips_.empty()) return 0;
     std::vector<FlowRow::Size> sizes;
-    for (const TagChip* chip : chips_) sizes.push_back({double(chip->width()), TagChip::chipHeight});
+    for (const TagChip* chip : chips_) sizes.push_back({chip->idealWidth(), TagChip::chipHeight});
     return FlowRow{chipSpacing, std::nullopt}.sizeThatFits(sizes, width).height;
 }
 
@@ -147,11 +159,14 @@ int TagsSection::heightForWidth(int width) const {
 
 void TagsSection::place() {
     std::vector<FlowRow::Size> sizes;
-    for (const TagChip* chip : chips_) sizes.push_back({double(chip->width()), TagChip::chipHeight});
+    for (const TagChip* chip : chips_) sizes.push_back({chip->idealWidth(), TagChip::chipHeight});
     const FlowRow::Arrangement arranged = FlowRow{chipSpacing, std::nullopt}.arrange(sizes, width());
+    // Each chip at its place and at the width the row gives it: a tag longer than the row is cut to
+    // it, its cross still inside the section.
     for (std::size_t i = 0; i < chips_.size() && i < arranged.positions.size(); ++i)
-        chips_[i]->move(int(std::lround(arranged.positions[i].width)),
-                        int(std::lround(section_.contentTop() + arranged.positions[i].height)));
+        chips_[i]->setGeometry(int(std::lround(arranged.positions[i].width)),
+                               int(std::lround(section_.contentTop() + arranged.positions[i].height)),
+                               int(std::floor(arranged.sizes[i].width)), int(TagChip::chipHeight));
     addField_->setGeometry(fieldRect().toAlignedRect());
     if (box_) box_->setGeometry(fieldRect().toAlignedRect());
 }
@@ -239,10 +254,14 @@ void TagsSection::showEvent(QShowEvent*) {
     });
 }
 
-// The add-tag field lights while the pointer is over it, not over the label or the chips.
-void TagsSection::enterEvent(QEnterEvent* event) { setHover(fieldRect().contains(event->position())); }
+bool TagsSection::fieldTakes(QPointF point) const {
+    return Shapes::continuousRect(fieldRect(), FieldBox::corner).contains(point);
+}
 
-void TagsSection::mouseMoveEvent(QMouseEvent* event) { setHover(fieldRect().contains(event->position())); }
+// The add-tag field lights while the pointer is over its box, not over the label or the chips.
+void TagsSection::enterEvent(QEnterEvent* event) { setHover(fieldTakes(event->position())); }
+
+void TagsSection::mouseMoveEvent(QMouseEvent* event) { setHover(fieldTakes(event->position())); }
 
 void TagsSection::leaveEvent(QEvent*) { setHover(false); }
 
@@ -253,7 +272,9 @@ void TagsSection::setHover(bool hover) {
 }
 
 void TagsSection::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || box_ || ids_.empty() || !fieldRect().contains(event->position())) return;
+    // A press in the corners outside the rounded box misses the control.
+    if (event->button() != Qt::LeftButton || box_ || ids_.empty() || !fieldTakes(event->position()))
+        return event->ignore();
     event->accept();
     startAdding();
 }

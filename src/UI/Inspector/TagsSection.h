@@ -45,6 +45,11 @@ public:
     void setForcedHover(std::optional<Hover> hover);
     // The chip's width for its text.
     static double widthFor(const QString& tag);
+    // The width it takes whole; a row narrower than that gives it less, and its text ends in "…".
+    double idealWidth() const { return idealWidth_; }
+    // The text as drawn at the chip's width.
+    QString shownText() const;
+    QSize sizeHint() const override { return {int(idealWidth_), int(chipHeight)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -54,6 +59,7 @@ protected:
 
 private:
     QString tag_;
+    double idealWidth_ = 0;
     PanelButton* mark_;
     bool hover_ = false;
     std::optional<Hover> forced_;
@@ -82,6 +88,8 @@ public:
     void removeTag(const std::string& tag);
     // Where the add-tag control (or the entry box) stands.
     QRectF fieldRect() const;
+    // Whether a point takes the add-tag control: its rounded box, not the corners outside it.
+    bool fieldTakes(QPointF point) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

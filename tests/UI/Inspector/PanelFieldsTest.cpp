@@ -752,4 +752,57 @@ TEST_F(PanelFieldsTest, theFieldsLightUnderThePointer) {
     EXPECT_TRUE(paintedIn(tags, inField, Colours::fillRest));
 }
 
+// A tag wider than the row takes the row's width: its words end in "…" and its cross stays inside
+// the section, where a click reaches it. A chip that fits keeps its own width.
+TEST_F(PanelFieldsTest, aTagLongerThanTheRowIsCutToItAndKeepsItsCrossInReach) {
+    LibraryItem item = inModel("a");
+    item.tags = {"ux", "Museum wayfinding moodboards, warm tones"};
+    TagPicker picker;
+    TagsSection section(*model, picker);
+    section.show();
+    for (const int width : {248, 180}) {
+        SCOPED_TRACE(width);
+        section.resize(width, 200);
+        section.setItems(std::vector<LibraryItem>{item});
+        ASSERT_EQ(section.chips().size(), 2u);
+        TagChip* fits = section.chips()[0];
+        EXPECT_EQ(fits->width(), int(fits->idealWidth()));
+        EXPECT_EQ(fits->shownText(), "ux");
+        TagChip* cut = section.chips()[1];
+        ASSERT_GT(cut->idealWidth(), width) << "the tag is wider than the row";
+        EXPECT_EQ(cut->geometry().left(), 0) << "on a line of its own";
+        EXPECT_LE(cut->geometry().right() + 1, width);
+        EXPECT_TRUE(cut->shownText().endsWith(QChar(0x2026))) << cut->shownText().toStdString();
+        const QRect mark(cut->mark()->mapTo(&section, QPoint(0, 0)), cut->mark()->size());
+        EXPECT_TRUE(section.rect().contains(mark)) << "the cross stays in reach";
+        EXPECT_EQ(mark.right() + 1, width - int(TagChip::trailing));
+    }
+}
+
+// The add-tag control takes presses on its rounded box, not in the corners outside it.
+TEST_F(PanelFieldsTest, aPressInTheAddTagFieldsCornerMissesIt) {
+    TagPicker picker;
+    TagsSection section(*model, picker);
+    section.resize(248, 200);
+    section.setItems(std::vector<LibraryItem>{inModel("a")});
+    section.resize(248, section.heightForWidth(248));
+    const QRectF field = section.fieldRect();
+    const auto press = [&](QPointF at) {
+        QMouseEvent event(QEvent::MouseButtonPress, at, section.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&section, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(press(field.topLeft() + QPointF(0.5, 0.5)));
+    EXPECT_FALSE(press(field.bottomRight() - QPointF(0.5, 0.5)));
+    EXPECT_FALSE(section.adding());
+    move(section, field.topLeft() + QPointF(0.5, 0.5));
+    EXPECT_TRUE(paintedIn(section, QPointF(field.left() + 3, field.center().y()), Colours::fillRest))
+        << "the corner does not light it";
+    EXPECT_TRUE(press(QPointF(field.left() + 1, field.center().y())));
+    EXPECT_TRUE(section.adding());
+    picker.close(true);
+    spinFor(20);
+}
+
 } // namespace roza
