@@ -93,8 +93,27 @@ QSize BarButton::sizeHint() const {
 }
 
 void BarButton::reportFrame() {
-    const QRectF global(QPointF(mapToGlobal(QPoint(0, 0))), QSizeF(size()));
-    if (global != frame_) frame_ = global;
+    const QRectF inWindow(QPointF(mapTo(window(), QPoint(0, 0))), QSizeF(size()));
+    if (inWindow != frame_) frame_ = inWindow;
+}
+
+void BarButton::followAncestors() {
+    // The frame in the window changes when anything between the button and the window moves or
+    // resizes (the bar placed again as the grid narrows with the sidebar or the panel), not only
+    // when the button itself does.
+    for (const QPointer<QWidget>& ancestor : ancestors_)
+        if (ancestor) ancestor->removeEventFilter(this);
+    ancestors_.clear();
+    for (QWidget* ancestor = parentWidget(); ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        ancestors_.emplace_back(ancestor);
+    }
+}
+
+bool BarButton::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) reportFrame();
+    if (event->type() == QEvent::ParentChange) followAncestors();
+    return QAbstractButton::eventFilter(watched, event);
 }
 
 void BarButton::fire() {
@@ -129,6 +148,7 @@ void BarButton::resizeEvent(QResizeEvent* event) {
 
 void BarButton::showEvent(QShowEvent* event) {
     QAbstractButton::showEvent(event);
+    followAncestors();
     reportFrame();
 }
 
@@ -438,13 +458,15 @@ std::vector<MenuEntry> SelectionBar::boardRows(GridController& grid, const std::
     return grid.moveChoices(targets);
 }
 
-void SelectionBar::openBoardMenu(const QRectF& globalFrame) {
+void SelectionBar::openBoardMenu(const QRectF& windowFrame) {
     GridController* grid = grid_.data();
     if (!grid) return;
     std::vector<MenuEntry> entries = boardRows(*grid, grid->targetIds());
     QWidget* window = MainWindowSlot::window();
     if (!window) window = KeyWindow::current();
     if (!window) window = this->window();
+    // On the screen where the button stands now: the window may have moved since it was measured.
+    const QRectF globalFrame = MenuController::toMenu(this->window(), windowFrame);
     MenuController& menus = MenuController::shared();
     // The click that has just closed this very menu does not open it again.
     const auto& dismissed = menus.dismissed();

@@ -51,13 +51,14 @@ public:
         std::optional<QString> shortcut;
         std::optional<QString> accessibilityLabel;
     };
-    using Action = std::function<void(const QRectF& globalFrame)>;
+    // Given the button's frame in its window's coordinates.
+    using Action = std::function<void(const QRectF& windowFrame)>;
 
     BarButton(Spec spec, Action action, QWidget* parent = nullptr);
 
     const Spec& spec() const { return spec_; }
     bool hovered() const { return hover_; }
-    // The button's frame in global coordinates, as last measured while on screen.
+    // The button's frame in its window's coordinates, kept current while it is on screen.
     const QRectF& frame() const { return frame_; }
     void reportFrame();
     // Runs the action with the last measured frame.
@@ -74,11 +75,15 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followAncestors();
+
     Spec spec_;
     Action action_;
     QRectF frame_;
+    std::vector<QPointer<QWidget>> ancestors_;
     bool hover_ = false;
     TooltipAnchor* anchor_ = nullptr;
 };
@@ -123,7 +128,8 @@ public:
     // The actions of its own.
     void clear();
     void openTagPicker();
-    void openBoardMenu(const QRectF& globalFrame);
+    // Under or over the Board button, given its frame in the window's coordinates.
+    void openBoardMenu(const QRectF& windowFrame);
     // The move-to-board rows for the targets: one per board of the library, the route's own board on.
     static std::vector<MenuEntry> boardRows(GridController& grid, const std::vector<std::string>& targets);
 

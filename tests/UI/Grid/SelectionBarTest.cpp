@@ -11,8 +11,12 @@
 #include <QAccessible>
 #include <QImage>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace roza;
 using Button = SelectionBar::Button;
@@ -352,8 +356,9 @@ TEST_F(SelectionBarTest, TheBoardButtonOpensTheBoardRows) {
     EXPECT_FALSE(MenuController::shared().isOpen());
 
     // With room on both sides the card opens over the button, 6 points up, growing from its bottom.
+    const QRectF inWindow(QPointF(view.mapTo(view.window(), QPoint(300, 280))), QSizeF(60, 28));
     const QRectF button(QPointF(view.mapToGlobal(QPoint(300, 280))), QSizeF(60, 28));
-    view.selectionBar()->openBoardMenu(button);
+    view.selectionBar()->openBoardMenu(inWindow);
     ASSERT_FALSE(MenuController::shared().levels().empty());
     const MenuLevel& card = *MenuController::shared().levels().front();
     EXPECT_GE(card.cardFrame.top(), MenuController::anchorFrame(view.window()).top() + 12);
@@ -361,4 +366,50 @@ TEST_F(SelectionBarTest, TheBoardButtonOpensTheBoardRows) {
     EXPECT_EQ(card.cardFrame.left(), button.left());
     EXPECT_FALSE(card.tab); // a free card, not joined to the button
     MenuController::shared().closeAll(false);
+}
+
+// The Board menu opens where the button stands when it is clicked: after the window moved, and after
+// the grid narrowed and the bar was placed again; the click that closes it does not open it again.
+TEST_F(SelectionBarTest, TheBoardMenuFollowsTheButtonWhereverItHasGone) {
+    GridView view(model.get());
+    view.resize(700, 500);
+    view.move(10, 10);
+    view.show();
+    Manifest manifest;
+    manifest.folders = {"Posters"};
+    manifest.items = {picture("a", 400, 400, 3), picture("b", 400, 400, 2)};
+    model->setReading(LibraryReading(home / "lib", manifest, {}));
+    ASSERT_TRUE(spinUntil([&] { return view.controller()->count() == 2; }));
+    model->setSelection({"a", "b"});
+    SelectionBar* bar = view.selectionBar();
+    ASSERT_TRUE(spinUntil([&] { return bar->button(Button::board) != nullptr && bar->isVisible(); }));
+    BarButton* board = bar->button(Button::board);
+    MenuController& menus = MenuController::shared();
+    const auto onScreen = [&] { return QRectF(QPointF(board->mapToGlobal(QPoint(0, 0))), QSizeF(board->size())); };
+    FrameClock::useVirtual(100); // the close and the next click come in one instant
+
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"the window moved", [&] { view.move(60, 50); }}, {"the grid narrowed", [&] { view.resize(560, 500); }}};
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const QRectF before = onScreen();
+        change();
+        ASSERT_TRUE(spinUntil([&] { return onScreen() != before; })) << "the button moved on the screen";
+        EXPECT_EQ(board->frame(), QRectF(QPointF(board->mapTo(board->window(), QPoint(0, 0))), QSizeF(board->size())));
+        const QRectF now = onScreen();
+        board->click();
+        ASSERT_FALSE(menus.levels().empty());
+        const QRectF card = menus.levels().front()->cardFrame;
+        const QRectF room = MenuController::anchorFrame(view.window()).adjusted(12, 12, -12, -12);
+        EXPECT_EQ(card.left(), std::min(std::max(now.left(), room.left()), room.right() - card.width()));
+        EXPECT_NEAR(card.bottom(), now.top() - 6, 1) << "over the button where it stands now";
+        // The press on the button closes the menu; its click then asks for the menu again.
+        menus.dismiss(true, now.center());
+        board->click();
+        EXPECT_TRUE(menus.levels().empty()) << "the click that closed the menu does not open it again";
+        menus.closeAll(false);
+        FrameClock::advance(1);
+    }
+    FrameClock::useReal();
+    model->setSelection({});
 }
