@@ -1,5 +1,7 @@
 #include "app/ApplicationHide.h"
 
+#include "desktop/WindowRestore.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -33,7 +35,7 @@ void showWithoutActivating() {
         if (!widget) continue;
         const bool quiet = widget->testAttribute(Qt::WA_ShowWithoutActivating);
         widget->setAttribute(Qt::WA_ShowWithoutActivating);
-        widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+        WindowRestore::unminimise(*widget);
         widget->show();
         widget->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     }

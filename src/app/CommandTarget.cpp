@@ -1,6 +1,7 @@
 #include "app/CommandTarget.h"
 
 #include "desktop/LauncherBadge.h"
+#include "desktop/WindowRestore.h"
 #include "kit/OpenLink.h"
 #include "prefs/Command.h"
 
@@ -31,7 +32,7 @@ void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::func
     actions.bringMainWindowForward = [mainWindow, backgroundSnapshot] {
         QWidget* window = mainWindow ? mainWindow() : nullptr;
         if (!window) return;
-        if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        WindowRestore::unminimise(*window);
         window->show();
         window->raise();
         if (!(backgroundSnapshot && backgroundSnapshot())) window->activateWindow();

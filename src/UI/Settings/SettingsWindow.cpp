@@ -3,6 +3,7 @@
 #include "desktop/Permissions.h"
 #include "desktop/TextFields.h"
 #include "desktop/WaylandDialogs.h"
+#include "desktop/WindowRestore.h"
 #include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/DialogSession.h"
@@ -85,7 +86,8 @@ SettingsWindow* SettingsWindow::open(SettingsTab tab) {
     window->settings().setQuery("");
     // The chat services as they stand now: another window may have changed them.
     window->settings().chat().refresh();
-    if (window->isMinimized()) window->showNormal();
+    // Back from the task bar as it was: a maximised window comes back maximised.
+    WindowRestore::unminimise(*window);
     window->belongToMainWindow();
     if (Kit::readSnapshotBackgroundFlag()) {
         window->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -227,6 +227,31 @@ TEST_F(SettingsWindowTest, SettingsDrawsItsOwnTitleBarWithItsButtonsInTheRailsSt
     EXPECT_FALSE(window.isVisible());
 }
 
+// Asked for again while minimised, Settings comes back as it was: maximised when it was maximised,
+// at its own size when it was not.
+TEST_F(SettingsWindowTest, OpeningAMinimisedWindowBringsItBackAsItWas) {
+    showLibrary({"Inspiration"});
+    SettingsWindow::setAppModelSource([this] { return model.get(); });
+    SettingsWindow* window = SettingsWindow::open(SettingsTab::general);
+    ASSERT_TRUE(window);
+    quiet(*window);
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "at its own size");
+        window->setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        QCoreApplication::processEvents();
+        window->setWindowState(window->windowState() | Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->isMinimized());
+        EXPECT_EQ(SettingsWindow::open(SettingsTab::library), window);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_EQ(window->isMaximized(), maximised);
+        EXPECT_TRUE(window->isVisible());
+    }
+    delete window;
+    SettingsWindow::setAppModelSource(nullptr);
+}
+
 // Opening puts the keyboard on the chosen tab's row, the element a screen reader reads first, where
 // the desktop gave it to the rail's nameless scroll view; neither scroll view is a stop of its own.
 // Walking the tabs by the arrows takes the keyboard along.
