@@ -353,8 +353,7 @@ QMenuBar* build(const std::string& name) {
         topItem(bar, "View",
                 {command("Refresh", Command::reload, "r", {M::command}), separator(),
                  command("Sidebar", Command::toggleSidebar, "b", {M::command}),
-                 // Named as the panel it shows and hides is titled.
-                 command("Info", Command::toggleInspector, "i", {M::option, M::command}),
+                 command("Inspector", Command::toggleInspector, "i", {M::option, M::command}),
                  command("Chat", Command::toggleChat, "c", {M::option, M::command}), separator(),
                  command("Zoom In", Command::zoomIn, "=", {M::command}),
                  command("Zoom Out", Command::zoomOut, "-", {M::command}),

@@ -53,7 +53,7 @@ TEST(MainMenu, findsTheRowThatUsesACombination) {
         {"k", {M::command}, "Search"},
         {"z", {M::shift, M::command}, "Redo"},
         {"z", {M::command}, "Undo"},
-        {"i", {M::option, M::command}, "Info"},
+        {"i", {M::option, M::command}, "Inspector"},
         {"\uF70E", {}, "Enter Full Screen"}, // F11
         {"\uF728", {}, "Move to Trash"},     // Delete
         {"f", {M::control, M::command}, std::nullopt},
