@@ -44,11 +44,41 @@ constexpr const char* modifiersProperty = "roza.keyModifiers";
 
 using M = Modifier;
 
+bool isMenuWidget(const QWidget* widget) {
+    return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget);
+}
+
+// The widget that held the keyboard when the menu bar took it. Qt's menu bar takes the keyboard while
+// its titles are walked from the keys (Alt, or Escape out of an open menu) and gives it back only at a
+// second Escape or a click; the rows still act on what had the keys before, as a menu bar never is
+// the one a row's action goes to.
+QPointer<QWidget>& heldBeforeMenus() {
+    static QPointer<QWidget> held;
+    return held;
+}
+
+void followFocusPastMenus() {
+    static bool following = false;
+    if (following || !qApp) return;
+    following = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+        if (isMenuWidget(now) && !isMenuWidget(old)) heldBeforeMenus() = old;
+    });
+}
+
+// Where the rows' actions start: the focused widget, or what it was before the menu bar took it.
+QWidget* focusedResponder() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!isMenuWidget(focused)) return focused;
+    QWidget* held = heldBeforeMenus();
+    return held && held->isVisible() && held->window() == focused->window() ? held : nullptr;
+}
+
 // The focused widget, or the first of its parents, that has the method, else the window the rows act
 // on when it has it, as the Mac's responder chain ends at the window. None when nothing has it.
 QObject* responderWith(const char* signature) {
     const QByteArray normalized = QMetaObject::normalizedSignature(signature);
-    for (QObject* responder = QApplication::focusWidget(); responder; responder = responder->parent())
+    for (QObject* responder = focusedResponder(); responder; responder = responder->parent())
         if (responder->metaObject()->indexOfMethod(normalized.constData()) >= 0) return responder;
     if (QWidget* window = targetWindow(); window && window->metaObject()->indexOfMethod(normalized.constData()) >= 0)
         return window;
@@ -298,6 +328,7 @@ private:
 QMenuBar* build(const std::string& name) {
     auto* bar = new QMenuBar();
     new KeysInEveryWindow(bar);
+    followFocusPastMenus();
     const std::string version = QCoreApplication::applicationVersion().toStdString();
 
     // The Mac's Services, Hide, Hide Others and Show All have no counterpart on the Linux desktops,

@@ -286,6 +286,33 @@ TEST(MainMenu, undoAndRedoAreOnExactlyWhenTheyWillDoSomething) {
     clearToasts();
 }
 
+// Escape out of an open menu leaves the menu bar holding the keyboard, its title lit, until a second
+// Escape or a click. The rows still act on what had the keys before: Ctrl+Z undoes there, and Edit
+// offers Undo as it did.
+TEST(MainMenu, undoStillReachesTheFocusedViewAfterAMenuClosesWithEscape) {
+    qtApp();
+    WindowWithField main;
+    QMenuBar& bar = *main.window.menuBar();
+    QLineEdit* field = main.field;
+    ASSERT_TRUE(spinUntil([&] { return field->isVisible(); }));
+    field->setFocus();
+    field->insert("words");
+    ASSERT_TRUE(editRowsOpen(bar).undo);
+
+    bar.setActiveAction(menuTitled(bar, "Edit")->menuAction());
+    ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::activePopupWidget(), &escape);
+    ASSERT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget() && QApplication::focusWidget() == &bar; }))
+        << "the menu bar holds the keyboard";
+
+    EXPECT_TRUE(editRowsOpen(bar).undo) << "Undo is offered for the field's typing";
+    pressKeyIn(main.window, Qt::Key_Z, Qt::ControlModifier, "z");
+    EXPECT_EQ(field->text(), "") << "Ctrl+Z undid the field's typing";
+    EXPECT_TRUE(editRowsOpen(bar).redo);
+    field->setFocus();
+}
+
 TEST(MainMenu, windowsMaximizeRowSaysWhatItWillDo) {
     qtApp();
     MenuBarWindow main;
