@@ -279,6 +279,12 @@ void KeyFocus::took(const std::string& id) {
         }
 }
 
+void KeyFocus::keysToWindowFrom(QWidget& leaving) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != &leaving && !leaving.isAncestorOf(focused))) return;
+    if (QWidget* window = leaving.window()) window->setFocus(Qt::OtherFocusReason);
+}
+
 bool KeyFocus::handle(QWidget* receiver, const QEvent& event) {
     QWidget* window = mainWindow();
     if (!window) return false;

@@ -6,6 +6,7 @@
 #include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/ShadowStyle.h"
+#include "kit/KeyFocus.h"
 #include "kit/Kit.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
@@ -56,7 +57,7 @@ void OverlaySession::giveBackKeyboard() {
         return;
     }
     // Not left in the overlay as it goes, whence the keyboard would pass to whatever widget comes next.
-    if (inside && window) window->setFocus(Qt::OtherFocusReason);
+    if (inside) KeyFocus::keysToWindowFrom(*host_);
 }
 
 void OverlaySession::attach(QWidget* host) {

@@ -5,6 +5,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/FocusStop.h"
+#include "kit/KeyFocus.h"
 #include "library/LibraryStore.h"
 #include "library/PanelEdits.h"
 #include "library/PanelText.h"
@@ -231,6 +232,7 @@ void TagsSection::stopAdding() {
     // The box goes on the next turn: its field may be the one handing over the key that closed it.
     TagEntryBox* box = box_;
     box_ = nullptr;
+    KeyFocus::keysToWindowFrom(*box);
     box->hide();
     box->deleteLater();
     if (TagPickerSpot::shared().section() == this) TagPickerSpot::shared().setSection(nullptr);

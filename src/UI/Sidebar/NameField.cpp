@@ -5,6 +5,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/FieldCommands.h"
 #include "kit/FieldInk.h"
+#include "kit/KeyFocus.h"
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarState.h"
 
@@ -125,6 +126,7 @@ NameFieldRow::NameFieldRow(SidebarEditing editing, std::string initial, const st
 NameFieldRow::~NameFieldRow() {
     // The row can go while its field is still inside one of its own events.
     if (field_) {
+        KeyFocus::keysToWindowFrom(*field_);
         field_->hide();
         field_->deleteLater();
     }

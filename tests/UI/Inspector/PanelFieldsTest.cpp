@@ -29,6 +29,8 @@
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 
 #include "support/PanelLibrary.h"
@@ -803,6 +805,33 @@ TEST_F(PanelFieldsTest, aPressInTheAddTagFieldsCornerMissesIt) {
     EXPECT_TRUE(section.adding());
     picker.close(true);
     spinFor(20);
+}
+
+// The tag entry closed from the keyboard (Escape, Return on an empty field) leaves the keyboard with
+// the window: the next letters go into no field below it, such as the comment field.
+TEST_F(PanelFieldsTest, closingTheTagEntryLeavesTheKeyboardWithTheWindow) {
+    QWidget window;
+    window.resize(300, 400);
+    TagPicker picker;
+    auto* section = new TagsSection(*model, picker, &window);
+    section->setGeometry(0, 0, 248, 150);
+    auto* comment = new QLineEdit(&window); // made after the section: next in Qt's chain of fields
+    comment->setGeometry(0, 200, 248, 30);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    section->setItems(std::vector<LibraryItem>{inModel("a")});
+    section->startAdding();
+    const auto inEntry = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && section->isAncestorOf(focused);
+    };
+    ASSERT_TRUE(spinUntil(inEntry));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    EXPECT_FALSE(picker.isOpen());
+    EXPECT_FALSE(section->adding());
+    EXPECT_EQ(QApplication::focusWidget(), &window);
+    EXPECT_FALSE(comment->hasFocus());
 }
 
 } // namespace roza

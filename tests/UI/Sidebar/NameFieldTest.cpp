@@ -4,8 +4,10 @@
 #include "UI/Sidebar/NameField.h"
 #include "UI/Sidebar/SidebarRow.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -95,6 +97,30 @@ TEST_F(NameFieldTest, TheFieldNeverHoldsMoreThanTheLimit) {
     const std::string link = "https://www.are.na/ann/" + std::string(500, 'c');
     field->field()->setText(QString::fromStdString(link)); // a paste
     EXPECT_EQ(field->text(), link.substr(0, 400));
+}
+
+// A name field that goes once it has ended leaves the keyboard with its window: typing afterwards
+// lands in no other field that happens to come next, such as the item panel's comment field.
+TEST_F(NameFieldTest, TheKeyboardGoesBackToTheWindowWhenTheFieldGoes) {
+    auto* comment = new QLineEdit(host.get()); // made after the sidebar: next in Qt's chain of fields
+    comment->setGeometry(0, 100, 200, 24);
+    comment->show();
+    QApplication::setActiveWindow(host.get());
+    auto field = row(SidebarEditing::of(E::newBoard));
+    field->field()->setFocus();
+    ASSERT_TRUE(field->field()->hasFocus());
+    field->field()->setText("Posters");
+    press(field->field(), Qt::Key_Return);
+    ASSERT_EQ(ends.size(), 1u);
+    field.reset(); // the sidebar takes the row away once the board is made
+    EXPECT_EQ(QApplication::focusWidget(), host.get());
+    EXPECT_FALSE(comment->hasFocus());
+    // A field that lost the keyboard to a click elsewhere leaves it where the click put it.
+    auto other = row(SidebarEditing::of(E::newBoard));
+    other->field()->setFocus();
+    comment->setFocus(Qt::MouseFocusReason);
+    other.reset();
+    EXPECT_TRUE(comment->hasFocus());
 }
 
 TEST_F(NameFieldTest, TheDotStepsThroughTheColoursFromTheStoredOne) {
