@@ -84,10 +84,13 @@ std::optional<TagPickerSpot::Place> TagPickerSpot::place(const QWidget* content)
 
 // --- lines ----------------------------------------------------------------------------------------
 
-std::vector<TagPickerCard::Line> TagPickerCard::lines(const std::vector<TagSuggest::Row>& rows, bool textTyped) {
+std::vector<TagPickerCard::Line> TagPickerCard::lines(const std::vector<TagSuggest::Row>& rows, bool textTyped,
+                                                      bool picksCarryTags) {
     std::vector<Line> out;
     if (rows.empty()) {
-        if (!textTyped) out.emplace_back(Note{"No tags yet"});
+        // Nothing left to offer because the picks carry every tag (the first one just made among
+        // them) is no library without tags: the card would say "No tags yet" under those tags.
+        if (!textTyped && !picksCarryTags) out.emplace_back(Note{"No tags yet"});
         return out;
     }
     std::optional<TagSuggest::Section> shownSection;
@@ -387,8 +390,12 @@ void TagPickerLayer::refresh() {
     }
     const QRectF field = *spot->field;
     const QRectF section = spot->section.value_or(field);
-    const bool visible = picker_.isOpen() && (picker_.ready() || !picker_.text().empty());
-    std::vector<TagPickerCard::Line> lines = TagPickerCard::lines(picker_.list().rows, !picker_.text().empty());
+    const bool typed = !picker_.text().empty();
+    const bool carried = picker_.context() && !picker_.context()->onAll.empty();
+    std::vector<TagPickerCard::Line> lines = TagPickerCard::lines(picker_.list().rows, typed, carried);
+    // Before typing, a card with nothing to say (every tag already on the picks) does not come up
+    // over what lies under the field.
+    const bool visible = picker_.isOpen() && (picker_.ready() || typed) && (typed || !lines.empty());
     const double width = std::max(section.width(), kLeast);
     const Placed placed = place(field, section, QSizeF(content_->size()), TagPickerCard::naturalHeight(lines, width));
     picker_.fieldFrame = field;

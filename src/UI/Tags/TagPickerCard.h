@@ -76,8 +76,10 @@ public:
 
     // The card's lines for the picker's rows: "Already added" notes in place of added rows, a
     // heading before the first row of Suggested and of Your tags; "No tags yet" alone for no rows
-    // before typing, no lines while typing.
-    static std::vector<Line> lines(const std::vector<TagSuggest::Row>& rows, bool textTyped);
+    // before typing, no lines while typing. `picksCarryTags`: the picked items already carry tags
+    // (every tag there is, when nothing is offered), so no rows before typing says nothing, no line.
+    static std::vector<Line> lines(const std::vector<TagSuggest::Row>& rows, bool textTyped,
+                                   bool picksCarryTags = false);
     // 8 above, the lines 4 apart, 8 below; 16 for none; never above 300.
     static double naturalHeight(const std::vector<Line>& lines, double width);
     static double lineHeight(const Line& line);

@@ -251,6 +251,37 @@ TEST_F(TagPickerTest, TheCardsRowsAreButtonsForAssistiveTechnologies) {
     picker.close(false);
 }
 
+// The first tag made goes on the picks; with nothing else to offer, the card does not come up to say
+// "No tags yet" under that tag and over what lies below the field. A library without tags says so.
+TEST_F(TagPickerTest, TheCardSaysNoTagsYetOnlyWhileThereAreNone) {
+    showLibrary({"B"});
+    TagPicker picker;
+    QWidget content;
+    content.resize(600, 500);
+    auto* field = new QWidget(&content);
+    field->setGeometry(20, 100, 248, 36);
+    content.show();
+    TagPickerSpot::shared().setField(field);
+    TagPickerLayer layer(&content, picker);
+    std::vector<LibraryItem> picks(model->items().begin(), model->items().end());
+    picker.open(picks, model.get(), nullptr);
+    ASSERT_TRUE(until([&] { return picker.ready(); }));
+    EXPECT_TRUE(layer.card()->shown());
+    EXPECT_EQ(layer.card()->shownLines(), std::vector<TagPickerCard::Line>{TagPickerCard::Note{"No tags yet"}});
+
+    picker.textChanged("ux");
+    picker.pressReturn(); // Create "ux"
+    EXPECT_TRUE(picker.isOpen()) << "open for the next tag";
+    EXPECT_FALSE(layer.card()->shown()) << "nothing to offer, nothing to say";
+    EXPECT_EQ(picker.cardFrame, QRectF());
+    ASSERT_TRUE(until([&] { return model->tags() == std::vector<std::string>{"ux"}; }));
+    EXPECT_FALSE(layer.card()->shown());
+    picker.textChanged("w");
+    EXPECT_TRUE(layer.card()->shown()) << "typing offers to create the tag";
+    picker.close(false);
+    TagPickerSpot::shared().setField(nullptr);
+}
+
 TEST(TagPickerLayer, TheCardStandsOnTheSideWithRoomInsideTheWindow) {
     const QSizeF room(800, 600);
     struct Case {
