@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +26,7 @@
 #include <QSpacerItem>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -61,10 +63,37 @@ void followFocusPastMenus() {
     static bool following = false;
     if (following || !qApp) return;
     following = true;
+    // A bar that gets the keyboard back as its window is activated again (none before it) keeps the
+    // one it had.
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
-        if (isMenuWidget(now) && !isMenuWidget(old)) heldBeforeMenus() = old;
+        if (isMenuWidget(now) && old && !isMenuWidget(old)) heldBeforeMenus() = old;
     });
 }
+
+// Escape out of one of the bar's menus gives the keyboard back to what had it, as the desktops' own
+// menus do, where Qt's bar would keep it, its title lit, until a second Escape: the canvas or the
+// field the menu was opened over takes the next keys (Delete, the arrows, typing) again.
+class EscapeLeavesTheBar : public QObject {
+public:
+    explicit EscapeLeavesTheBar(QMenuBar* bar) : QObject(bar), bar_(bar) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+        // Once the menu has closed and the bar has taken the keyboard.
+        QPointer<QMenuBar> bar = bar_;
+        QTimer::singleShot(0, bar_, [bar] {
+            if (!bar || QApplication::activePopupWidget() || bar->window()->focusWidget() != bar) return;
+            QWidget* held = heldBeforeMenus();
+            QWidget* back = held && held->isVisible() && held->window() == bar->window() ? held : bar->window();
+            back->setFocus(Qt::OtherFocusReason);
+        });
+        return false;
+    }
+
+private:
+    QPointer<QMenuBar> bar_;
+};
 
 // Where the rows' actions start: the focused widget, or what it was before the menu bar took it.
 QWidget* focusedResponder() {
@@ -425,6 +454,9 @@ QMenuBar* build(const std::string& name) {
     topItem(bar, "Help",
             {command("Keyboard Shortcuts", Command::keyboardShortcuts, "/", {M::command}),
              command("Feature Tour", Command::featureTour)});
+    auto* escape = new EscapeLeavesTheBar(bar);
+    for (QAction* top : bar->actions())
+        if (top->menu()) top->menu()->installEventFilter(escape);
     return bar;
 }
 

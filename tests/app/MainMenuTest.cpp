@@ -286,10 +286,10 @@ TEST(MainMenu, undoAndRedoAreOnExactlyWhenTheyWillDoSomething) {
     clearToasts();
 }
 
-// Escape out of an open menu leaves the menu bar holding the keyboard, its title lit, until a second
-// Escape or a click. The rows still act on what had the keys before: Ctrl+Z undoes there, and Edit
-// offers Undo as it did.
-TEST(MainMenu, undoStillReachesTheFocusedViewAfterAMenuClosesWithEscape) {
+// Escape out of an open menu gives the keyboard back to what had it, where Qt's menu bar keeps it,
+// its title lit, until a second Escape. While the bar holds the keyboard (its titles walked from the
+// keys), the rows still act on what had the keys before: Ctrl+Z undoes there, and Edit offers Undo.
+TEST(MainMenu, theEditRowsReachTheFocusedViewAfterAMenuClosesWithEscape) {
     qtApp();
     WindowWithField main;
     QMenuBar& bar = *main.window.menuBar();
@@ -303,9 +303,13 @@ TEST(MainMenu, undoStillReachesTheFocusedViewAfterAMenuClosesWithEscape) {
     ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(QApplication::activePopupWidget(), &escape);
-    ASSERT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget() && QApplication::focusWidget() == &bar; }))
-        << "the menu bar holds the keyboard";
+    // The window's own keyboard, whether or not the test's desktop keeps the window active.
+    EXPECT_TRUE(spinUntil([&] { return !QApplication::activePopupWidget() && main.window.focusWidget() == field; }))
+        << "the field has the keyboard back";
 
+    QApplication::setActiveWindow(&main.window);
+    bar.setFocus(Qt::MenuBarFocusReason); // the bar's titles walked from the keys
+    ASSERT_EQ(QApplication::focusWidget(), &bar);
     EXPECT_TRUE(editRowsOpen(bar).undo) << "Undo is offered for the field's typing";
     pressKeyIn(main.window, Qt::Key_Z, Qt::ControlModifier, "z");
     EXPECT_EQ(field->text(), "") << "Ctrl+Z undid the field's typing";
