@@ -279,9 +279,10 @@ void KeyFocus::took(const std::string& id) {
         }
 }
 
-void KeyFocus::keysToWindowFrom(QWidget& leaving) {
+void KeyFocus::keysBackFrom(QWidget& leaving) {
     QWidget* focused = QApplication::focusWidget();
     if (!focused || (focused != &leaving && !leaving.isAncestorOf(focused))) return;
+    if (leaving.window() == shared().mainWindow() && shared().takeArea(Area::grid)) return;
     if (QWidget* window = leaving.window()) window->setFocus(Qt::OtherFocusReason);
 }
 

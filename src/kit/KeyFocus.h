@@ -126,10 +126,11 @@ public:
     // view gives its picture): the stop is the current one, with no ring, and Tab moves on from it.
     void took(const std::string& id);
     // A view that goes away while it or a view inside it holds the keyboard (a name field ended with
-    // Return, a tag entry closed) hands it to its window, where the keys are free, as they are when a
-    // field is taken out of a Mac window; otherwise Qt would pass them to the next widget of its focus
+    // Return, a tag entry closed) hands it back to the middle of the window, the grid or the open
+    // item's picture, as Escape in the comment field does; where the middle has no control of its own
+    // to take it, the window keeps it. Otherwise Qt would pass it on to the next widget of its focus
     // chain, a field the person never chose. A view without the keyboard changes nothing.
-    static void keysToWindowFrom(QWidget& leaving);
+    static void keysBackFrom(QWidget& leaving);
     bool press();
     bool showsRing(const std::string& id) const { return visible_ && current_ == id; }
     // The view of the press stop the ring stands on, which a screen reader is told has the keyboard.

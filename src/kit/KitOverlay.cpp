@@ -6,7 +6,6 @@
 #include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/ShadowStyle.h"
-#include "kit/KeyFocus.h"
 #include "kit/Kit.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
@@ -57,7 +56,7 @@ void OverlaySession::giveBackKeyboard() {
         return;
     }
     // Not left in the overlay as it goes, whence the keyboard would pass to whatever widget comes next.
-    if (inside) KeyFocus::keysToWindowFrom(*host_);
+    if (inside && window) window->setFocus(Qt::OtherFocusReason);
 }
 
 void OverlaySession::attach(QWidget* host) {

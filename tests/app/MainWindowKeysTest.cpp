@@ -332,6 +332,29 @@ TEST_F(MainWindowKeysTest, EscapeClosesTheFullViewFromItsButtonsOnceTheRingIsPut
     EXPECT_TRUE(full()) << "the name field's Escape is its own";
 }
 
+// A board named in the sidebar with Return leaves the keyboard with the grid, not with the item
+// panel's comment field, which comes next in Qt's chain of fields: letters typed then land in no
+// field, and the grid's Escape puts the focused card's ring away.
+TEST_F(MainWindowKeysTest, ABoardNamedWithReturnLeavesTheKeyboardWithTheGrid) {
+    auto* editor = window->findChild<QTextEdit*>(QStringLiteral("commentEditor"));
+    ASSERT_TRUE(editor);
+    Command::perform(Command::newBoard);
+    QLineEdit* name = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return name && name->accessibleName() == QStringLiteral("Board name");
+    }));
+    name->insert(QStringLiteral("Refs"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto boards = model().folders();
+        return std::find(boards.begin(), boards.end(), "Refs") != boards.end();
+    }));
+    EXPECT_TRUE(qobject_cast<GridCanvas*>(QApplication::focusWidget())) << "the grid has the keyboard";
+    EXPECT_EQ(current(), "grid");
+    EXPECT_FALSE(editor->hasFocus());
+}
+
 // The comment field keeps the keyboard after a send, for the next comment; Escape then lets it go to
 // the open item's picture, whose own Escape closes the full view. In the library it goes to the grid,
 // and what was typed stays in the field.

@@ -295,7 +295,7 @@ void CommentField::letGo() {
 void CommentField::giveBack() {
     // The middle is the grid, or the open item's picture, whose own Escape then closes it. Where it
     // has no control of its own to take them (a saved link's view) the window keeps the keys.
-    if (!KeyFocus::shared().takeArea(KeyFocus::Area::grid)) editor_->clearFocus();
+    KeyFocus::keysBackFrom(*editor_);
 }
 
 void CommentField::placeEditor() {

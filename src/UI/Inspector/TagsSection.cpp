@@ -232,7 +232,7 @@ void TagsSection::stopAdding() {
     // The box goes on the next turn: its field may be the one handing over the key that closed it.
     TagEntryBox* box = box_;
     box_ = nullptr;
-    KeyFocus::keysToWindowFrom(*box);
+    KeyFocus::keysBackFrom(*box);
     box->hide();
     box->deleteLater();
     if (TagPickerSpot::shared().section() == this) TagPickerSpot::shared().setSection(nullptr);

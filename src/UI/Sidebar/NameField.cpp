@@ -126,7 +126,7 @@ NameFieldRow::NameFieldRow(SidebarEditing editing, std::string initial, const st
 NameFieldRow::~NameFieldRow() {
     // The row can go while its field is still inside one of its own events.
     if (field_) {
-        KeyFocus::keysToWindowFrom(*field_);
+        KeyFocus::keysBackFrom(*field_);
         field_->hide();
         field_->deleteLater();
     }
