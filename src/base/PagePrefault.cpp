@@ -83,15 +83,24 @@ bool largePagesFree(std::size_t large, std::size_t count) {
     return freeBlocksOfOrder(buddyInfo, order) >= 2 * count;
 }
 
+// The whole large pages inside a range, when the kernel gives large pages on request and has free
+// blocks for twice as many; an empty range otherwise.
+std::pair<std::uintptr_t, std::uintptr_t> wholeLargePages(void* start, std::size_t bytes) {
+    const std::size_t large = largePageOnRequest();
+    if (large == 0) return {0, 0};
+    const auto first = reinterpret_cast<std::uintptr_t>(start);
+    const auto from = (first + large - 1) & ~(large - 1);
+    const auto to = (first + bytes) & ~(large - 1);
+    if (to <= from || !largePagesFree(large, (to - from) / large)) return {0, 0};
+    return {from, to};
+}
+
 } // namespace
 
 bool populateInLargePages(void* start, std::size_t bytes) {
 #if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
-    const std::size_t large = largePageOnRequest();
-    const auto first = reinterpret_cast<std::uintptr_t>(start);
-    const auto from = large == 0 ? 0 : (first + large - 1) & ~(large - 1);
-    const auto to = large == 0 ? 0 : (first + bytes) & ~(large - 1);
-    if (to <= from || !largePagesFree(large, (to - from) / large)) return populatePages(start, bytes);
+    const auto [from, to] = wholeLargePages(start, bytes);
+    if (to <= from) return populatePages(start, bytes);
     void* const inside = reinterpret_cast<void*>(from);
     const bool asked = madvise(inside, to - from, MADV_HUGEPAGE) == 0;
     const bool populated = populatePages(start, bytes);
@@ -120,7 +129,18 @@ constexpr std::size_t kSlice = std::size_t(4) << 20;
 
 } // namespace
 
-PagePrefault::PagePrefault(const std::vector<Range>& ranges) : state_(std::make_shared<State>()) {
+PagePrefault::PagePrefault(const std::vector<Range>& ranges, bool large) : state_(std::make_shared<State>()) {
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+    // Asked for once for each range, here: a slice asking for its own would split the mapping
+    // under the lock every other slice's faults take.
+    if (large)
+        for (auto [start, bytes] : ranges)
+            if (const auto [from, to] = wholeLargePages(start, bytes); to > from)
+                if (madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0)
+                    large_.emplace_back(reinterpret_cast<void*>(from), to - from);
+#else
+    (void)large;
+#endif
     std::vector<Range> slices;
     for (auto [start, bytes] : ranges)
         for (std::size_t from = 0; from < bytes; from += kSlice)
@@ -141,8 +161,14 @@ PagePrefault::PagePrefault(const std::vector<Range>& ranges) : state_(std::make_
 // waited for.
 PagePrefault::~PagePrefault() {
     state_->dropped.store(true);
-    std::unique_lock lock(state_->mutex);
-    state_->done.wait(lock, [&] { return state_->running.load() == 0; });
+    {
+        std::unique_lock lock(state_->mutex);
+        state_->done.wait(lock, [&] { return state_->running.load() == 0; });
+    }
+#ifdef MADV_NOHUGEPAGE
+    // The pages faulted in stay large; the ranges ask for no more, as ranges that never asked.
+    for (auto [start, bytes] : large_) madvise(start, bytes, MADV_NOHUGEPAGE);
+#endif
 }
 
 } // namespace roza

@@ -35,11 +35,14 @@ bool populateInLargePages(void* start, std::size_t bytes);
 std::size_t freeBlocksOfOrder(std::string_view buddyInfo, unsigned order);
 
 // Ranges faulted in on the user-initiated pool's threads, in slices, from its making on. Its end
-// drops the slices not yet begun and waits for those begun, so the ranges must outlive it.
+// drops the slices not yet begun and waits for those begun, so the ranges must outlive it. With
+// `large`, the ranges' whole large pages come in large where populateInLargePages would take them
+// (the kernel gives them on request and has them free), as long as the prefault stands: the pages
+// the owner writes meanwhile itself, past the slices done, come in large too.
 class PagePrefault {
 public:
     using Range = std::pair<void*, std::size_t>;
-    explicit PagePrefault(const std::vector<Range>& ranges);
+    explicit PagePrefault(const std::vector<Range>& ranges, bool large = false);
     ~PagePrefault();
     PagePrefault(const PagePrefault&) = delete;
     PagePrefault& operator=(const PagePrefault&) = delete;
@@ -47,6 +50,8 @@ public:
 private:
     struct State;
     std::shared_ptr<State> state_;
+    // The stretches asked for in large pages, asked for no more at the end.
+    std::vector<Range> large_;
 };
 
 } // namespace roza

@@ -134,6 +134,10 @@ void writeList(JSONWriter& writer, const std::vector<Record>& records, const std
 
 // Items in slices of this many, each written on its own thread and joined in order.
 constexpr std::size_t kSliceItems = 2048;
+// A list of at least this many items has its text put together on the pool's threads (some 22 MB),
+// and from the second its slices are measured before they are written into it (some 180 MB).
+constexpr std::size_t kSpreadTextFrom = 16 * kSliceItems;
+constexpr std::size_t kMeasureSlicesFrom = 128 * kSliceItems;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // Which items of a list are the very items of an earlier writing, and where they stood in it: by
@@ -185,11 +189,18 @@ struct SliceText {
     std::uint64_t length = 0; // of the text and its copies
 };
 
+// What an encoding keeps of its slices: their texts, or only their lengths (each text let go of as
+// soon as it is made, so that the next slice on its thread writes into the same room).
+enum class SliceTexts { kept, measured };
+
 // The items [from, to) as the elements of the list from its `from`-th on, each item's place noted
 // from the slice's start. A run of unchanged items is copied whole with the separators between
-// them, which are the same between any two items of a list at one depth.
+// them, which are the same between any two items of a list at one depth. A slice only measured
+// keeps no text: its bytes are copied to `into` when given, else let go of with its writer, whose
+// room the next slice on the thread then takes.
 SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bool pretty, std::int64_t depth,
-                     const UnchangedItems& unchanged, ItemPlaces& places) {
+                     const UnchangedItems& unchanged, ItemPlaces& places, SliceTexts texts = SliceTexts::kept,
+                     char* into = nullptr) {
     JSONWriter part(pretty, depth);
     ArrayWriter elements(part, static_cast<std::int64_t>(from));
     SliceText slice;
@@ -221,7 +232,10 @@ SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bo
         ++at;
     }
     slice.length = part.bytes().size() + copied;
-    slice.text = part.takeBytes();
+    if (texts == SliceTexts::kept)
+        slice.text = part.takeBytes();
+    else if (into)
+        std::memcpy(into, part.bytes().data(), part.bytes().size());
     return slice;
 }
 
@@ -231,22 +245,28 @@ struct EncodedList {
     std::string frame;
     std::size_t itemsAt = 0;
     std::vector<SliceText> slices;
+    // The form and depth the items' slices were written at, for writing them again.
+    bool pretty = true;
+    std::int64_t itemsDepth = 0;
 };
 
 // The items list: a large one is written in slices on the thread pool, each by a writer at the depth
 // of the items (inside the top object and the list). The slices make the bytes of one writer
 // writing item after item.
 void writeItems(JSONWriter& writer, const ItemList& items, const std::vector<JSONValue>& raw,
-                const EarlierList* earlier, EncodedList& encoded, ItemPlaces& places) {
+                const EarlierList* earlier, SliceTexts texts, EncodedList& encoded, ItemPlaces& places) {
     writer.writeArray([&](ArrayWriter& list) {
         encoded.itemsAt = writer.bytes().size();
+        encoded.pretty = writer.pretty();
+        encoded.itemsDepth = writer.depth();
         const UnchangedItems unchanged(items, earlier);
         const std::size_t slices = (items.size() + kSliceItems - 1) / kSliceItems;
         encoded.slices.resize(slices);
         auto write = [&](std::size_t slice) {
             const std::size_t from = slice * kSliceItems;
             const std::size_t to = std::min(items.size(), from + kSliceItems);
-            encoded.slices[slice] = writeSlice(items, from, to, writer.pretty(), writer.depth(), unchanged, places);
+            encoded.slices[slice] =
+                writeSlice(items, from, to, writer.pretty(), writer.depth(), unchanged, places, texts);
         };
         if (slices < 2) {
             for (std::size_t slice = 0; slice < slices; ++slice) write(slice);
@@ -258,14 +278,15 @@ void writeItems(JSONWriter& writer, const ItemList& items, const std::vector<JSO
     });
 }
 
-EncodedList encodeList(const Manifest& manifest, bool pretty, const EarlierList* earlier, ItemPlaces& places) {
+EncodedList encodeList(const Manifest& manifest, bool pretty, const EarlierList* earlier, ItemPlaces& places,
+                       SliceTexts texts = SliceTexts::kept) {
     if (manifest.fileUnreadable) throw LibraryWriteError::unreadable();
     places.assign(manifest.items.size(), {0, 0});
     EncodedList encoded;
     JSONWriter writer(pretty);
     writer.writeObject([&](ObjectWriter& o) {
         o.key("version").writeUnsigned(manifest.version);
-        writeItems(o.key("items"), manifest.items, manifest.unreadableItems, earlier, encoded, places);
+        writeItems(o.key("items"), manifest.items, manifest.unreadableItems, earlier, texts, encoded, places);
         o.key("tags").writeStringArray(manifest.tags);
         o.key("folders").writeStringArray(manifest.folders);
         o.key("folder_colors").writeObject([&](ObjectWriter& colors) {
@@ -447,23 +468,62 @@ bool copiable(const EarlierList& earlier) {
 
 std::string manifestText(const Manifest& manifest, bool pretty) {
     ItemPlaces places;
-    EncodedList encoded = encodeList(manifest, pretty, nullptr, places);
-    std::size_t total = encoded.frame.size();
-    for (const SliceText& slice : encoded.slices) total += slice.text.size();
+    const std::size_t count = manifest.items.size();
+    // A long list's slices, kept until its text is put together, take as many pages again as the
+    // text; past some hundreds of MB the allocator no longer has them at hand from the last writing,
+    // and faulting them in cost more than writing each slice twice: they are then only measured
+    // first, each let go of as it is made (the next one on its thread takes the same pages), and
+    // written again when the text has room for them.
+    const SliceTexts texts = count < kMeasureSlicesFrom ? SliceTexts::kept : SliceTexts::measured;
+    EncodedList encoded = encodeList(manifest, pretty, nullptr, places, texts);
+    // Without an earlier list no slice copies: its text is all of it. Each slice's place in the text.
+    std::vector<std::size_t> starts;
+    starts.reserve(encoded.slices.size());
+    std::size_t total = encoded.itemsAt;
+    for (const SliceText& slice : encoded.slices) {
+        starts.push_back(total);
+        total += slice.length;
+    }
+    const std::string_view end = std::string_view(encoded.frame).substr(encoded.itemsAt);
+    total += end.size();
     std::string text;
     text.reserve(total);
-    // A long list's text takes fresh pages: large ones where the kernel has them free, faulted in by
-    // one call into the kernel rather than one fault for each page as the copies below first write
-    // it (at 100,000 items the text took 99-102 ms of processor time in large pages against 121-133
-    // in small ones).
-    populateInLargePages(text.data(), total);
-    text.append(encoded.frame, 0, encoded.itemsAt);
-    // Without an earlier list no slice copies: its text is all of it.
-    for (SliceText& slice : encoded.slices) {
-        text.append(slice.text);
-        std::string().swap(slice.text);
+    if (count < kSpreadTextFrom) {
+        // Its fresh pages in large pages where the kernel has them free, faulted in by one call into
+        // the kernel rather than one fault for each page as the copies below first write it.
+        populateInLargePages(text.data(), total);
+        text.append(encoded.frame, 0, encoded.itemsAt);
+        for (SliceText& slice : encoded.slices) {
+            text.append(slice.text);
+            std::string().swap(slice.text);
+        }
+        text.append(end);
+        return text;
     }
-    text.append(encoded.frame, encoded.itemsAt);
+    // A long text's pages faulted in on one thread, and its slices copied in on that thread, made
+    // the text's time grow faster than the items: at a million items (686 MB) it took 1.4 s, a third
+    // of it in the one call into the kernel that faulted the text's pages in. They are faulted in on
+    // the pool's threads, the text filled (which then only writes over pages already there), and
+    // the slices copied into their places on the pool: 11 ms at 100,000 items, 110 ms at a million.
+    {
+        const PagePrefault prefault({{text.data(), total}}, true);
+        text.resize(total);
+    }
+    std::memcpy(text.data(), encoded.frame.data(), encoded.itemsAt);
+    std::memcpy(text.data() + total - end.size(), end.data(), end.size());
+    // A slice's encoding is the same bytes every time: the records do not change meanwhile.
+    const UnchangedItems none(manifest.items, nullptr);
+    ThreadPool::userInitiated().parallelFor(encoded.slices.size(), [&](std::size_t at) {
+        SliceText& slice = encoded.slices[at];
+        if (texts == SliceTexts::measured) {
+            const std::size_t from = at * kSliceItems;
+            writeSlice(manifest.items, from, std::min(count, from + kSliceItems), encoded.pretty, encoded.itemsDepth,
+                       none, places, SliceTexts::measured, text.data() + starts[at]);
+            return;
+        }
+        std::memcpy(text.data() + starts[at], slice.text.data(), slice.text.size());
+        std::string().swap(slice.text);
+    });
     return text;
 }
 

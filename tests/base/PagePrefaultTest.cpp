@@ -127,3 +127,21 @@ TEST(PagePrefault, largePagesAreAskedForOnlyWhileFaultingIn) {
     }
     munmap(mapped, kBytes);
 }
+
+// The same of a prefault asked for large pages: once it has ended, what it faulted in and what was
+// written meanwhile reads as zeros, and the range asks for large pages no more.
+TEST(PagePrefault, aLargePrefaultAsksForLargePagesOnlyWhileItStands) {
+    constexpr std::size_t kLarge = std::size_t(2) << 20;
+    constexpr std::size_t kBytes = std::size_t(24) << 20;
+    void* mapped = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* bytes = static_cast<unsigned char*>(mapped);
+    {
+        const PagePrefault prefault({{bytes + 4096 + 17, kBytes - 8192}}, true);
+        bytes[kBytes - 4096 - 1] = 7; // written by the owner while the prefault stands
+    }
+    for (std::size_t at = 4096 + 17; at < kBytes - 4096 - 1; at += 4096) ASSERT_EQ(bytes[at], 0) << at;
+    EXPECT_EQ(bytes[kBytes - 4096 - 1], 7);
+    EXPECT_EQ(mappingFlags(bytes + kLarge * 5).find(" hg "), std::string::npos) << mappingFlags(bytes + kLarge * 5);
+    munmap(mapped, kBytes);
+}
