@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <filesystem>
@@ -258,12 +259,22 @@ void BM_HistoryHover(benchmark::State& state) {
     window.show();
     GlidingRows* rows = history->rows();
     QCoreApplication::processEvents(); // the first paint of everything
-    const double height = rows->heightAt(320);
-    double y = 0;
-    for (auto _ : bench::rounds(state, "hover", state.range(0))) {
-        y = y + 23 > height ? 0 : y + 23; // a new row every move or two
-        rows->hoverMoved(y);
-        QCoreApplication::processEvents(); // what the move made dirty, painted into the window's backing store
+    // The middle of each row in view, top to bottom: every move goes on to the next row, and so lights
+    // it, glides the plate and repaints what that changed. Each move is a round of its own: timed a
+    // run at a time, the moves within a row (which only steer the glide) told a few microseconds a move.
+    std::vector<double> middles;
+    const QRect shown = rows->visibleRegion().boundingRect();
+    for (const auto& [id, frame] : rows->glide().frames())
+        if (shown.contains(frame.toAlignedRect())) middles.push_back(frame.center().y());
+    std::sort(middles.begin(), middles.end());
+    if (middles.size() < 2) return state.SkipWithError("the history shows fewer than two rows in view");
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const double y = middles[next++ % middles.size()];
+        bench::timeRound("hover", state.range(0), [&] {
+            rows->hoverMoved(y);
+            QCoreApplication::processEvents(); // what the move made dirty, painted into the window's backing store
+        });
     }
     state.counters["items"] = double(state.range(0));
     state.SetLabel("reference: 0.5 ms for a move over 20 rows and the repaint of what it changed");
