@@ -107,7 +107,13 @@ void HistoryRow::setLit(bool lit, bool atOnce) {
 void HistoryRow::showFade() {
     if (!lit_ && litAmount() <= 0) bin_->hide();
     bin_->update();
-    update();
+    // Only the trailing part fades (the time out as the bin comes in): the title and the preview
+    // stay as they are drawn, and repainting the whole row at each step of the fade was most of a
+    // hover move's painting.
+    const double trailing = std::max(lines().timeWidth, double(kBin));
+    update(QRectF(width() - kSide - trailing, 0, kSide + trailing, kVertical + TextStyle::body.lineHeight + kVertical)
+               .toAlignedRect()
+               .united(bin_->geometry()));
 }
 
 void HistoryRow::resizeEvent(QResizeEvent*) {
@@ -126,10 +132,9 @@ const HistoryRow::Lines& HistoryRow::lines() {
     // The trailing part is as wide as the wider of the time text and the bin's 18 points of layout.
     const TextStyle& callout = TextStyle::callout;
     if (time_) {
-        const QString time = QString::fromStdString(*time_);
         // Times and dates with equal-width digits, lined up down the list.
-        lines_.timeWidth = std::ceil(callout.widthWithEqualDigits(time));
-        lines_.timeText = time;
+        lines_.timeText.emplace(callout, QString::fromStdString(*time_));
+        lines_.timeWidth = std::ceil(lines_.timeText->width());
     }
     const double trailing = std::max(lines_.timeWidth, TextStyle::body.lineHeight);
     const TextStyle& titleStyle = current_ ? TextStyle::bodyEmphasis : TextStyle::body;
@@ -148,10 +153,10 @@ void HistoryRow::paintEvent(QPaintEvent*) {
     if (laid.timeText && litAmount() < 1) {
         painter.save();
         painter.setOpacity(1 - litAmount());
-        callout.drawWithEqualDigits(painter,
-                                    QPointF(width() - kSide - laid.timeWidth,
-                                            kVertical + (TextStyle::body.lineHeight - callout.lineHeight) / 2),
-                                    *laid.timeText, Colours::textTertiary.color());
+        laid.timeText->draw(painter,
+                            QPointF(width() - kSide - laid.timeWidth,
+                                    kVertical + (TextStyle::body.lineHeight - callout.lineHeight) / 2),
+                            Colours::textTertiary.color());
         painter.restore();
     }
     if (laid.preview)

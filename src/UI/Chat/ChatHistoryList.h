@@ -70,7 +70,7 @@ private:
     struct Lines {
         double width = -1;
         std::optional<TextStyle::Line> title, preview;
-        std::optional<QString> timeText; // drawn with equal-width digits
+        std::optional<TextStyle::EqualDigitsLine> timeText;
         double timeWidth = 0;
     };
     const Lines& lines();

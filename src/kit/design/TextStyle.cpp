@@ -228,13 +228,23 @@ double TextStyle::widthWithEqualDigits(const QString& text) const { return walkE
 
 double TextStyle::drawWithEqualDigits(QPainter& painter, QPointF topLeft, const QString& text,
                                       const QColor& color) const {
-    const Prepared prepared(*this);
-    walkEqualDigits(prepared.font(), text, [&](const QString& piece, double x) {
-        QTextLayout layout(piece, prepared.font());
-        layOut(prepared, layout, 0, false);
-        paintLaidOut(painter, layout, topLeft + QPointF(x, 0), color);
+    return EqualDigitsLine(*this, text).draw(painter, topLeft, color);
+}
+
+TextStyle::EqualDigitsLine::EqualDigitsLine(const TextStyle& style, const QString& text) {
+    const Prepared prepared(style);
+    width_ = walkEqualDigits(prepared.font(), text, [&](const QString& piece, double x) {
+        auto layout = std::make_shared<QTextLayout>(piece, prepared.font());
+        layout->setCacheEnabled(true); // its shaped glyphs are kept for every draw
+        layOut(prepared, *layout, 0, false);
+        pieces_.emplace_back(std::move(layout), x);
     });
-    return laidOutHeight(prepared, text.isEmpty() ? 0 : 1);
+    height_ = laidOutHeight(prepared, text.isEmpty() ? 0 : 1);
+}
+
+double TextStyle::EqualDigitsLine::draw(QPainter& painter, QPointF topLeft, const QColor& color) const {
+    for (const auto& [layout, x] : pieces_) paintLaidOut(painter, *layout, topLeft + QPointF(x, 0), color);
+    return height_;
 }
 
 TextStyle::Line::Line(const TextStyle& style, const QString& text) {

@@ -130,6 +130,19 @@ struct TextStyle {
     double widthWithEqualDigits(const QString& text) const;
     // Draws that line from `topLeft`; answers the height used.
     double drawWithEqualDigits(QPainter& painter, QPointF topLeft, const QString& text, const QColor& color) const;
+    // That line laid out once, to be drawn again at any place and in any colour (a row's time that
+    // fades as the pointer passes): each of its pieces is shaped once, not at every draw.
+    class EqualDigitsLine {
+    public:
+        EqualDigitsLine(const TextStyle& style, const QString& text);
+        double width() const { return width_; }
+        // Draws the line from `topLeft`; answers the height used.
+        double draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
+
+    private:
+        std::vector<std::pair<std::shared_ptr<const QTextLayout>, double>> pieces_; // each at its x
+        double width_ = 0, height_ = 0;
+    };
     // The lines the text takes wrapped at `width` as draw wraps it; 0 for no text.
     int lineCount(const QString& text, double width) const;
 };
