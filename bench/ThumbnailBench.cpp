@@ -1,10 +1,12 @@
 // Thumbnails of 200 generated 12-megapixel JPEGs: the program's big thumbnails (960 on the long
 // side, JPEG) against libvips' own `vipsthumbnail` on the same files at the same size, one file
-// after another in both. Run: build/bench/bench_ThumbnailBench
+// after another in both, each judged on its fastest of three runs: the program's aim is to be no
+// slower than vipsthumbnail. Run: build/bench/bench_ThumbnailBench
 
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "BenchMain.h"
+#include "Figures.h"
 #include "intake/SaveThumbnails.h"
 #include "platform/ChildTool.h"
 #include "platform/Picture.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -70,6 +73,16 @@ void clearThumbs() {
 }
 
 double roza_seconds = 0, vips_seconds = 0;
+// The processor time of the fastest run of each, in seconds: the program's every thread's, the
+// tool's as its process told on its end.
+double roza_processor = 0, vips_processor = 0;
+
+double childrenProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 void BM_RozaBigThumbnails(benchmark::State& state) {
     auto& f = fixture();
@@ -77,10 +90,15 @@ void BM_RozaBigThumbnails(benchmark::State& state) {
         state.PauseTiming();
         clearThumbs();
         state.ResumeTiming();
+        const double processor = roza::bench::processorMs();
         const auto start = std::chrono::steady_clock::now();
         for (const auto& name : f.names)
             if (!SaveThumbnails::drawBigThumbnail(f.root, name)) state.SkipWithError("a thumbnail failed");
-        roza_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (roza_seconds == 0 || seconds < roza_seconds) {
+            roza_seconds = seconds;
+            roza_processor = (roza::bench::processorMs() - processor) / 1000;
+        }
     }
     state.counters["files"] = kFiles;
 }
@@ -94,9 +112,14 @@ void BM_Vipsthumbnail(benchmark::State& state) {
         state.PauseTiming();
         clearThumbs();
         state.ResumeTiming();
+        const double processor = childrenProcessorSeconds();
         const auto start = std::chrono::steady_clock::now();
         if (!runQuietTool("/usr/bin/vipsthumbnail", arguments, 600.0)) state.SkipWithError("vipsthumbnail failed");
-        vips_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (vips_seconds == 0 || seconds < vips_seconds) {
+            vips_seconds = seconds;
+            vips_processor = childrenProcessorSeconds() - processor;
+        }
     }
     state.counters["files"] = kFiles;
 }
@@ -111,8 +134,12 @@ int main(int argc, char** argv) {
     fixture();
     roza::bench::runBenchmarks();
     if (roza_seconds > 0 && vips_seconds > 0)
-        std::printf("200 thumbnails of 12-megapixel JPEGs: Roza %.2f s, vipsthumbnail %.2f s, ratio %.2f\n",
-                    roza_seconds, vips_seconds, roza_seconds / vips_seconds);
+        roza::bench::judge("thumbnails", roza_seconds <= vips_seconds,
+                           "[thumbnails] %d thumbnails of 12-megapixel JPEGs, one after another: Roza %.2f s, "
+                           "%.2fx vipsthumbnail's %.2f s on the same files (processor time %.2f s against %.2f s); "
+                           "aim at most 1x",
+                           kFiles, roza_seconds, roza_seconds / vips_seconds, vips_seconds, roza_processor,
+                           vips_processor);
     benchmark::Shutdown();
     return 0;
 }
