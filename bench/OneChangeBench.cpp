@@ -21,6 +21,7 @@
 #include "base/Files.h"
 #include "intake/LinkCovers.h"
 #include "intake/PaletteReader.h"
+#include "library/JournalBases.h"
 #include "library/JournalDiff.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryQuery.h"
@@ -38,8 +39,11 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -67,10 +71,16 @@ void printPath(const char* path, const char* step, long count, const char* refer
         std::printf("[one change] %ld items: %s %s\n", count, what.c_str(), bench::duration(ms).c_str());
 }
 
-void Paths(benchmark::State& state) {
+void measurePaths(benchmark::State& state, std::filesystem::path& scratch) {
     const long count = state.range(0);
     qtApp();
     bench::ScratchFolder home("one-change", bench::ScratchFolder::Kind::library);
+    scratch = home.root;
+    // The journal keeps a base copy of the list a second after its last save, in the support folder
+    // inside the scratch folder: it is written before the folder goes, never into its removal.
+    struct BasesWritten {
+        ~BasesWritten() { Journal::flushBasesAtExit(); }
+    } basesWritten;
     Environment::Override data("XDG_DATA_HOME", (home.root / "support").string());
     Environment::Override places("XDG_STATE_HOME", (home.root / "state").string());
     const std::filesystem::path folder = home.root / "library";
@@ -175,6 +185,24 @@ void Paths(benchmark::State& state) {
     bench::printBeside("one change", "the save of the list (off the main thread)", "save", "bare write",
                        "a bare write and rename of the same bytes", count, 1.2, 3);
     host.reset();
+}
+
+void Paths(benchmark::State& state) {
+    std::filesystem::path scratch;
+    measurePaths(state, scratch);
+    // Past the time the journal waits before it keeps a base copy of the last save: whatever wrote
+    // into the scratch folder has written by then.
+    std::this_thread::sleep_for(Journal::kQuietBeforeBase + std::chrono::milliseconds(500));
+    std::error_code error;
+    std::uintmax_t left = 0;
+    for (std::filesystem::recursive_directory_iterator entry(scratch, error), end; !error && entry != end;
+         entry.increment(error))
+        if (entry->is_regular_file(error)) left += entry->file_size(error);
+    const bool gone = !std::filesystem::exists(scratch, error);
+    bench::judgeAtMost("one change " + std::to_string(state.range(0)) + " left", gone ? 0 : 1, 0,
+                       bench::lead("one change", state.range(0)) + "the scratch folder once removed: " +
+                           (gone ? std::string("gone") : "still there, holding " + std::to_string(left) + " bytes") +
+                           "; aim: nothing left");
 }
 BENCHMARK(Paths)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
