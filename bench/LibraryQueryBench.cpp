@@ -1,6 +1,7 @@
 // The library search on generated libraries of 10,000 and 100,000 items (titles, tags, words read
 // from pictures, palettes): building the index, one typed query (one word, two words, a misspelt
-// word, a colour word), and for the same words an SQLite FTS5 prefix query over the same texts.
+// word, a colour word), and for the same words an SQLite FTS5 prefix query over the same texts; the
+// search for one word is judged beside FTS5's (aim at most half its time).
 
 #include "BenchMain.h"
 #include "Figures.h"
@@ -247,7 +248,7 @@ void BM_QueryOneWord(benchmark::State& state) {
     const LibraryQuery& query = index(size);
     const std::string text = oneWord(size);
     std::size_t found = 0;
-    for (auto _ : state) found = typed(query, text);
+    for (auto _ : bench::rounds(state, "one word", long(size))) found = typed(query, text);
     state.counters["results"] = static_cast<double>(found);
 }
 
@@ -282,8 +283,11 @@ void BM_FtsOneWord(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     Fts& db = fts(size);
     std::size_t found = 0;
-    for (auto _ : state) found = db.prefixQuery({oneWord(size)});
+    for (auto _ : bench::rounds(state, "fts one word", long(size))) found = db.prefixQuery({oneWord(size)});
     state.counters["results"] = static_cast<double>(found);
+    // The search keeps its lead over SQLite's full-text search of the same texts: at most half its time.
+    bench::printBeside("query", "a search for one word", "one word", "fts one word",
+                       "an SQLite FTS5 prefix query over the same texts", long(size), 0.5);
 }
 
 void BM_FtsTwoWords(benchmark::State& state) {
