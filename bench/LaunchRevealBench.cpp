@@ -6,12 +6,12 @@
 // settles it earlier. Each run's resident memory is sampled every millisecond too: its peak (VmHWM),
 // and what it held once the library was shown and at the "[startup] library read" line (the words
 // indexed, "search-words"), the median of three runs printed beside the bare list's bytes and what
-// the list parsed holds; at a million items the reveal is judged against 500 ms and the peak against
-// 800 MB. With ROZA_BENCH_MILLION the launch runs again beside a load of every processor
-// (a spinning process on each, at a lower priority, as a person's other work would be), and prints
-// the main thread's longest stall of the launch (aim under 100 ms) with how much of it the main
-// thread worked itself, read from the kernel's count of its processor time, sampled every
-// millisecond while it runs.
+// the list parsed holds; at a million items the reveal is judged against 400 ms and the peak against
+// 650 MB (what is held once shown, and little more than the reading's own window over the file). With
+// ROZA_BENCH_MILLION the launch runs again beside a load of every processor (a spinning process on each, at a lower
+// priority, as a person's other work would be), and prints the main thread's longest stall of the launch (aim under 100
+// ms) with how much of it the main thread worked itself, read from the kernel's count of its processor time, sampled
+// every millisecond while it runs.
 
 #include "BenchMain.h"
 #include "BusyMachine.h"
@@ -368,10 +368,10 @@ void BM_LaunchToWindowRevealed(benchmark::State& state) {
         std::printf("%s\n", line);
         return;
     }
-    bench::judgeAtMost("launch-memory 1000000 peak", peak, 800, std::string(line) + "; aim: peak under 800 MB");
-    bench::judgeAtMost("launch-memory 1000000 reveal", revealed, 500,
+    bench::judgeAtMost("launch-memory 1000000 peak", peak, 650, std::string(line) + "; aim: peak under 650 MB");
+    bench::judgeAtMost("launch-memory 1000000 reveal", revealed, 400,
                        "[launch-memory] 1000000 items: revealed after " + std::to_string(std::lround(revealed)) +
-                           " ms (median); aim under 500 ms");
+                           " ms (median); aim under 400 ms");
 }
 
 // The launch beside a load of every processor: its longest stall over the rounds, the one a person
