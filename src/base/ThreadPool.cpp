@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <sched.h>
 
 namespace roza {
 
@@ -11,11 +12,23 @@ namespace {
 thread_local const ThreadPool* currentPool = nullptr;
 
 std::size_t hardwareThreads() {
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 4 : n;
+    static const std::size_t processors = ThreadPool::processors();
+    return processors;
 }
 
 } // namespace
+
+std::size_t ThreadPool::processors() {
+    // Those the process may run on, which a person (taskset) or a container may hold to fewer than
+    // the machine has: pools sized for the whole machine then kept that many threads busy on the
+    // few processors, and the window's thread waited its turn among them.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        if (const int count = CPU_COUNT(&allowed); count > 0) return std::size_t(count);
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 4 : n;
+}
 
 ThreadPool::ThreadPool(std::size_t threads) {
     if (threads == 0) threads = 1;

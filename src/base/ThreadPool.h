@@ -42,6 +42,9 @@ public:
     bool waitUntilIdle(std::chrono::milliseconds most);
 
     std::size_t threadCount() const { return threads_.size(); }
+    // The processors the calling thread may run on (its affinity), which the shared pools are sized
+    // by when first made.
+    static std::size_t processors();
     // True when called from one of this pool's threads.
     bool isWorker() const;
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -147,6 +148,27 @@ TEST(ThreadPool, nestedParallelForCompletesOnABusyPool) {
     std::atomic<int> total{0};
     pool.parallelFor(8, [&](std::size_t) { pool.parallelFor(100, [&](std::size_t) { total.fetch_add(1); }); });
     EXPECT_EQ(total.load(), 800);
+}
+
+// The processors counted are those a thread held to some of them may run on, not the machine's.
+TEST(ThreadPool, processorsAreThoseTheThreadMayRunOn) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "this thread may run on one processor only";
+    std::size_t seen = 0;
+    std::thread([&] {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        if (::sched_setaffinity(0, sizeof two, &two) == 0) seen = ThreadPool::processors();
+    }).join();
+    EXPECT_EQ(seen, 2u);
+    EXPECT_EQ(ThreadPool::processors(), std::size_t(CPU_COUNT(&all)));
 }
 
 TEST(ThreadPool, parallelForRethrows) {
