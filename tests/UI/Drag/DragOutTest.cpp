@@ -465,7 +465,9 @@ TEST_F(DragOutOnXTest, TheDraggedPictureLetsTheWindowUnderThePointerShowThrough)
     heart.stop();
     EXPECT_GE(itself.load(), 0.4) << "the dragged picture does not show at the pointer";
     EXPECT_GE(under.load(), 0.4) << "the dragged picture hides the window under the pointer";
-    if (!composites) EXPECT_GE(rowShown.load(), 0.95) << "the picture hides the row under the pointer, its name";
+    if (!composites) {
+        EXPECT_GE(rowShown.load(), 0.95) << "the picture hides the row under the pointer, its name";
+    }
     EXPECT_FALSE(DragOut::dragging);
     // The window manager lets go of both windows before the next test's windows come (which the
     // server may give the other's id) and reads the screen around them.

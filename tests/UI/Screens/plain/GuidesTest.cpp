@@ -106,7 +106,9 @@ TEST(TourState, TheCapturePageSaysHowThisSessionCaptures) {
         ASSERT_EQ(pages.size(), 7u);
         EXPECT_EQ(pages[std::size_t(TourPage::indexOf("capture"))].line, c.line) << c.keys << c.tray;
         for (std::size_t i = 0; i < pages.size(); ++i)
-            if (pages[i].id != "capture") EXPECT_EQ(pages[i].line, TourPage::all()[i].line) << pages[i].id;
+            if (pages[i].id != "capture") {
+                EXPECT_EQ(pages[i].line, TourPage::all()[i].line) << pages[i].id;
+            }
     }
 }
 

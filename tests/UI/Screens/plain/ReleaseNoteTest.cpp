@@ -225,8 +225,9 @@ TEST(ReleaseNote, TheShippedNotesSpeakOfThisDesktop) {
             SCOPED_TRACE(note.version + ": " + said);
             for (const char* mac : {"Control+", "Command+", "Option+", "Cmd+", "⌘", "⌥", "⌃", "Mac"})
                 EXPECT_EQ(said.find(mac), std::string::npos) << mac;
-            if (said.find("capture shortcuts") != std::string::npos || said.find("drop style") != std::string::npos)
+            if (said.find("capture shortcuts") != std::string::npos || said.find("drop style") != std::string::npos) {
                 EXPECT_NE(said.find("X11"), std::string::npos) << "promised where a session skips it";
+            }
         }
     }
 }
