@@ -123,8 +123,12 @@ std::optional<std::string> Chat::currentKey() {
     return readKey(keyAccount(id));
 }
 
-JSONValue Chat::readiness() {
-    const Settings settings = currentSettings();
+JSONValue Chat::readiness() const {
+    // Read from the preferences as they stand, with no keyring call and no lock: the chat rail asks on
+    // the main thread. Settings of earlier versions give the same address and model before they are
+    // brought up to date (which moves their key in the keyring), so the first question or the AI
+    // settings do that, off the main thread.
+    const Settings settings = settingsNow(activeServiceNow());
     if (!settings.baseAddress.empty() && !settings.model.empty())
         return resultObject({{"ready", JSONValue::boolean(true)},
                              {"reason", JSONValue::string("ready")},

@@ -85,8 +85,9 @@ public:
         bool keyRead = true; // false when the keyring gave no word of the key
     };
     Snapshot settingsSnapshot();
-    // {"ready": true, "reason": "ready", "model"} or {"ready": false, "reason": "not-configured"}.
-    JSONValue readiness();
+    // {"ready": true, "reason": "ready", "model"} or {"ready": false, "reason": "not-configured"}. From
+    // the preferences alone, at once: no keyring call, no lock, so the window may ask it.
+    JSONValue readiness() const;
     // {"active", "baseUrl", "model", "hasKey", "services": one row per preset}, with "keyUnread" true
     // on the status and on each row whose key the keyring did not give (no answer, or a refusal).
     JSONValue servicesStatus();

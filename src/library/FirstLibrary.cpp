@@ -95,11 +95,12 @@ Outcome run(const fs::path& home, const fs::path& prefsFile, std::string_view na
         if (!text || !JSONValue::decode(*text)) return {};
     }
     const std::string folder(name);
-    for (const fs::path& place :
-         {home / "Pictures" / folder, home / folder, home / "Pictures" / "Roza Beta Library", home / "Roza"})
+    // The desktop's Pictures folder of this home, where earlier versions made their libraries too.
+    const fs::path pictures = Places::pictures(home);
+    for (const fs::path& place : {pictures / folder, home / folder, pictures / "Roza Beta Library", home / "Roza"})
         if (auto candidate = candidateIn(place))
             if (remember(*candidate, prefsFile)) return {Outcome::Case::opened, *candidate};
-    for (const fs::path& target : {home / "Pictures" / folder, home / "Pictures" / (folder + " 2"), home / folder}) {
+    for (const fs::path& target : {pictures / folder, pictures / (folder + " 2"), home / folder}) {
         if (!usableTarget(target)) continue;
         try {
             LibraryStore(target).ensureLibrary();
@@ -128,7 +129,7 @@ bool remember(const fs::path& library, const fs::path& prefsFile) {
             libraries && libraries->arrayValue())
             list = *libraries->arrayValue();
         if (auto root = prefs.libraryRoot(); root && !root->empty() && !listHasPath(*root, list))
-            list.insert(list.begin(), entryFor(tidyBoardName(folderName(*root)), *root));
+            list.push_back(entryFor(tidyBoardName(folderName(*root)), *root));
     }
     const std::string path = library.string();
     if (!listHasPath(path, list)) list.push_back(entryFor(tidyBoardName(folderName(library)), path));

@@ -342,10 +342,9 @@ private:
                 addItem(b[k]);
             }
         }
+        // Every item whose id is still left is gone, each of a repeated id with its own fingerprint.
         for (std::size_t k = i; k < a.size(); ++k) {
-            auto found = leftover.find(keyOf(a[k].id));
-            // Only the entry a repeated id kept in the map counts, once.
-            if (found == leftover.end() || found->second != k) continue;
+            if (!leftover.count(keyOf(a[k].id))) continue;
             const LibraryItem& lost = a[k];
             if (gone_.count(keyOf(lost.id))) {
                 d_.out.changes.push_back(Diff::Change{SyncTarget{SyncTarget::Kind::item, lost.id},

@@ -66,9 +66,19 @@ fs::path caches() { return xdgFolder("XDG_CACHE_HOME", home() / ".cache"); }
 
 namespace {
 
-// A folder of user-dirs.dirs, which holds lines such as XDG_PICTURES_DIR="$HOME/Pictures".
-fs::path userFolder(std::string_view key, const fs::path& fallback) {
-    if (auto text = readFile(config() / "user-dirs.dirs")) {
+// A home folder as written, without a trailing separator, so two spellings of it compare equal.
+fs::path plainFolder(const fs::path& folder) {
+    fs::path plain = folder.lexically_normal();
+    if (!plain.has_filename() && plain.has_relative_path()) plain = plain.parent_path();
+    return plain;
+}
+
+// A folder of a home's user-dirs.dirs, which holds lines such as XDG_PICTURES_DIR="$HOME/Pictures".
+// The user's own home keeps the file in the desktop's settings folder; any other home (a check's)
+// in its own ".config", so it never reads the user's folders.
+fs::path userFolder(std::string_view key, const fs::path& home, const fs::path& fallback) {
+    const fs::path settings = plainFolder(home) == plainFolder(Places::home()) ? config() : home / ".config";
+    if (auto text = readFile(settings / "user-dirs.dirs")) {
         std::istringstream lines(*text);
         for (std::string line; std::getline(lines, line);) {
             std::string entry = trimmed(line);
@@ -76,7 +86,7 @@ fs::path userFolder(std::string_view key, const fs::path& fallback) {
             std::string value = entry.substr(key.size());
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
-            if (value.starts_with("$HOME/")) return home() / value.substr(6);
+            if (value.starts_with("$HOME/")) return home / value.substr(6);
             if (value == "$HOME") break; // the desktop turned the folder off: fall back
             if (!value.empty() && value[0] == '/') return fs::path(value);
         }
@@ -86,9 +96,11 @@ fs::path userFolder(std::string_view key, const fs::path& fallback) {
 
 } // namespace
 
-fs::path pictures() { return userFolder("XDG_PICTURES_DIR=", home() / "Pictures"); }
+fs::path pictures() { return pictures(home()); }
 
-fs::path downloads() { return userFolder("XDG_DOWNLOAD_DIR=", home() / "Downloads"); }
+fs::path pictures(const fs::path& home) { return userFolder("XDG_PICTURES_DIR=", home, home / "Pictures"); }
+
+fs::path downloads() { return userFolder("XDG_DOWNLOAD_DIR=", home(), home() / "Downloads"); }
 
 fs::path captureInbox() { return downloads() / "Roza Inbox"; }
 

@@ -32,6 +32,10 @@ std::filesystem::path runtime();
 std::filesystem::path caches();
 // The Pictures folder: XDG_PICTURES_DIR of the user's user-dirs.dirs, default ~/Pictures.
 std::filesystem::path pictures();
+// The Pictures folder of the given home: XDG_PICTURES_DIR of its user-dirs.dirs ("$HOME" read as that
+// home), default <home>/Pictures. The user's own home reads the file in config(), any other home (a
+// check's) in its own ".config", so a check's home never leads to the user's folders.
+std::filesystem::path pictures(const std::filesystem::path& home);
 // The Downloads folder: XDG_DOWNLOAD_DIR of the user's user-dirs.dirs, default ~/Downloads.
 std::filesystem::path downloads();
 // The inbox that each launch sweeps into the library: "Roza Inbox" in the Downloads folder.

@@ -3,7 +3,6 @@
 #include "desktop/AccessibleFactories.h"
 #include "desktop/WheelDelivery.h"
 #include "kit/design/Colours.h"
-#include "kit/design/Illustration.h"
 #include "kit/Kit.h"
 
 #include <QAccessible>
@@ -160,7 +159,8 @@ void ResizeHandle::mouseDoubleClickEvent(QMouseEvent* event) {
     afterDoubleClick_ = true;
     start_.reset();
     const double from = width_.get();
-    if (Kit::drawsStill() || IllustrationView::reduceMotion() || from == defaultWidth_) {
+    // The width eases back in its 0.14 s under Reduce Motion too, as the line's fade does.
+    if (Kit::drawsStill() || from == defaultWidth_) {
         width_.set(defaultWidth_);
         if (save_) save_();
         return;

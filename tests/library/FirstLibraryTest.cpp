@@ -11,6 +11,11 @@ using namespace roza;
 using FirstLibrary::Outcome;
 namespace fs = std::filesystem;
 
+namespace roza::FirstLibrary {
+// An outcome in a failure's message: "made(file:///…)".
+void PrintTo(const Outcome& outcome, std::ostream* out) { *out << outcome.text(); }
+} // namespace roza::FirstLibrary
+
 namespace {
 
 class FirstLibraryTest : public ::testing::Test {
@@ -65,6 +70,40 @@ TEST_F(FirstLibraryTest, otherSettingsStayAndAMissingRootKeepsItsEntry) {
     EXPECT_EQ(*read.data.valueForKey("theme")->stringValue(), "dark");
     EXPECT_EQ(listedPaths(),
               (std::vector<std::string>{"Old Library=/gone/Old Library", "Roza Library=" + made.string()}));
+}
+
+TEST_F(FirstLibraryTest, aRootMissingFromTheListIsKeptAfterTheLibrariesListed) {
+    writePrefs(R"({"libraryRoot":"/gone/C","libraries":[{"name":"A","path":"/a/A"},{"name":"B","path":"/b/B"}]})");
+    fs::path made = home / "Pictures" / "Roza Library";
+    EXPECT_EQ(run().kind, Outcome::Case::made);
+    EXPECT_EQ(listedPaths(),
+              (std::vector<std::string>{"A=/a/A", "B=/b/B", "C=/gone/C", "Roza Library=" + made.string()}));
+}
+
+// The desktop's Pictures folder is where a library is looked for and made, wherever the home's
+// user-dirs.dirs puts it; the folders of the user running the test are never read for another home.
+TEST_F(FirstLibraryTest, theDesktopsPicturesFolderHoldsTheLibrary) {
+    const fs::path elsewhere = home / "elsewhere";
+    fs::create_directories(elsewhere);
+    writeReplacing(elsewhere / "user-dirs.dirs", "XDG_PICTURES_DIR=\"" + (home / "Wrong").string() + "\"\n");
+    Environment::Override config{"XDG_CONFIG_HOME", elsewhere.string()};
+    fs::create_directories(home / ".config");
+    writeReplacing(home / ".config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+
+    EXPECT_EQ(run(), (Outcome{Outcome::Case::made, home / "Bilder" / "Roza Library"}));
+    EXPECT_FALSE(fs::exists(home / "Pictures"));
+    EXPECT_FALSE(fs::exists(home / "Wrong"));
+
+    fs::remove_all(home / "Bilder");
+    fs::remove_all(home / "support");
+    makeLibrary(home / "Bilder" / "Roza Beta Library");
+    EXPECT_EQ(run(), (Outcome{Outcome::Case::opened, home / "Bilder" / "Roza Beta Library"}));
+
+    fs::remove_all(home / "Bilder");
+    fs::remove_all(home / "support");
+    fs::create_directories(home / "Bilder" / "Roza Library");
+    writeReplacing(home / "Bilder" / "Roza Library" / "holiday.jpg", "jpg");
+    EXPECT_EQ(run(), (Outcome{Outcome::Case::made, home / "Bilder" / "Roza Library 2"}));
 }
 
 TEST_F(FirstLibraryTest, anExistingLibraryIsOpenedInThePlacesOfEarlierVersions) {

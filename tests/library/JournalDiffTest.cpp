@@ -382,6 +382,36 @@ TEST(JournalDiff, itemChangesTable) {
          },
          {},
          "item:i1"},
+        {"two items of one id forgotten, each with its own fingerprint",
+         [&](Case& c) {
+             c.before.items = {item("i1"), item("i2"), item("i2")};
+             c.before.items.changing(1).hash = "h2a";
+             c.before.items.changing(2).hash = "h2b";
+             c.before.items.changing(2).kind = "video";
+             c.after.items = {item("i1")};
+             c.declared = {Declared::gone({"i2"})};
+         },
+         {"item:i2! forget fp=h2a kind=image", "item:i2! forget fp=h2b kind=video"},
+         ""},
+        {"two items of one id gone undeclared",
+         [&](Case& c) {
+             c.before.items = {item("i2"), item("i1"), item("i2")};
+             c.after.items = {item("i1")};
+         },
+         {},
+         "item:i2,i2"},
+        {"of two items of one id, the later one goes on",
+         [&](Case& c) {
+             c.before.items = {item("i2"), item("i2")};
+             c.before.items.changing(0).hash = "h2a";
+             c.before.items.changing(1).title = "Later";
+             c.after.items = {item("i1"), item("i2")};
+             c.after.items.changing(1).title = "Later";
+             c.declared = {Declared::gone({"i2"})};
+         },
+         {"item:i1 create{addedAt=1000,board=none,starred=false,title='T',trash=false,trashedAt=none,url=none}",
+          "item:i1 machine(26)"},
+         ""},
         {"moved in the list",
          [&](Case& c) {
              c.before.items = {item("i1"), item("i2"), item("i3")};

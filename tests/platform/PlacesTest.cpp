@@ -54,6 +54,22 @@ TEST_F(PlacesTest, picturesFollowUserDirs) {
     EXPECT_EQ(Places::pictures(), fs::path("/media/pics"));
 }
 
+// Another home's Pictures folder comes from that home's own user-dirs.dirs, never from the desktop's
+// settings folder of the user's home.
+TEST_F(PlacesTest, anotherHomesPicturesComeFromThatHome) {
+    Environment::set("HOME", home.string());
+    Environment::set("XDG_CONFIG_HOME", (home / "settings").string());
+    const fs::path other = home / "other";
+    fs::create_directories(home / "settings");
+    fs::create_directories(other / ".config");
+    writeReplacing(home / "settings/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ(Places::pictures(), home / "Bilder");
+    EXPECT_EQ(Places::pictures(home.string() + "/"), home / "Bilder") << "the user's home, written with a slash";
+    EXPECT_EQ(Places::pictures(other), other / "Pictures");
+    writeReplacing(other / ".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n");
+    EXPECT_EQ(Places::pictures(other), other / "Fotos");
+}
+
 TEST_F(PlacesTest, theOverrideMovesOnlyTheHomeThatFollowsIt) {
     Environment::set("HOME", home.string());
     Environment::set("ROZA_HOME", "/tmp/test-home");

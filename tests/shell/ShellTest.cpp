@@ -463,21 +463,38 @@ TEST_F(ShellTest, DraggingTheSidebarHandleSavesOnRelease) {
     EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 250);
 }
 
+// A double-click eases the width back to its default over 0.14 s, Reduce Motion or not, and saves
+// it once the motion has ended.
 TEST_F(ShellTest, DoubleClickPutsTheDefaultWidthBack) {
     shell->show();
     ResizeHandle& handle = shell->sidebarHandle();
-    model->setSidebarWidth(250);
-    mouse(&handle, QEvent::MouseButtonPress, 6, Qt::LeftButton);
-    mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
-    mouse(&handle, QEvent::MouseButtonDblClick, 6, Qt::LeftButton);
-    mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
-    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 250);
-    // The motion's end sets the width and saves it.
-    FrameClock::advance(0.2);
-    settle();
-    EXPECT_FALSE(handle.dragging());
-    EXPECT_EQ(model->sidebarWidth(), 200);
-    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 200);
+    struct MotionBack {
+        ~MotionBack() { IllustrationView::setReduceMotion(false); }
+    } motionBack;
+    for (bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        model->setSidebarWidth(250);
+        mouse(&handle, QEvent::MouseButtonPress, 6, Qt::LeftButton);
+        mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
+        EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 250);
+        mouse(&handle, QEvent::MouseButtonDblClick, 6, Qt::LeftButton);
+        mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
+        EXPECT_EQ(model->sidebarWidth(), 250) << "Reduce Motion " << reduce << ": nothing moves before time passes";
+
+        // Halfway through its time the width stands where the settling curve puts it.
+        FrameClock::advance(0.07);
+        const double halfway = 250 - 50 * TimingCurve::settle().at(0.5);
+        EXPECT_TRUE(spinUntil([&] { return std::abs(model->sidebarWidth() - halfway) < 0.01; }))
+            << "Reduce Motion " << reduce << ": " << model->sidebarWidth() << ", not " << halfway;
+        EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 250) << "saved only at the motion's end";
+
+        // The motion's end sets the width and saves it.
+        FrameClock::advance(0.1);
+        EXPECT_TRUE(spinUntil([&] { return stored(PrefKeys::sidebarWidth).integerValue() == 200; }))
+            << "Reduce Motion " << reduce;
+        EXPECT_FALSE(handle.dragging());
+        EXPECT_EQ(model->sidebarWidth(), 200);
+    }
 }
 
 TEST_F(ShellTest, AssistiveAdjustmentSaves) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -28,6 +29,7 @@ public:
         {
             std::lock_guard guard(lock_);
             bodies_.push_back(request.body);
+            headers_.push_back(request.headers);
         }
         ChatAnswer answer;
         answer.status = 200;
@@ -37,6 +39,10 @@ public:
     std::vector<std::string> bodies() const {
         std::lock_guard guard(lock_);
         return bodies_;
+    }
+    std::vector<std::vector<ChatRequest::Header>> headers() const {
+        std::lock_guard guard(lock_);
+        return headers_;
     }
 
 private:
@@ -57,6 +63,7 @@ private:
     };
     mutable std::mutex lock_;
     std::vector<std::string> bodies_;
+    std::vector<std::vector<ChatRequest::Header>> headers_;
 };
 
 std::string piece(const std::string& text) { return R"(data: {"choices":[{"delta":{"content":")" + text + R"("}}]})"; }
@@ -144,6 +151,30 @@ TEST_F(ChatScreenModelTest, aNewModelWaitsAndToggleAsksThePhase) {
                                                            ChatScreenModel::Field::phase}));
     model->toggle();
     EXPECT_EQ(model->phase(), ChatPhase::ready) << "closing leaves the phase";
+}
+
+// Settings an earlier version saved are read for the phase on the main thread without the keyring:
+// their key is moved to its service off the main thread, by the first question, which carries it.
+TEST_F(ChatScreenModelTest, thePhaseOfOldSettingsIsReadWithoutTheKeyring) {
+    writeReplacing(folder.root / "prefs.json", R"({"aiBaseUrl":"https://api.openai.com/v1","aiModel":"m"})");
+    ASSERT_FALSE(SecretStore::write(Chat::kKeyService, Chat::kLegacyAccount, "sk-old"));
+    const std::optional<std::string> keys = readFile(folder.root / "secrets.json");
+    ASSERT_TRUE(keys);
+    transport->lines = {piece("ok"), "data: [DONE]"};
+    auto model = make();
+
+    model->toggle();
+    EXPECT_EQ(model->phase(), ChatPhase::ready);
+    EXPECT_EQ(readFile(folder.root / "secrets.json"), keys) << "no keyring call on the main thread";
+    EXPECT_FALSE(Prefs::fileContent(folder.root / "prefs.json").find("aiServices"));
+
+    model->send("what is kerning?");
+    ASSERT_TRUE(spinUntil([&] { return !model->streaming(); }));
+    ASSERT_EQ(transport->headers().size(), 1u);
+    const std::vector<ChatRequest::Header> sent = transport->headers()[0];
+    EXPECT_NE(std::find(sent.begin(), sent.end(), ChatRequest::Header{"Authorization", "Bearer sk-old"}), sent.end());
+    EXPECT_EQ(Chat::readKey("api-key-chatgpt"), "sk-old");
+    EXPECT_EQ(model->phase(), ChatPhase::ready);
 }
 
 TEST_F(ChatScreenModelTest, aSavedServiceAsksThePhaseAgain) {
