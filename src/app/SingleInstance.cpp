@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -124,6 +125,13 @@ std::optional<std::filesystem::path> ownFolder(const std::string& name) {
     return std::nullopt;
 }
 
+// The lock file this process claimed last, which it takes away as it ends (letGoAtExit).
+std::mutex claimedGuard;
+std::string& claimedLockFile() {
+    static std::string path;
+    return path;
+}
+
 } // namespace
 
 QString SingleInstance::socketName(const std::string& bundleId, const std::filesystem::path& supportFolder) {
@@ -166,7 +174,15 @@ bool SingleInstance::eventFilter(QObject* watched, QEvent* event) {
 }
 
 SingleInstance::~SingleInstance() {
-    if (lock_ >= 0 && !keepLockToExit_) ::close(lock_);
+    if (lock_ < 0 || keepLockToExit_) return;
+    // The lock file goes while it is still held, so that no start takes a lock on it after.
+    ::unlink(QFile::encodeName(lockPath()).constData());
+    ::close(lock_);
+}
+
+void SingleInstance::letGoAtExit() {
+    std::lock_guard guard(claimedGuard);
+    if (!claimedLockFile().empty()) ::unlink(claimedLockFile().c_str());
 }
 
 QString SingleInstance::lockPath() const {
@@ -254,30 +270,44 @@ bool SingleInstance::refuseSecondCopy(bool activate) {
 }
 
 SingleInstance::Claim SingleInstance::claim(Request request) {
-    const int file = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file < 0) return Claim::noLockFile;
+    const QByteArray path = QFile::encodeName(lockPath());
     const auto deadline = std::chrono::steady_clock::now() + waitForQuitting_;
     for (;;) {
-        if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
+        const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0) return Claim::noLockFile;
+        for (;;) {
+            if (::flock(file, LOCK_EX | LOCK_NB) == 0) break;
+            const int error = errno;
+            if (error != EWOULDBLOCK && error != EINTR) {
+                ::close(file);
+                return Claim::noLockFile;
+            }
+            // Held by a copy that is quitting, or by one that has just started and listens any moment.
+            if (const HandOver handed = handOver(request); handed != HandOver::none) {
+                ::close(file);
+                return handed == HandOver::answered       ? Claim::handedOver
+                       : handed == HandOver::notAnswering ? Claim::notAnswering
+                                                          : Claim::unsound;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::close(file);
+                return Claim::stillQuitting;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // A copy that ended took its lock file away before it let go (letGoAtExit): the lock taken is
+        // on that file, and the claim is on the file at the name now, made anew.
+        struct stat held {
+        }, named{};
+        if (::fstat(file, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
             lock_ = file;
+            std::lock_guard guard(claimedGuard);
+            claimedLockFile() = path.toStdString();
             return Claim::held;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        // Held by a copy that is quitting, or by one that has just started and listens any moment.
-        if (const HandOver handed = handOver(request); handed != HandOver::none) {
-            ::close(file);
-            return handed == HandOver::answered       ? Claim::handedOver
-                   : handed == HandOver::notAnswering ? Claim::notAnswering
-                                                      : Claim::unsound;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::close(file);
-            return Claim::stillQuitting;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::close(file);
     }
-    ::close(file);
-    return Claim::noLockFile;
 }
 
 bool SingleInstance::refuseSecondCopy(Request request) {

@@ -76,6 +76,11 @@ public:
     // (its Quit event) gives up at once, before the windows close.
     void giveUp();
 
+    // The end of the process: the lock file of the copy that ran is taken away while the lock is still
+    // held (the kernel lets go of it as the process ends), so that runs leave no file behind; a start
+    // waiting on it then takes its claim on a file made anew.
+    static void letGoAtExit();
+
     bool isListening() const;
     // Whether this copy holds the lock, the claim to be the one that runs.
     bool holdsClaim() const { return lock_ >= 0; }

@@ -228,6 +228,22 @@ TEST(SingleInstance, aStartWhileTheRunningCopyQuitsWaitsForItToEndAndThenRunsIts
     EXPECT_TRUE(releasedWhenAnswered);
     EXPECT_TRUE(listening);
     EXPECT_TRUE(holds);
+    // Each copy took its lock file away as it went (the second took its claim on one made anew), so
+    // runs leave none behind.
+    EXPECT_FALSE(QFile::exists(name.value + QStringLiteral(".lock")));
+}
+
+// The end of the process takes the lock file of the copy that ran away while the lock is still held.
+TEST(SingleInstance, theEndOfTheProcessTakesTheLockFileAway) {
+    qtApp();
+    const TempName name;
+    SingleInstance copy(name);
+    ASSERT_FALSE(copy.refuseSecondCopy());
+    const QString lock = name.value + QStringLiteral(".lock");
+    EXPECT_TRUE(QFile::exists(lock));
+    SingleInstance::letGoAtExit();
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_TRUE(copy.holdsClaim());
 }
 
 TEST(SingleInstance, aCopyThatNeverEndsItsQuittingIsWaitedForOnlyUpToTheWait) {
