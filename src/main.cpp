@@ -1,6 +1,7 @@
 // The process entry: starts the launch clock, applies the process-wide switches and chooses the mode.
 
 #include "app/Application.h"
+#include "app/SingleInstance.h"
 #include "base/Environment.h"
 #include "base/FatalTrace.h"
 #include "base/SerialQueue.h"
@@ -78,6 +79,7 @@ void prepareLibraries() {
         std::fputs("roza: the journal's base copies were not all written at quit\n", stderr);
     // The preferences' last changes, written behind the window.
     if (!Prefs::waitForWrites(10s)) std::fputs("roza: the preferences were not all written at quit\n", stderr);
+    SingleInstance::letGoAtExit();
     std::fflush(nullptr);
     std::_Exit(status);
 }

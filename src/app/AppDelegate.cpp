@@ -150,8 +150,11 @@ void AppDelegate::buildLaunch() {
             // would write what it holds over what was done here once it goes on. Quit leaves it as it
             // is; Try Again asks once more: once that copy has gone on or ended, this start hands over
             // or opens its own window.
-            const bool tryAgain = Dialogs::alertFallback(CopyNotAnswering::alert(
-                Channel::current().name, other, instance_->otherIsStopped(), instance_->waitForAnswer()));
+            const auto why = instance_->otherAnswersUnsoundly() ? CopyNotAnswering::Why::unsound
+                             : instance_->otherIsStopped()      ? CopyNotAnswering::Why::stopped
+                                                                : CopyNotAnswering::Why::silent;
+            const bool tryAgain = Dialogs::alertFallback(
+                CopyNotAnswering::alert(Channel::current().name, other, why, instance_->waitForAnswer()));
             if (!tryAgain) break;
         }
         options_.terminate();

@@ -10,7 +10,11 @@
 
 namespace roza::CopyNotAnswering {
 
-// The words for the copy of `name` running as process `pid`, either stopped or silent for `waited`.
-Dialogs::AlertText alert(const std::string& name, long long pid, bool stopped, std::chrono::milliseconds waited);
+// Why that copy cannot be handed over to: it is stopped, it has been silent for the wait, or it
+// answered with what no copy answers (another version, or another program at its socket).
+enum class Why { stopped, silent, unsound };
+
+// The words for the copy of `name` running as process `pid`; `waited` is how long it was silent.
+Dialogs::AlertText alert(const std::string& name, long long pid, Why why, std::chrono::milliseconds waited);
 
 } // namespace roza::CopyNotAnswering

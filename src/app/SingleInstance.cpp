@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "platform/Places.h"
 #include "prefs/Channel.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace roza {
@@ -78,32 +81,55 @@ bool processIsStopped(pid_t pid) {
     return state == 'T' || state == 't';
 }
 
-// The folder of the socket and its lock, this user's alone: the runtime folder when it is one, else
-// one made in the shared temporary folder. Anywhere another user can write, they could hold the lock
-// (every start would wait for it), put a link at its name (a start would make a file where it points)
-// or listen on the socket's name (a start would hand its request to them and quit).
-std::optional<std::filesystem::path> ownFolder() {
+// The longest path a socket of the local server may have: the kernel takes 107 bytes, and the server
+// binds first in a folder it makes beside the name (the name and six letters more, then "/s") and then
+// moves the socket into place.
+constexpr std::size_t longestSocketPath = sizeof(sockaddr_un::sun_path) - 1 - 8;
+
+// The folder of the socket named `name` and of its lock, this user's alone, whose path leaves the
+// socket's short enough: the runtime folder when it is one, else "roza-<user id>" made in the
+// temporary folder (in /tmp when the temporary folder's path is too long), else in the cache folder.
+// Anywhere another user can write, they could hold the lock (every start would wait for it), put a link
+// at its name (a start would make a file where it points) or listen on the socket's name (a start would
+// hand its request to them and quit); a folder of that name that another user made first is passed
+// over, so that the one copy still runs.
+std::optional<std::filesystem::path> ownFolder(const std::string& name) {
+    const auto fits = [&](const std::filesystem::path& folder) {
+        return folder.string().size() + 1 + name.size() <= longestSocketPath;
+    };
     const auto runtime = Environment::value("XDG_RUNTIME_DIR");
-    if (runtime && !runtime->empty() && (*runtime)[0] == '/' && isPrivateFolder(*runtime))
+    if (runtime && !runtime->empty() && (*runtime)[0] == '/' && fits(*runtime) && isPrivateFolder(*runtime))
         return std::filesystem::path(*runtime);
     // One name for every start of this user, so that each finds the others; made 0700 by this user.
     // One that is there already and is not this user's alone was planted, or opened: it is refused,
     // never repaired, as its contents may be anyone's.
-    const std::filesystem::path folder = std::filesystem::path(QFile::encodeName(QDir::tempPath()).toStdString()) /
-                                         ("roza-" + std::to_string(::geteuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "[launch] cannot make %s (%s): this copy runs alone, without the single-instance socket\n",
-                     folder.c_str(), std::strerror(errno));
-        return std::nullopt;
-    }
-    if (!isPrivateFolder(folder)) {
+    const std::string own = "roza-" + std::to_string(::geteuid());
+    std::filesystem::path temporary = std::filesystem::path(QFile::encodeName(QDir::tempPath()).toStdString()) / own;
+    if (!fits(temporary)) temporary = std::filesystem::path("/tmp") / own;
+    const std::filesystem::path caches = Places::caches();
+    for (const auto& folder : {temporary, caches / own}) {
+        if (!fits(folder)) continue;
+        std::error_code error;
+        if (folder.parent_path() == caches) std::filesystem::create_directories(caches, error);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            std::fprintf(stderr, "[launch] cannot make %s (%s)\n", folder.c_str(), std::strerror(errno));
+            continue;
+        }
+        if (isPrivateFolder(folder)) return folder;
         std::fprintf(stderr,
-                     "[launch] %s is not a folder of this user's alone (a link, another user's, or open to others): "
-                     "this copy runs alone, without the single-instance socket\n",
+                     "[launch] %s is not a folder of this user's alone (a link, another user's, or open to others)\n",
                      folder.c_str());
-        return std::nullopt;
     }
-    return folder;
+    std::fprintf(stderr, "[launch] no folder of this user's alone can hold the single-instance socket: this copy runs "
+                         "alone, without it\n");
+    return std::nullopt;
+}
+
+// The lock file this process claimed last, which it takes away as it ends (letGoAtExit).
+std::mutex claimedGuard;
+std::string& claimedLockFile() {
+    static std::string path;
+    return path;
 }
 
 } // namespace
@@ -111,7 +137,7 @@ std::optional<std::filesystem::path> ownFolder() {
 QString SingleInstance::socketName(const std::string& bundleId, const std::filesystem::path& supportFolder) {
     // The support folder's digest keeps the name short enough for a socket path.
     const std::string name = bundleId + "-" + sha256Hex(supportFolder.lexically_normal().string()).substr(0, 16);
-    const auto folder = ownFolder();
+    const auto folder = ownFolder(name);
     if (!folder) return {};
     return QString::fromStdString((*folder / name).string());
 }
@@ -148,7 +174,15 @@ bool SingleInstance::eventFilter(QObject* watched, QEvent* event) {
 }
 
 SingleInstance::~SingleInstance() {
-    if (lock_ >= 0 && !keepLockToExit_) ::close(lock_);
+    if (lock_ < 0 || keepLockToExit_) return;
+    // The lock file goes while it is still held, so that no start takes a lock on it after.
+    ::unlink(QFile::encodeName(lockPath()).constData());
+    ::close(lock_);
+}
+
+void SingleInstance::letGoAtExit() {
+    std::lock_guard guard(claimedGuard);
+    if (!claimedLockFile().empty()) ::unlink(claimedLockFile().c_str());
 }
 
 QString SingleInstance::lockPath() const {
@@ -200,9 +234,22 @@ SingleInstance::HandOver SingleInstance::handOver(Request request) {
         otherStopped_ = processIsStopped(peer->pid);
         return HandOver::notAnswering;
     }
-    otherPid_ = socket.readLine(32).trimmed().toLongLong();
+    // A copy answers with its process id and nothing else; anything other is no copy's answer, and was
+    // not taken as a hand-over.
+    const QByteArray answer = socket.readLine(32);
+    bool number = false;
+    const qint64 pid = answer.endsWith('\n') ? answer.chopped(1).toLongLong(&number) : 0;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
+    if (!number || pid <= 0) {
+        QByteArray shown = answer.trimmed();
+        for (char& c : shown)
+            if (c < ' ' || c > '~') c = '?';
+        std::fprintf(stderr, "[launch] process %lld at %s answered \"%s\", which no copy gives\n",
+                     static_cast<long long>(otherPid_), name_.toLocal8Bit().constData(), shown.constData());
+        return HandOver::unsound;
+    }
+    otherPid_ = pid;
     return HandOver::answered;
 }
 
@@ -223,38 +270,58 @@ bool SingleInstance::refuseSecondCopy(bool activate) {
 }
 
 SingleInstance::Claim SingleInstance::claim(Request request) {
-    const int file = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file < 0) return Claim::noLockFile;
+    const QByteArray path = QFile::encodeName(lockPath());
     const auto deadline = std::chrono::steady_clock::now() + waitForQuitting_;
     for (;;) {
-        if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
+        const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0) return Claim::noLockFile;
+        for (;;) {
+            if (::flock(file, LOCK_EX | LOCK_NB) == 0) break;
+            const int error = errno;
+            if (error != EWOULDBLOCK && error != EINTR) {
+                ::close(file);
+                return Claim::noLockFile;
+            }
+            // Held by a copy that is quitting, or by one that has just started and listens any moment.
+            if (const HandOver handed = handOver(request); handed != HandOver::none) {
+                ::close(file);
+                return handed == HandOver::answered       ? Claim::handedOver
+                       : handed == HandOver::notAnswering ? Claim::notAnswering
+                                                          : Claim::unsound;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::close(file);
+                return Claim::stillQuitting;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // A copy that ended took its lock file away before it let go (letGoAtExit): the lock taken is
+        // on that file, and the claim is on the file at the name now, made anew.
+        struct stat held {
+        }, named{};
+        if (::fstat(file, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
             lock_ = file;
+            std::lock_guard guard(claimedGuard);
+            claimedLockFile() = path.toStdString();
             return Claim::held;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        // Held by a copy that is quitting, or by one that has just started and listens any moment.
-        if (const HandOver handed = handOver(request); handed != HandOver::none) {
-            ::close(file);
-            return handed == HandOver::answered ? Claim::handedOver : Claim::notAnswering;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::close(file);
-            return Claim::stillQuitting;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::close(file);
     }
-    ::close(file);
-    return Claim::noLockFile;
 }
 
 bool SingleInstance::refuseSecondCopy(Request request) {
-    notAnswering_ = otherStopped_ = false;
+    notAnswering_ = otherStopped_ = otherUnsound_ = false;
     otherPid_ = 0;
     if (name_.isEmpty() || isListening()) return false; // no folder for the socket (socketName said so): alone
-    const auto given = [this](HandOver handed) {
-        if (handed != HandOver::notAnswering) return handed == HandOver::answered;
+    // What holds the socket and cannot be handed the request: said so, and this start does not run.
+    const auto notAnswering = [this](bool unsound) {
         notAnswering_ = true;
-        if (otherStopped_)
+        otherUnsound_ = unsound;
+        if (unsound)
+            std::fprintf(stderr, "[launch] the copy running as process %lld holds %s and gives no answer of a copy\n",
+                         static_cast<long long>(otherPid_), name_.toLocal8Bit().constData());
+        else if (otherStopped_)
             std::fprintf(stderr,
                          "[launch] the copy running as process %lld holds %s and is not answering: it is stopped\n",
                          static_cast<long long>(otherPid_), name_.toLocal8Bit().constData());
@@ -265,12 +332,18 @@ bool SingleInstance::refuseSecondCopy(Request request) {
                          double(waitForAnswer_.count()) / 1000);
         return true;
     };
-    if (given(handOver(request))) return true;
+    // An answer no copy gives is taken from a copy only while the lock is held (claim() tells); from
+    // whatever listens at the socket's name without it, it is no copy's, and this start takes the name.
+    const HandOver first = handOver(request);
+    if (first == HandOver::answered) return true;
+    if (first == HandOver::notAnswering) return notAnswering(false);
     switch (claim(request)) {
     case Claim::handedOver:
         return true;
     case Claim::notAnswering:
-        return given(HandOver::notAnswering);
+        return notAnswering(false);
+    case Claim::unsound:
+        return notAnswering(true);
     case Claim::held:
         break;
     case Claim::stillQuitting:
@@ -281,11 +354,14 @@ bool SingleInstance::refuseSecondCopy(Request request) {
     case Claim::noLockFile:
         // Without the lock, two starts at once settle it on the socket: the one that listens first runs.
         if (listen()) return false;
-        if (given(handOver(request))) return true;
+        if (const HandOver again = handOver(request); again == HandOver::answered)
+            return true;
+        else if (again == HandOver::notAnswering)
+            return notAnswering(false);
         break;
     }
     // Whoever held the lock before has stopped listening: a socket still there is left from a copy
-    // that ended without closing it.
+    // that ended without closing it, or is no copy's.
     QLocalServer::removeServer(name_);
     if (!listen()) {
         std::fprintf(stderr, "[launch] cannot listen on %s: later starts open a window of their own\n",

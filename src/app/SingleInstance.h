@@ -24,10 +24,11 @@ namespace roza {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // The socket of a flavour's copy, in a folder of this user's alone (isPrivateFolder): the user's
-    // runtime folder ($XDG_RUNTIME_DIR) when it is one, else "roza-<user id>" in the temporary folder,
-    // made so. Empty when that one is not (another user's, a link, or open to others): this copy then
-    // runs alone, said once on standard error.
+    // The socket of a flavour's copy, in a folder of this user's alone (isPrivateFolder) whose path
+    // leaves the socket's short enough for the kernel: the user's runtime folder ($XDG_RUNTIME_DIR)
+    // when it is one, else "roza-<user id>" in the temporary folder (in /tmp when that one's path is too
+    // long) or, when that one is another user's, a link, or open to others (said on standard error),
+    // in the cache folder. Empty when neither is this user's alone: this copy then runs alone, said so.
     static QString socketName(const std::string& bundleId, const std::filesystem::path& supportFolder);
     // The running flavour's.
     static QString currentSocketName();
@@ -50,7 +51,8 @@ public:
     // True when this copy should not run as the one that runs: another copy answered (it is asked to
     // come forward unless `activate` is false), or it holds the socket and does not answer
     // (otherIsNotAnswering). A copy that drops the request unanswered is quitting, and counts as
-    // none. While a copy that is quitting still holds the lock, this waits for it to end (up to the
+    // none; so does whatever answers with what no copy answers while it holds no lock (its socket's
+    // name is taken over). While a copy that is quitting still holds the lock, this waits for it to end (up to the
     // quitting wait). Otherwise this copy now holds the lock and listens for later starts (or, when it
     // cannot, runs on alone).
     bool refuseSecondCopy(bool activate = true);
@@ -59,10 +61,13 @@ public:
     // The process id of the other copy, once refuseSecondCopy found one (0 if none).
     qint64 otherProcessId() const { return otherPid_; }
     // Whether refuseSecondCopy gave up on the other copy: it holds the socket, and is stopped (as a
-    // debugger or SIGSTOP holds it) or did not answer within the answer wait.
+    // debugger or SIGSTOP holds it), did not answer within the answer wait, or answered unsoundly.
     bool otherIsNotAnswering() const { return notAnswering_; }
     // Whether that copy was stopped.
     bool otherIsStopped() const { return otherStopped_; }
+    // Whether that copy, holding the lock, answered with what no copy answers (another version of the
+    // program, or another program at its socket).
+    bool otherAnswersUnsoundly() const { return otherUnsound_; }
     // How long this start waits for an answer.
     std::chrono::milliseconds waitForAnswer() const { return waitForAnswer_; }
 
@@ -70,6 +75,11 @@ public:
     // object lives, and to the end of the process once the run has ended. The application's quit
     // (its Quit event) gives up at once, before the windows close.
     void giveUp();
+
+    // The end of the process: the lock file of the copy that ran is taken away while the lock is still
+    // held (the kernel lets go of it as the process ends), so that runs leave no file behind; a start
+    // waiting on it then takes its claim on a file made anew.
+    static void letGoAtExit();
 
     bool isListening() const;
     // Whether this copy holds the lock, the claim to be the one that runs.
@@ -87,13 +97,13 @@ protected:
 
 private:
     // What became of a request sent over the socket: the copy answered; no copy took it (none
-    // listens, or the one that listened dropped it as it quit); or the copy that holds the socket
-    // is stopped or did not answer in time.
-    enum class HandOver { answered, none, notAnswering };
+    // listens, or the one that listened dropped it as it quit); the copy that holds the socket is
+    // stopped or did not answer in time; or what holds it answered with what no copy answers.
+    enum class HandOver { answered, none, notAnswering, unsound };
     HandOver handOver(Request request);
     // Takes the lock, waiting for a copy that is quitting to let go of it; a copy that starts
     // listening meanwhile is handed `request` instead.
-    enum class Claim { held, handedOver, notAnswering, noLockFile, stillQuitting };
+    enum class Claim { held, handedOver, notAnswering, unsound, noLockFile, stillQuitting };
     Claim claim(Request request);
     QString lockPath() const;
     bool listen();
@@ -106,6 +116,7 @@ private:
     qint64 otherPid_ = 0;
     bool notAnswering_ = false;
     bool otherStopped_ = false;
+    bool otherUnsound_ = false;
     int lock_ = -1;
     bool keepLockToExit_ = false;
 };

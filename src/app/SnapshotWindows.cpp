@@ -157,7 +157,8 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
     case Row::notAnswering: {
         // The window as a start shows it, for the process id of an example; the main window owns it.
         QPointer<QMessageBox> box =
-            Dialogs::alertBox(CopyNotAnswering::alert(Channel::current().name, 4242, true, SingleInstance::answerWait))
+            Dialogs::alertBox(CopyNotAnswering::alert(Channel::current().name, 4242, CopyNotAnswering::Why::stopped,
+                                                      SingleInstance::answerWait))
                 .release();
         box->setParent(window, box->windowFlags());
         box->show();

@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include "support/PlantedProcess.h"
 #include "support/QtApp.h"
+#include "support/ShortFolder.h"
 
 #include <atomic>
 #include <cstring>
@@ -37,33 +39,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A socket name of a test's own; the lock file the copies leave beside the socket goes with it.
+// A socket's path of a test's own, in a folder of its own short enough for one whatever the
+// temporary folder; the lock file the copies leave beside the socket goes with the folder.
 struct TempName {
-    QString value = QString::fromStdString("roza-test-" + uuidString().substr(0, 8));
-    ~TempName() { QFile::remove(QDir::tempPath() + u'/' + value + QStringLiteral(".lock")); }
+    ShortFolder folder;
+    QString value = QString::fromStdString((folder / ("roza-test-" + uuidString().substr(0, 8))).string());
     operator const QString&() const { return value; }
 };
 
 // A temporary folder shared as /tmp is (anyone may write in it, sticky), made the run's TMPDIR, in a
-// session that gives no runtime folder.
+// session that gives no runtime folder, with a cache folder of its own; in /tmp, where the other user
+// reaches it.
 struct SharedTemporaryFolder {
-    fs::path path = fs::temp_directory_path() / ("roza-shared-" + uuidString().substr(0, 8));
-    bool made = fs::create_directory(path) && ::chmod(path.c_str(), 01777) == 0;
+    ShortFolder place{"/tmp"};
+    fs::path path = place / "shared";
+    fs::path cache = place / "cache";
+    bool made =
+        fs::create_directory(path) && ::chmod(path.c_str(), 01777) == 0 && ::chmod(place.path().c_str(), 0755) == 0;
     Environment::Override temporary{"TMPDIR", path.string()};
     Environment::Override runtime{"XDG_RUNTIME_DIR", std::nullopt};
-    ~SharedTemporaryFolder() {
-        std::error_code error;
-        fs::remove_all(path, error);
-    }
+    Environment::Override caches{"XDG_CACHE_HOME", cache.string()};
 };
 
 // The other user of the computer whose plants the tests make: nobody.
 constexpr int otherUser = 65534;
 
+// The address of a socket at `path`; one that binds nowhere when the path is too long for it.
 sockaddr_un socketAddress(const std::string& path) {
     sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return address;
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+    std::memcpy(address.sun_path, path.c_str(), path.size());
     return address;
 }
 
@@ -142,20 +148,50 @@ TEST(SingleInstance, aThrowAwayHomeHasASocketOfItsOwnAndALeftoverSocketIsTakenOv
     EXPECT_NE(SingleInstance::socketName("com.gantrelle.roza", "/x"),
               SingleInstance::socketName("com.gantrelle.roza.native", "/x"));
     {
-        const fs::path runtime = fs::temp_directory_path() / ("roza-run-" + uuidString());
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all); // this user's alone, as a session makes it
-        Environment::Override variable{"XDG_RUNTIME_DIR", runtime.string()};
+        const ShortFolder runtime; // this user's alone, as a session makes it
+        Environment::Override variable{"XDG_RUNTIME_DIR", runtime.path().string()};
         const QString inRuntime = SingleInstance::socketName("com.gantrelle.roza", "/x");
-        EXPECT_TRUE(inRuntime.startsWith(QString::fromStdString(runtime.string() + "/com.gantrelle.roza-")));
+        EXPECT_TRUE(inRuntime.startsWith(QString::fromStdString(runtime.path().string() + "/com.gantrelle.roza-")));
 
         // What a copy that was killed leaves behind: the socket's file, with no one listening.
         std::ofstream(inRuntime.toStdString()) << "";
         SingleInstance next(inRuntime);
         EXPECT_FALSE(next.refuseSecondCopy());
         EXPECT_TRUE(next.isListening());
-        fs::remove_all(runtime);
     }
+}
+
+// Where the runtime folder or the temporary folder is too long a path for the socket (the kernel
+// takes 107 bytes), the socket goes to a folder of this user's alone whose path leaves room, and a
+// copy listens there; a second start finds it.
+TEST(SingleInstance, aRuntimeOrTemporaryFolderTooLongForASocketLeavesTheSocketWhereItFits) {
+    qtApp();
+    const ShortFolder place;
+    const fs::path deep = place / std::string(100, 'l');
+    ASSERT_TRUE(fs::create_directories(deep));
+    fs::permissions(deep, fs::perms::owner_all);
+    const std::string own = "/tmp/roza-" + std::to_string(::geteuid());
+    const bool hadOwn = fs::exists(own);
+    for (const bool longRuntime : {true, false}) {
+        SCOPED_TRACE(longRuntime ? "a long runtime folder and a long temporary folder" : "a long temporary folder");
+        const Environment::Override temporary{"TMPDIR", deep.string()};
+        const Environment::Override runtime{"XDG_RUNTIME_DIR",
+                                            longRuntime ? std::optional<std::string>(deep.string()) : std::nullopt};
+        const QString name = SingleInstance::socketName("com.gantrelle.roza.native", deep / "data" / "roza");
+        EXPECT_TRUE(name.startsWith(QString::fromStdString(own + "/com.gantrelle.roza.native-"))) << name.toStdString();
+        SingleInstance first(name);
+        EXPECT_FALSE(first.refuseSecondCopy());
+        EXPECT_TRUE(first.isListening()) << name.toStdString();
+        std::atomic<int> answer{-1};
+        std::thread second([&] { answer = SingleInstance(name).refuseSecondCopy(false) ? 1 : 0; });
+        EXPECT_TRUE(spinUntil([&] { return answer != -1; }));
+        second.join();
+        EXPECT_EQ(answer, 1);
+        first.giveUp();
+        QFile::remove(name + QStringLiteral(".lock"));
+    }
+    std::error_code error;
+    if (!hadOwn) fs::remove(own, error); // empty again: this test made it
 }
 
 TEST(SingleInstance, aStartWhileTheRunningCopyQuitsWaitsForItToEndAndThenRunsItself) {
@@ -192,6 +228,22 @@ TEST(SingleInstance, aStartWhileTheRunningCopyQuitsWaitsForItToEndAndThenRunsIts
     EXPECT_TRUE(releasedWhenAnswered);
     EXPECT_TRUE(listening);
     EXPECT_TRUE(holds);
+    // Each copy took its lock file away as it went (the second took its claim on one made anew), so
+    // runs leave none behind.
+    EXPECT_FALSE(QFile::exists(name.value + QStringLiteral(".lock")));
+}
+
+// The end of the process takes the lock file of the copy that ran away while the lock is still held.
+TEST(SingleInstance, theEndOfTheProcessTakesTheLockFileAway) {
+    qtApp();
+    const TempName name;
+    SingleInstance copy(name);
+    ASSERT_FALSE(copy.refuseSecondCopy());
+    const QString lock = name.value + QStringLiteral(".lock");
+    EXPECT_TRUE(QFile::exists(lock));
+    SingleInstance::letGoAtExit();
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_TRUE(copy.holdsClaim());
 }
 
 TEST(SingleInstance, aCopyThatNeverEndsItsQuittingIsWaitedForOnlyUpToTheWait) {
@@ -234,7 +286,7 @@ TEST(SingleInstance, theApplicationsQuitGivesUpBeforeTheWindowsCloseAndAQuitRefu
 TEST(SingleInstance, aStartWhoseRequestIsDroppedUnansweredWaitsAndRunsItself) {
     qtApp();
     const TempName name;
-    const QString socketPath = QDir::tempPath() + u'/' + name.value;
+    const QString socketPath = name.value;
     const QString lockPath = socketPath + QStringLiteral(".lock");
     // The quitting copy: it holds the lock, and its socket still takes connections it never reads.
     const int lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -363,41 +415,65 @@ TEST(SingleInstance, anotherUsersPlantsInTheSharedTemporaryFolderHoldNoStartBack
     }
 }
 
-// The folder of this user's in the temporary folder is refused when it is not this user's alone; the
-// start then runs alone, without a socket or a lock. A runtime folder that is not is passed over.
-TEST(SingleInstance, aFolderForTheSocketThatIsNotThisUsersAloneIsRefusedAndTheStartRunsAlone) {
+// The folder of this user's in the temporary folder is refused when it is not this user's alone: the
+// socket and its lock go to one of this user's in the cache folder instead, where every start finds
+// them, so two starts still make one copy. Where that one is refused too, the start runs alone,
+// without a socket or a lock. A runtime folder that is not this user's alone is passed over.
+TEST(SingleInstance, aFolderForTheSocketThatIsNotThisUsersAloneIsRefusedAndTheSocketGoesToTheCacheFolder) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting folders as another user needs root (setresuid)";
     qtApp();
     enum class Plant { othersFolder, linkToOthersFolder, openFolder };
     const std::pair<const char*, Plant> cases[] = {{"another user's folder", Plant::othersFolder},
                                                    {"a link to another user's folder", Plant::linkToOthersFolder},
                                                    {"this user's folder, open to all", Plant::openFolder}};
+    const std::string own = "roza-" + std::to_string(::geteuid());
+    // Plants `plant` at `folder`/roza-<user id>, and another user's folder beside it.
+    const auto planted = [&](const fs::path& folder, Plant plant) {
+        const std::string at = (folder / own).string(), theirs = (folder / "theirs").string();
+        if (plant == Plant::openFolder) return fs::create_directory(at) && ::chmod(at.c_str(), 0777) == 0;
+        const PlantedProcess other(otherUser, [&] {
+            if (plant == Plant::othersFolder) return ::mkdir(at.c_str(), 0700) == 0;
+            return ::mkdir(theirs.c_str(), 0777) == 0 && ::chmod(theirs.c_str(), 0777) == 0 &&
+                   ::symlink(theirs.c_str(), at.c_str()) == 0;
+        });
+        return other.planted();
+    };
     for (const auto& [what, plant] : cases) {
         SCOPED_TRACE(what);
         const SharedTemporaryFolder shared;
         ASSERT_TRUE(shared.made);
-        const std::string own = (shared.path / ("roza-" + std::to_string(::geteuid()))).string();
-        const std::string theirs = (shared.path / "theirs").string();
-        if (plant == Plant::openFolder) {
-            ASSERT_TRUE(fs::create_directory(own));
-            ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
-        } else {
-            const PlantedProcess other(otherUser, [&] {
-                if (plant == Plant::othersFolder) return ::mkdir(own.c_str(), 0700) == 0;
-                return ::mkdir(theirs.c_str(), 0777) == 0 && ::chmod(theirs.c_str(), 0777) == 0 &&
-                       ::symlink(theirs.c_str(), own.c_str()) == 0;
-            });
-            ASSERT_TRUE(other.planted());
-        }
+        ASSERT_TRUE(planted(shared.path, plant));
         const QString name = SingleInstance::socketName("com.gantrelle.roza", "/home/someone/.local/share/roza");
-        EXPECT_TRUE(name.isEmpty()) << name.toStdString();
-        SingleInstance start(name);
-        EXPECT_FALSE(start.refuseSecondCopy());
-        EXPECT_FALSE(start.isListening());
-        EXPECT_FALSE(start.holdsClaim());
+        EXPECT_TRUE(name.startsWith(QString::fromStdString((shared.cache / own).string() + "/"))) << name.toStdString();
+        EXPECT_TRUE(isPrivateFolder(shared.cache / own));
+        SingleInstance first(name);
+        EXPECT_FALSE(first.refuseSecondCopy());
+        EXPECT_TRUE(first.isListening());
+        EXPECT_TRUE(first.holdsClaim());
+        // The next start of the same library finds the first and hands it over: one copy runs.
+        std::atomic<int> answer{-1};
+        std::thread second([&] {
+            SingleInstance later(SingleInstance::socketName("com.gantrelle.roza", "/home/someone/.local/share/roza"));
+            answer = later.refuseSecondCopy(false) ? 1 : 0;
+        });
+        EXPECT_TRUE(spinUntil([&] { return answer != -1; }));
+        second.join();
+        EXPECT_EQ(answer, 1) << "a second start ran beside the first";
         std::error_code error;
-        EXPECT_TRUE(!fs::exists(theirs) || fs::is_empty(theirs, error))
+        EXPECT_TRUE(!fs::exists(shared.path / "theirs") || fs::is_empty(shared.path / "theirs", error))
             << "the start put its files in another user's folder";
+
+        // The cache folder's planted too: the start runs alone.
+        fs::create_directories(shared.cache / "open");
+        ASSERT_EQ(::chmod((shared.cache / "open").c_str(), 01777), 0);
+        const Environment::Override openCaches{"XDG_CACHE_HOME", (shared.cache / "open").string()};
+        ASSERT_TRUE(planted(shared.cache / "open", plant));
+        const QString none = SingleInstance::socketName("com.gantrelle.roza", "/home/someone/.local/share/roza");
+        EXPECT_TRUE(none.isEmpty()) << none.toStdString();
+        SingleInstance alone(none);
+        EXPECT_FALSE(alone.refuseSecondCopy());
+        EXPECT_FALSE(alone.isListening());
+        EXPECT_FALSE(alone.holdsClaim());
     }
 
     const SharedTemporaryFolder shared;
@@ -407,9 +483,7 @@ TEST(SingleInstance, aFolderForTheSocketThatIsNotThisUsersAloneIsRefusedAndTheSt
     ASSERT_TRUE(other.planted());
     const Environment::Override runtime{"XDG_RUNTIME_DIR", othersRuntime};
     const QString name = SingleInstance::socketName("com.gantrelle.roza", "/home/someone/.local/share/roza");
-    EXPECT_TRUE(
-        name.startsWith(QString::fromStdString((shared.path / ("roza-" + std::to_string(::geteuid()))).string() + "/")))
-        << name.toStdString();
+    EXPECT_TRUE(name.startsWith(QString::fromStdString((shared.path / own).string() + "/"))) << name.toStdString();
 }
 
 // A copy that keeps its socket but does not answer: stopped (SIGSTOP, a debugger), it is given up on
@@ -420,7 +494,7 @@ TEST(SingleInstance, aCopyThatHoldsTheSocketButDoesNotAnswerIsGivenUpOnAndNamed)
     for (const bool stopped : {true, false}) {
         SCOPED_TRACE(stopped ? "stopped" : "silent");
         const TempName name;
-        const std::string socketPath = (QDir::tempPath() + u'/' + name.value).toStdString();
+        const std::string socketPath = name.value.toStdString();
         const std::string lockPath = socketPath + ".lock";
         const sockaddr_un address = socketAddress(socketPath);
         PlantedProcess copy(-1, [&] {
@@ -441,5 +515,56 @@ TEST(SingleInstance, aCopyThatHoldsTheSocketButDoesNotAnswerIsGivenUpOnAndNamed)
         EXPECT_FALSE(start.holdsClaim());
         copy.end();
         ::unlink(socketPath.c_str());
+    }
+}
+
+// A process of this user at the socket that answers with what no copy answers (another program, or a
+// version of this one that speaks otherwise) is no copy that came forward. Without the lock it is no
+// copy at all: the start takes the socket's name over and runs. Holding the lock, it is a copy that
+// cannot be handed over to: the start says so, as of one that does not answer, and does not run.
+TEST(SingleInstance, whatAnswersAtTheSocketWithWhatNoCopyAnswersIsNoHandOver) {
+    qtApp();
+    const char* const answers[] = {"HTTP/1.1 400 Bad Request\r\n", "-1\n", "12 activate\n"};
+    for (const bool holdsLock : {false, true}) {
+        for (const char* answer : answers) {
+            SCOPED_TRACE(std::string(holdsLock ? "holding the lock, " : "without the lock, ") + answer);
+            const TempName name;
+            const std::string socketPath = name.value.toStdString(), lockPath = socketPath + ".lock";
+            const sockaddr_un address = socketAddress(socketPath);
+            const std::size_t length = std::strlen(answer);
+            int listening = -1; // the child's own
+            PlantedProcess other(
+                -1,
+                [&] {
+                    if (holdsLock) {
+                        const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return false;
+                    }
+                    listening = listenAt(address);
+                    return listening >= 0;
+                },
+                [&] {
+                    for (;;) {
+                        const int peer = ::accept(listening, nullptr, nullptr);
+                        if (peer < 0) continue;
+                        char line[64];
+                        if (::read(peer, line, sizeof line) > 0 && ::write(peer, answer, length) < 0) ::_exit(3);
+                        ::close(peer);
+                    }
+                });
+            ASSERT_TRUE(other.planted());
+            const std::chrono::milliseconds longWait = std::chrono::minutes(10);
+            SingleInstance start(name, nullptr, longWait, longWait);
+            const bool refused = start.refuseSecondCopy();
+            EXPECT_EQ(refused, holdsLock);
+            EXPECT_EQ(start.otherIsNotAnswering(), holdsLock);
+            EXPECT_EQ(start.otherAnswersUnsoundly(), holdsLock);
+            EXPECT_FALSE(start.otherIsStopped());
+            EXPECT_EQ(start.isListening(), !holdsLock) << "the start neither ran nor said why";
+            EXPECT_EQ(start.holdsClaim(), !holdsLock);
+            if (holdsLock) {
+                EXPECT_EQ(start.otherProcessId(), other.pid());
+            }
+        }
     }
 }

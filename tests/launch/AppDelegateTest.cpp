@@ -11,6 +11,7 @@
 #include "prefs/LaunchClock.h"
 #include "support/PlantedProcess.h"
 #include "support/QtApp.h"
+#include "support/ShortFolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +24,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -49,21 +52,22 @@ bool runLoopUntil(const std::function<bool()>& done, int ms = 60000) {
     return done();
 }
 
-// A home of the test's own for a whole launch, with a runtime folder for the hand-over socket.
+// A home of the test's own for a whole launch, with a runtime folder for the hand-over socket (short
+// enough for one, whatever the temporary folder).
 struct LaunchHome {
     fs::path home = fs::temp_directory_path() / ("roza-launch-" + uuidString());
-    bool made = fs::create_directories(home / "runtime");
+    bool made = fs::create_directories(home);
+    ShortFolder runtimeFolder;
     Environment::Override homeVar{"HOME", home.string()};
     Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
     Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
     Environment::Override config{"XDG_CONFIG_HOME", (home / "config").string()};
-    Environment::Override runtime{"XDG_RUNTIME_DIR", (home / "runtime").string()};
+    Environment::Override runtime{"XDG_RUNTIME_DIR", runtimeFolder.path().string()};
     Environment::Override quiet{"ROZA_SELFTEST", ""}; // keeps the interface sounds quiet
     Environment::Override report{"ROZA_LAUNCH_REPORT", std::nullopt};
     Environment::Override snapshot{"ROZA_SNAPSHOT", std::nullopt};
     Environment::Override background{"ROZA_SNAPSHOT_BACKGROUND", std::nullopt};
     LaunchHome() {
-        fs::permissions(home / "runtime", fs::perms::owner_all);
         qtApp();
         bindMainActorToQt();
     }
@@ -71,8 +75,32 @@ struct LaunchHome {
         std::error_code error;
         fs::remove_all(home, error);
     }
-    QString socket(const std::string& name) const { return QString::fromStdString((home / "runtime" / name).string()); }
+    QString socket(const std::string& name) const { return QString::fromStdString((runtimeFolder / name).string()); }
 };
+
+// A copy of the program planted at `socket` by another process of this user: it holds the socket's lock
+// and listens on it, answering each connection as `serve` does (never, when none is given). The child
+// makes system calls only.
+std::unique_ptr<PlantedProcess> plantCopy(const QString& socket, const std::function<void(int)>& serve = {}) {
+    const std::string socketPath = socket.toStdString(), lockPath = socketPath + ".lock";
+    sockaddr_un address{};
+    if (socketPath.size() >= sizeof address.sun_path) return nullptr;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    int listening = -1; // the child's own
+    return std::make_unique<PlantedProcess>(
+        -1,
+        [&] {
+            const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            return lock >= 0 && ::flock(lock, LOCK_EX) == 0 && listening >= 0 &&
+                   ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                   ::listen(listening, 8) == 0;
+        },
+        [&] {
+            if (serve) serve(listening);
+        });
+}
 
 } // namespace
 
@@ -138,6 +166,9 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
     elsewhere.applicationDidFinishLaunching();
     EXPECT_EQ(secondTerminated, 1);
     EXPECT_NE(elsewhere.window(), nullptr);
+    // Its deferred steps run before its window goes, so none is left to a later test's loop.
+    EXPECT_TRUE(
+        runLoopUntil([&] { return elsewhere.deferred().ran().size() == AppDelegate::deferredStepNames().size(); }));
 }
 
 // A start beside a copy that holds the socket but is stopped: it shows a window that names that copy's
@@ -146,19 +177,9 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
 TEST(AppDelegate, aStartBesideAStoppedCopySaysSoAndQuitsOrTriesAgain) {
     const LaunchHome home;
     const QString socket = home.socket("roza-stopped");
-    const std::string socketPath = socket.toStdString(), lockPath = socketPath + ".lock";
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
-    PlantedProcess copy(-1, [&] {
-        const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        return lock >= 0 && ::flock(lock, LOCK_EX) == 0 && listening >= 0 &&
-               ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-               ::listen(listening, 8) == 0;
-    });
-    ASSERT_TRUE(copy.planted());
+    const auto planted = plantCopy(socket);
+    ASSERT_TRUE(planted && planted->planted());
+    PlantedProcess& copy = *planted;
     ASSERT_TRUE(copy.stop());
     const std::string pid = std::to_string(copy.pid());
 
@@ -205,4 +226,44 @@ TEST(AppDelegate, aStartBesideAStoppedCopySaysSoAndQuitsOrTriesAgain) {
     EXPECT_EQ(terminated, 1);
     EXPECT_NE(start.window(), nullptr);
     EXPECT_EQ(start.launch().ran().back(), "launched");
+    // Its deferred steps run before its window goes, so none is left to a later test's loop.
+    EXPECT_TRUE(runLoopUntil([&] { return start.deferred().ran().size() == AppDelegate::deferredStepNames().size(); }));
+}
+
+// A start beside a copy that holds the lock and the socket but answers with what no copy answers
+// (another version of the program): it says so, naming that copy's process, rather than ending with
+// no window and no word; Quit ends it and leaves that copy as it is.
+TEST(AppDelegate, aStartBesideACopyThatAnswersWhatNoCopyAnswersSaysSo) {
+    const LaunchHome home;
+    const QString socket = home.socket("roza-other-speech");
+    const auto planted = plantCopy(socket, [](int listening) {
+        for (;;) {
+            const int peer = ::accept(listening, nullptr, nullptr);
+            if (peer < 0) continue;
+            char line[64];
+            if (::read(peer, line, sizeof line) > 0 && ::write(peer, "version 2\n", 10) < 0) ::_exit(3);
+            ::close(peer);
+        }
+    });
+    ASSERT_TRUE(planted && planted->planted());
+    PlantedProcess& copy = *planted;
+    const std::string pid = std::to_string(copy.pid());
+
+    std::vector<Dialogs::AlertText> asked;
+    Dialogs::alertInterceptor = [&](const Dialogs::AlertText& alert) {
+        asked.push_back(alert);
+        return false; // Quit
+    };
+    int terminated = 0;
+    AppDelegate start({socket, [&] { ++terminated; }});
+    start.applicationDidFinishLaunching();
+    Dialogs::alertInterceptor = nullptr;
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(start.window(), nullptr);
+    ASSERT_EQ(asked.size(), 1u) << "the start ended without a word";
+    EXPECT_EQ(asked[0].message.toStdString(), "Roza is already open, but it isn't answering");
+    EXPECT_NE(asked[0].informative.toStdString().find("(process " + pid + ") answered in a way this one doesn't"),
+              std::string::npos)
+        << asked[0].informative.toStdString();
+    EXPECT_EQ(::kill(copy.pid(), 0), 0) << "Quit ended the other copy";
 }

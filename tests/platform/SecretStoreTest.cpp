@@ -1,9 +1,10 @@
 #include "platform/SecretStore.h"
 
-#include "base/Digest.h"
 #include "base/Files.h"
 
 #include <gtest/gtest.h>
+
+#include "support/ShortFolder.h"
 
 #include <sys/wait.h>
 
@@ -58,8 +59,11 @@ protected:
         return code;
     }
 
-    fs::path home = fs::temp_directory_path() / ("roza-secrets-" + uuidString());
-    fs::path log = home.string() + ".log"; // what the child said, outside its home
+    // Short enough a path for the sockets of the child's session bus and keyring, whatever the
+    // temporary folder.
+    ShortFolder place;
+    fs::path home = place / "home";
+    fs::path log = place / "child.log"; // what the child said, outside its home
 };
 
 } // namespace

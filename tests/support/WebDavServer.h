@@ -153,7 +153,11 @@ private:
             << "  AuthUserFile \"" << root << "/users\"\n  Require valid-user\n</Directory>\n";
     }
 
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("roza-webdav-" + uuidString());
+    // Run as root, in /tmp, where "nobody" reaches it whatever the temporary folder is (one inside a
+    // home it cannot).
+    std::filesystem::path folder =
+        (::geteuid() == 0 ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path()) /
+        ("roza-webdav-" + uuidString());
     pid_t pid = 0;
 };
 

@@ -23,6 +23,7 @@
 #include "UI/Settings/LibraryList.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/LibraryTab.h"
+#include "UI/Settings/plain/SettingsTexts.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
@@ -344,7 +345,7 @@ TEST_F(LibrarySettingsStateTest, TheTabListsTheLibrariesAndAMergeShowsInTheMoveR
     EXPECT_TRUE(rows[0].first);
     EXPECT_EQ(rows[0].badges, QStringList{"In use"});
     EXPECT_FALSE(rows[1].first);
-    EXPECT_EQ(rows[1].path.toStdString(), other.string());
+    EXPECT_EQ(rows[1].path.toStdString(), SettingsTexts::tildePath(other.string())); // as shown, wherever it lies
     EXPECT_EQ(LibraryList::actionsLabel(rows[1]), QStringLiteral("Actions for Other"));
     // A removed library leaves the list as soon as the list changes.
     library().removeFromList(rows[1].choice);
