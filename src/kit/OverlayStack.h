@@ -10,6 +10,7 @@ class QWidget;
 namespace roza::OverlayStack {
 
 namespace Level {
+constexpr int bars = 10;      // a view's floating bar that may reach past the view's sides, over the panels beside it
 constexpr int flyouts = 20;   // cards that views anchor (the tags flyout, the tag picker's card), over the content
 constexpr int quickLook = 25; // quick look over the whole window, over the flyouts and pick cards
 constexpr int palette = 30;   // the quick-open palette, over the window's content

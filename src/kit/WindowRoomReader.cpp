@@ -51,4 +51,14 @@ WindowRoom windowRoom(const QWidget* widget) {
     return {};
 }
 
+QWidget* contentAround(QWidget* widget) {
+    if (!widget) return nullptr;
+    for (QWidget* w = widget; w->parentWidget(); w = w->parentWidget()) {
+        if (w->isWindow()) break;
+        if (auto* reader = qobject_cast<WindowRoomReader*>(w->parentWidget()); reader && reader->content() == w)
+            return w;
+    }
+    return widget->window();
+}
+
 } // namespace roza

@@ -33,4 +33,8 @@ private:
 // The room seen by `widget`: the size of the nearest reader around it, else 1280 by 800.
 WindowRoom windowRoom(const QWidget* widget);
 
+// The window's content around `widget`, where the window's layers stand: the surface of the nearest
+// reader around it, else the widget's window.
+QWidget* contentAround(QWidget* widget);
+
 } // namespace roza

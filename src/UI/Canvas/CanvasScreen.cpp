@@ -32,7 +32,7 @@ CanvasScreen::CanvasScreen(BoardCanvasModel& canvas, GridController& grid, AppMo
     zoomBar_ = new ZoomBar(canvas, this);
     zoomBar_->setBackdrop(view_);
     selectionBar_ = new SelectionBar(&grid, &model, this);
-    selectionBar_->setBackdrop(view_);
+    selectionBar_->standOver(this);
     tools_ = new CanvasTools(canvas, this);
     connect(selectionBar_, &SelectionBar::sizeChanged, this, [this] { relayout(); });
     connect(&canvas, &BoardCanvasModel::changed, this, [this](BoardCanvasModel::Field field) {
@@ -121,10 +121,9 @@ void CanvasScreen::relayout() {
     const int toolsY = height() - kPadding - toolSize.height();
     tools_->move(std::max(kPadding, (width() - toolSize.width()) / 2), toolsY);
     tools_->raise();
-    selectionBar_->setRoom(width() - 2 * kPadding);
+    // Centred above the tools at its whole width, over the panels beside a narrow screen.
     const QSize selection = selectionBar_->size();
-    selectionBar_->move(std::max(kPadding, (width() - selection.width()) / 2), toolsY - 8 - selection.height());
-    selectionBar_->raise();
+    selectionBar_->placeAt(QPoint((width() - selection.width()) / 2, toolsY - 8 - selection.height()));
 }
 
 } // namespace roza

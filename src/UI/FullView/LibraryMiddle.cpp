@@ -13,6 +13,7 @@
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
+#include "UI/Grid/SelectionBar.h"
 #include "UI/Toolbar/FitPill.h"
 
 #include <QAccessible>
@@ -165,6 +166,7 @@ void LibraryMiddle::fullChanged() {
         QAccessibleEvent children(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&children);
     }
+    coverBars();
     placePill();
 }
 
@@ -191,7 +193,13 @@ void LibraryMiddle::canvasChanged() {
         pill_->setCanvas(std::nullopt);
     }
     if (canvas_) canvas_->raise();
+    coverBars();
     placePill();
+}
+
+void LibraryMiddle::coverBars() {
+    grid_->selectionBar()->setCovered(full_ || canvas_);
+    if (canvas_) canvas_->selectionBar()->setCovered(full_ != nullptr);
 }
 
 void LibraryMiddle::placePill() {

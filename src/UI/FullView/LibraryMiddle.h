@@ -65,6 +65,10 @@ private:
     void modelChanged(int field);
     // Shows the pill while no item is open and fewer than two are picked, and puts it in its place.
     void placePill();
+    // The selection bars stand over the panels beside the middle, outside it: the grid's is not shown
+    // while the full view or a board's canvas screen lies over the grid, the canvas screen's while the
+    // full view lies over it.
+    void coverBars();
 
     AppModel& model_;
     Viewer& viewer_;

@@ -165,7 +165,7 @@ GridView::GridView(AppModel* model, QWidget* parent)
     keepCard_ = new KeepOnMacCard(&KeepOnMacState::shared(), this);
     connect(&KeepOnMacState::shared(), &KeepOnMacState::phaseChanged, this, [this] { placeOverlays(); });
     selectionBar_ = new SelectionBar(controller_.get(), model, this);
-    selectionBar_->setBackdrop(host_);
+    selectionBar_->standOver(this);
     connect(selectionBar_, &SelectionBar::sizeChanged, this, [this] { placeOverlays(); });
     BottomStack::shared().stand(selectionBar_, BottomStack::Standing::selectionBar);
     topFade_ = new TopFade(this);
@@ -200,12 +200,10 @@ void GridView::placeOverlays() {
     const int room = int(KeepOnMacCard::shadowRoom);
     keepCard_->move((width() - keepCard_->width()) / 2, height() - 14 + room - keepCard_->height());
     keepCard_->raise();
-    // The selection bar stands at the bottom centre, 14 points up, kept 12 points from the sides.
-    selectionBar_->setRoom(width() - 24);
+    // The selection bar stands at the bottom centre, 14 points up, at its whole width: in a grid
+    // narrower than it, it reaches over the panels beside the grid.
     const QSize bar = selectionBar_->size();
-    const int x = std::max(12, (width() - bar.width()) / 2);
-    selectionBar_->move(x, height() - 14 - bar.height());
-    selectionBar_->raise();
+    selectionBar_->placeAt(QPoint((width() - bar.width()) / 2, height() - 14 - bar.height()));
 }
 
 void GridView::scheduleRefresh(bool animated) {

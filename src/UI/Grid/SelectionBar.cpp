@@ -10,15 +10,18 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
+#include "kit/OverlayStack.h"
 #include "kit/PaintedParts.h"
 #include "kit/TooltipAnchor.h"
 #include "kit/Tooltips.h"
+#include "kit/WindowRoomReader.h"
 #include "model/AppModel.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QRegion>
@@ -310,10 +313,6 @@ void SelectionBar::follow() {
         } else {
             reveal_.tweenTo(wanted ? 1 : 0, 0.14, TimingCurve::settle(), FrameClock::now());
         }
-        if (wanted) {
-            show();
-            raise();
-        }
     }
     applyReveal();
     const double now = FrameClock::now();
@@ -370,11 +369,99 @@ QRectF SelectionBar::countFrame() const {
     return QRectF(leading, height() / 2.0 - pillHeight / 2, countWidth_ - countTrailing, pillHeight);
 }
 
-void SelectionBar::setRoom(double width) {
-    if (width == room_) return;
-    room_ = width;
-    layoutBar();
-    applyReveal();
+void SelectionBar::standOver(QWidget* host) {
+    host_ = host;
+    if (host) {
+        // Lifted out of its host, the bar is not the host's child: it goes with it all the same.
+        connect(host, &QObject::destroyed, this, [this] {
+            hide();
+            deleteLater();
+        });
+    }
+    lift();
+}
+
+void SelectionBar::lift() {
+    for (const QPointer<QWidget>& watched : watched_)
+        if (watched) watched->removeEventFilter(this);
+    watched_.clear();
+    QWidget* host = host_.data();
+    if (!host) return;
+    // In the content of the host's window, the bar lies over the host's neighbours (the sidebar, the
+    // item panel), under the cards that views anchor and everything above them.
+    QWidget* content = contentAround(host);
+    if (parentWidget() != content) {
+        if (content == host)
+            setParent(host);
+        else
+            OverlayStack::place(this, content, OverlayStack::Level::bars);
+    }
+    // Where the host lies in the content changes when anything between them moves, resizes or moves
+    // to another parent.
+    for (QWidget* between = host; between; between = between->parentWidget()) {
+        between->installEventFilter(this);
+        watched_.emplace_back(between);
+        if (between == content) break;
+    }
+    place();
+    showAsWanted();
+}
+
+void SelectionBar::placeAt(QPoint topLeft) {
+    spot_ = topLeft;
+    place();
+}
+
+void SelectionBar::place() {
+    QWidget* host = host_.data();
+    QWidget* parent = parentWidget();
+    if (!host || !parent || host == parent || !parent->isAncestorOf(host)) {
+        move(spot_);
+        return;
+    }
+    QPoint at = host->mapTo(parent, spot_);
+    // Never past the sides of the content it stands in.
+    at.setX(std::clamp(at.x(), 0, std::max(0, parent->width() - width())));
+    move(at);
+}
+
+void SelectionBar::setCovered(bool covered) {
+    if (covered == covered_) return;
+    covered_ = covered;
+    showAsWanted();
+}
+
+void SelectionBar::showAsWanted() {
+    QWidget* host = host_.data();
+    QWidget* parent = parentWidget();
+    const bool hostShows = !host || !parent || host == parent || host->isVisibleTo(parent);
+    const bool shows = (wanted_ || revealShare() > 0.001) && hostShows && !covered_;
+    if (shows == !isHidden()) return;
+    setVisible(shows);
+    if (!shows) return;
+    if (OverlayStack::levelOf(this) >= 0)
+        OverlayStack::restack(parent);
+    else
+        raise();
+}
+
+bool SelectionBar::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        lift();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        place();
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == host_) showAsWanted();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SelectionBar::layoutBar() {
@@ -395,10 +482,8 @@ void SelectionBar::layoutBar() {
             first = false;
         }
     }
-    const double ideal = std::ceil(x + trailing);
-    idealWidth_ = ideal;
-    const QSize wantedSize(int(std::min(ideal, std::max(std::floor(room_), double(HudButtonStyle::height)))),
-                           int(HudButtonStyle::height + 2 * topBottom));
+    // The row at its ideal size, never compressed: a host narrower than it has the bar reach past its sides.
+    const QSize wantedSize(int(std::ceil(x + trailing)), int(HudButtonStyle::height + 2 * topBottom));
     if (wantedSize != size()) {
         resize(wantedSize);
         emit sizeChanged();
@@ -485,19 +570,10 @@ void SelectionBar::openBoardMenu(const QRectF& windowFrame) {
 
 void SelectionBar::applyReveal() {
     const double share = revealShare();
-    if (!wanted_ && share <= 0.001) {
-        hide();
+    showAsWanted();
+    if ((!wanted_ && share <= 0.001) || share >= 0.999) {
         setGraphicsEffect(nullptr);
         clearMask();
-        return;
-    }
-    if (share >= 0.999) {
-        setGraphicsEffect(nullptr);
-        // A bar cut by its room keeps its capsule: what lies past the round end is out of sight.
-        if (cut())
-            setMask(QRegion(Shapes::continuousRect(QRectF(rect()), height() / 2.0).toFillPolygon().toPolygon()));
-        else
-            clearMask();
         return;
     }
     const QRectF shape = revealRect(QRectF(rect()), share);
@@ -530,7 +606,9 @@ void SelectionBar::paintEvent(QPaintEvent*) {
     painter.fillPath(capsule, Colours::frostInk.color());
     FrostBackdrop frost;
     frost.alwaysDark = true;
-    QWidget* source = backdrop_.data();
+    // What it floats over: all that lies under it in the view it stands in, the panels beside a narrow
+    // host too.
+    QWidget* source = parentWidget();
     frost.paint(painter, bounds, source, FrostBackdrop::rectInSource(*this, source, bounds));
     painter.fillPath(capsule, Colours::darkFrostTint.color());
     painter.setPen(QPen(Colours::hudDivider.color(), 1));

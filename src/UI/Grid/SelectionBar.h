@@ -14,7 +14,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,9 +120,15 @@ public:
     double countPillWidth() const;
     // The count label, pill and word, in the bar: the one text a reader hears it as ("3 selected").
     QRectF countFrame() const;
-    // The most width the bar may take: its host keeps it 12 points from its sides. A bar that needs
-    // more is cut there, its capsule whole, the buttons past the cut out of sight.
-    void setRoom(double width);
+    // The view the bar floats over (the grid, a board's canvas screen). The bar keeps its whole width
+    // whatever the view's: it stands in the content of the view's window, over the panels beside a
+    // view narrower than it, and shows only while the view does; it goes when the view goes.
+    void standOver(QWidget* host);
+    QWidget* host() const { return host_; }
+    // Where the bar's top-left corner goes, in the host's coordinates (left of it in a narrow host).
+    void placeAt(QPoint topLeft);
+    // Something lies over the whole host (the full view over the grid): the bar is not shown.
+    void setCovered(bool covered);
 
     // The actions of its own.
     void clear();
@@ -134,8 +139,6 @@ public:
     static std::vector<MenuEntry> boardRows(GridController& grid, const std::vector<std::string>& targets);
 
     QSize sizeHint() const override;
-    // What the bar's frost blurs: the view it floats over (the grid, a board's canvas).
-    void setBackdrop(QWidget* source) { backdrop_ = source; }
 
 signals:
     // The bar's size changed; the host places it again.
@@ -144,6 +147,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -151,23 +155,26 @@ private:
     void layoutBar();
     void applyReveal();
     void run(Button which, const QRectF& frame);
+    void lift();
+    void place();
+    void showAsWanted();
 
     QPointer<GridController> grid_;
     QPointer<AppModel> model_;
-    QPointer<QWidget> backdrop_;
+    QPointer<QWidget> host_;
+    std::vector<QPointer<QWidget>> watched_; // the host and the views between it and the bar's parent
+    QPoint spot_;                            // the top-left corner in the host's coordinates
+    bool covered_ = false;
     std::vector<std::pair<Button, BarButton*>> buttons_;
     std::vector<Button> shownSet_;
     bool hadTargets_ = false;
     QString count_;
     QString leaving_; // the number before count_, fading out as count_ comes in
     bool wanted_ = false;
-    double room_ = std::numeric_limits<double>::infinity();
     MotionValue reveal_;
     MotionValue pill_{1};
     int timer_ = 0;
     double countWidth_ = 0;
-    double idealWidth_ = 0; // the width the bar's row takes whole
-    bool cut() const { return idealWidth_ > width(); }
     double dividerX_ = 0;
 };
 

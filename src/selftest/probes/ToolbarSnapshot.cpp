@@ -17,6 +17,7 @@
 #include "shell/FullScreenTopBar.h"
 #include "shell/Snapshot.h"
 #include "UI/FullView/Viewer.h"
+#include "UI/Grid/SelectionBar.h"
 #include "UI/Palette/CommandPalette.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
 #include "UI/Toolbar/ToolbarView.h"
@@ -142,10 +143,33 @@ void typeIntoField(const std::string& text, bool thenReturn) {
         });
 }
 
+// The selection bar where one shows: its frame in the content and whether a click at the middle of
+// each of its buttons reaches that button (none standing over it, none cut off).
+std::vector<std::string> selectionBarReport(QWidget* content) {
+    std::vector<std::string> out;
+    if (!content) return out;
+    QWidget* window = content->window();
+    for (SelectionBar* bar : window->findChildren<SelectionBar*>()) {
+        if (!bar->isVisible()) continue;
+        const QPoint at = bar->mapTo(content, QPoint());
+        std::string reached;
+        std::string missed;
+        for (BarButton* button : bar->buttons()) {
+            const bool hit = window->childAt(button->mapTo(window, button->rect().center())) == button;
+            std::string& into = hit ? reached : missed;
+            into += (into.empty() ? "" : ", ") + button->text().toStdString();
+        }
+        out.push_back("[toolbar] selection bar x=" + f1(at.x()) + " w=" + f1(bar->width()) + ": reached " + reached +
+                      (missed.empty() ? "" : "; out of reach " + missed));
+    }
+    return out;
+}
+
 void finish(QPointer<QWidget> window, AppModel& model, const QString& path, int tool, const SavedWindowState& saved,
             bool typed, bool focused) {
     QWidget* content = contentOf(window);
     for (const auto& text : layoutReport(content)) line(text);
+    for (const auto& text : selectionBarReport(content)) line(text);
     line("[toolbar] " + std::to_string(model.searchResults().size()) + " items shown for this view, " +
          std::to_string(model.items().size()) + " in the library");
     if (typed)

@@ -22,6 +22,7 @@
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
+#include "UI/Grid/SelectionBar.h"
 #include "UI/Link/LinkFullView.h"
 #include "UI/Link/LinkViewModel.h"
 #include "UI/Toolbar/FitPill.h"
@@ -1280,6 +1281,42 @@ TEST_F(ViewerTest, ClosingAQuickLookOrTheFullViewInCanvasModeGivesTheKeyboardToT
     viewer_->closeFull(true);
     spinFor(50); // the hand-back runs on the next turn of the main queue
     EXPECT_EQ(middle.focusWidget(), board) << "the full view closes to it too";
+}
+
+// The selection bars stand outside the grid and the board's canvas screen (over the panels beside a
+// narrow middle): the grid's shows only while nothing lies over the grid, the canvas screen's only
+// while the full view does not lie over the board.
+TEST_F(ViewerTest, TheSelectionBarsShowOnlyOverWhatShows) {
+    LibraryItem a = made("a", "image");
+    LibraryItem b = made("b", "image");
+    a.folder = "Wall";
+    b.folder = "Wall";
+    showWallAsCanvas({a, b});
+    auto* grid = new GridView(model_.get());
+    LibraryMiddle middle(*model_, grid, *viewer_);
+    middle.resize(1000, 700);
+    middle.show();
+    ASSERT_NE(middle.canvasScreen(), nullptr);
+    SelectionBar* gridBar = grid->selectionBar();
+    SelectionBar* boardBar = middle.canvasScreen()->selectionBar();
+    model_->setSelection({"a", "b"});
+    ASSERT_TRUE(spinUntil([&] { return boardBar->isVisible(); }));
+    EXPECT_FALSE(gridBar->isVisible()) << "the canvas screen lies over the grid";
+    viewer_->openFull("a");
+    EXPECT_FALSE(boardBar->isVisible());
+    viewer_->closeFull(false);
+    model_->setSelection({"a", "b"});
+    EXPECT_TRUE(boardBar->isVisible());
+
+    model_->boardCanvas()->setMode(BoardCanvas::Mode::grid);
+    ASSERT_EQ(middle.canvasScreen(), nullptr);
+    model_->setSelection({"a", "b"});
+    ASSERT_TRUE(spinUntil([&] { return gridBar->isVisible(); }));
+    viewer_->openFull("a");
+    EXPECT_FALSE(gridBar->isVisible());
+    viewer_->closeFull(false);
+    model_->setSelection({"a", "b"});
+    EXPECT_TRUE(gridBar->isVisible());
 }
 
 // While an item is open, assistive technologies reach the full view and not the grid layer under it.

@@ -9,7 +9,11 @@
 #include "UI/Grid/SelectionBar.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
+#include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <functional>
@@ -211,24 +215,56 @@ TEST_F(SelectionBarTest, TheTrashShowsRestoreAndDeleteForever) {
     EXPECT_EQ(titles(*view.selectionBar()), (std::vector<QString>{"Clear", "Board", "Tag", "Export", "Delete"}));
 }
 
-// In a grid too narrow for the whole bar it keeps 12 points from either side, cut there with its
-// capsule whole; with room again it takes its whole width.
-TEST_F(SelectionBarTest, ANarrowGridKeepsTheBarTwelvePointsFromItsSides) {
-    GridView view(model.get());
-    ASSERT_TRUE(showGrid(view, 4));
-    SelectionBar* bar = view.selectionBar();
-    model->setSelection({"p0", "p1"});
-    ASSERT_TRUE(bar->isVisible());
-    const int whole = bar->width();
-    ASSERT_GT(whole, 200);
-    view.resize(whole, 600);
-    EXPECT_EQ(bar->geometry().left(), 12);
-    EXPECT_EQ(bar->geometry().right() + 1, view.width() - 12);
-    EXPECT_FALSE(bar->mask().isEmpty());
-    EXPECT_FALSE(bar->mask().contains(QPoint(0, 0))) << "the cut end is the capsule's round one";
-    view.resize(900, 600);
-    EXPECT_EQ(bar->width(), whole);
+// In a grid narrower than the bar (the smallest window with the widest sidebar and the item panel
+// open) the bar keeps its whole width, centred on the grid and reaching over the panels beside it,
+// and a click on each of its buttons lands on that button. It stands outside the grid, yet shows
+// only while the grid does, and goes with it.
+TEST_F(SelectionBarTest, ANarrowGridHasTheWholeBarReachOverThePanelsBesideIt) {
+    QWidget window;
+    window.resize(960, 600);
+    auto* sidebar = new QWidget(&window);
+    sidebar->setGeometry(0, 0, 320, 600);
+    auto* view = new GridView(model.get(), &window);
+    view->setGeometry(320, 0, 400, 600);
+    auto* panel = new QWidget(&window);
+    panel->setGeometry(720, 0, 240, 600);
+    window.show();
+    Manifest manifest;
+    manifest.folders = {"Posters"};
+    manifest.items = {picture("a", 400, 400, 3), picture("b", 400, 400, 2)};
+    model->setReading(LibraryReading(home / "lib", manifest, {}));
+    ASSERT_TRUE(spinUntil([&] { return view->controller()->count() == 2; }));
+    model->setSelection({"a", "b"});
+    SelectionBar* bar = view->selectionBar();
+    ASSERT_TRUE(spinUntil([&] { return bar->button(Button::board) != nullptr && bar->isVisible(); }));
+    ASSERT_EQ(titles(*bar), (std::vector<QString>{"Clear", "Board", "Tag", "Export", "Delete"}));
+
+    const QRect inWindow(bar->mapTo(&window, QPoint()), bar->size());
+    EXPECT_GT(inWindow.width(), view->width());
+    EXPECT_NEAR(inWindow.center().x(), view->geometry().center().x(), 1);
+    EXPECT_EQ(inWindow.bottom() + 1, 600 - 14);
+    EXPECT_LT(inWindow.left(), sidebar->geometry().right());
+    EXPECT_GT(inWindow.right(), panel->geometry().left());
     EXPECT_TRUE(bar->mask().isEmpty());
+    for (BarButton* button : bar->buttons()) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(bar->rect().contains(button->geometry()));
+        EXPECT_EQ(window.childAt(button->mapTo(&window, button->rect().center())), button);
+    }
+    // Wider again, the grid has the bar stand inside it, at the same width.
+    view->setGeometry(100, 0, 860, 600);
+    EXPECT_EQ(bar->width(), inWindow.width());
+    EXPECT_NEAR(bar->mapTo(&window, QPoint()).x() + bar->width() / 2.0, view->geometry().center().x(), 1);
+
+    view->hide();
+    EXPECT_FALSE(bar->isVisible());
+    view->show();
+    EXPECT_TRUE(bar->isVisible());
+    QPointer<SelectionBar> held(bar);
+    delete view;
+    EXPECT_FALSE(held && held->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(held);
 }
 
 // A change of the count brings the new number in as the old one fades out, over 0.08 s; under Reduce
