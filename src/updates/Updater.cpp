@@ -137,13 +137,8 @@ void Updater::setTrack(Track chosen, std::function<void()> done) {
 
 bool Updater::isStepBack() const { return UpdateFeed::offersOlder(release_, setup.installedVersion); }
 
-void Updater::allowStepBack() {
-    if (release_) stepBackAllowed_ = release_->version;
-}
-
 void Updater::download(std::function<void()> finished) {
-    const bool unconfirmedStepBack = isStepBack() && stepBackAllowed_ != release_->version;
-    if (!release_ || std::holds_alternative<Downloading>(state_) || unconfirmedStepBack) {
+    if (!release_ || std::holds_alternative<Downloading>(state_)) {
         if (finished) finished();
         return;
     }

@@ -102,11 +102,8 @@ public:
     bool isStepBack() const;
 
     // Downloads and checks the offered release (returns at once; progress comes as published
-    // states); `finished` runs when the attempt ends, at once when there is nothing to run. A
-    // release older than this build downloads only once the user said yes to going back to it.
+    // states); `finished` runs when the attempt ends, at once when there is nothing to run.
     void download(std::function<void()> finished = {});
-    // The user agreed to go back to the offered, older release.
-    void allowStepBack();
     // Hands the verified package on and quits; acts only in `ready`.
     void install();
 
@@ -131,8 +128,7 @@ private:
     int nextToken_ = 1;
     bool started_ = false;
     bool pretending_ = false;
-    int attempt_ = 0;                            // the download whose progress is shown
-    std::optional<std::string> stepBackAllowed_; // the older version the user agreed to
+    int attempt_ = 0; // the download whose progress is shown
     std::shared_ptr<Updater*> self_;
 };
 

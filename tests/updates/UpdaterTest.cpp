@@ -183,7 +183,9 @@ TEST_F(UpdaterTest, ChecksKeepWhatTheyCannotReplaceAndDropWhatATrackSwitchOverto
     EXPECT_EQ(updater.look(), Updater::Look(UpdateLook::Latest{}));
 }
 
-TEST_F(UpdaterTest, AStepBackDownloadsOnlyOnceTheUserSaidYes) {
+// The older stable release offered to a beta build downloads as any offer does: whether to go back
+// is the interface's question, asked during a track switch.
+TEST_F(UpdaterTest, AStepBackDownloadsAsAnyOfferDoes) {
     test::TestHttpServer* server = &host.server();
     host.serve("/stable-tauri.json", HttpReply{200, {}, host.manifest("1.15.0", server->url("/none"), "s")});
     prefs->set(PrefKeys::updateTrack, JSONValue::string("stable"));
@@ -192,11 +194,6 @@ TEST_F(UpdaterTest, AStepBackDownloadsOnlyOnceTheUserSaidYes) {
     ASSERT_EQ(updater.state(), Updater::State(Updater::Available{}));
     EXPECT_TRUE(updater.isStepBack());
     bool finished = false;
-    updater.download([&] { finished = true; });
-    EXPECT_TRUE(finished);
-    EXPECT_EQ(updater.state(), Updater::State(Updater::Available{}));
-    updater.allowStepBack();
-    finished = false;
     updater.download([&] { finished = true; });
     EXPECT_TRUE(std::holds_alternative<Updater::Downloading>(updater.state()));
     ASSERT_TRUE(loop.runUntil([&] { return finished; }, 10s));

@@ -159,22 +159,9 @@ void AccountState::updateAction() {
             announce();
         });
     } else if (std::holds_alternative<Updater::Available>(state) || std::holds_alternative<Updater::Failed>(state)) {
-        if (!held->isStepBack()) {
-            held->download();
-            return;
-        }
-        // An older release comes down only once the user agreed to go back to it.
-        const std::string version = held->release()->version;
-        std::weak_ptr<bool> alive = alive_;
-        Dialogs::confirm({stepBackQuestion(version),
-                          "Roza downloads it and asks you to restart. Your library isn't changed.", std::nullopt,
-                          "Go back", "Cancel", false},
-                         settings ? settings->window() : nullptr, [this, alive, version](bool yes) {
-                             Updater* now = alive.expired() ? nullptr : updater();
-                             if (!yes || !now || !now->release() || now->release()->version != version) return;
-                             now->allowStepBack();
-                             now->download();
-                         });
+        // The release on offer comes down at once, an older stable one on a beta build too: the button
+        // that says "Download update" is the user's yes. Only a track switch asks before going back.
+        held->download();
     } else if (std::holds_alternative<Updater::Ready>(state)) {
         held->install();
     }
@@ -219,7 +206,6 @@ void AccountState::switchTrack(Updater::Track chosen, Updater::Track old) {
                                      });
                                      return;
                                  }
-                                 asked->allowStepBack();
                                  downloadAfterSwitch(version);
                              });
             return;

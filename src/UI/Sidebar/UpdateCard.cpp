@@ -85,7 +85,6 @@ void UpdateCardView::press() {
     }
     // Pressing the card is the user's yes to the release it offers, the older stable one on a beta build
     // too: it downloads at once, as a retry after a failure does.
-    if (updater_.isStepBack()) updater_.allowStepBack();
     asked_ = true;
     showChanged();
     std::weak_ptr<bool> alive = alive_;

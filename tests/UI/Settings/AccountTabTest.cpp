@@ -115,6 +115,29 @@ TEST_F(AccountTabTest, GoBackDownloadsTheOlderReleaseAndSaysWhenItFails) {
     EXPECT_EQ(account.updateButtonTitle(), "Download update");
 }
 
+// A beta build on the stable track is offered the older stable release by a check alone: "Download
+// update" downloads it at once, as any offer; the "Go back" question belongs to a track switch.
+TEST_F(AccountTabTest, DownloadUpdateTakesAnOlderStableReleaseWithoutAsking) {
+    lists["/stable-tauri.json"] = manifest("2.0.0");
+    prefs->set(PrefKeys::updateTrack, JSONValue::string("stable"));
+    Updater& updater = app->updater();
+    bool checked = false;
+    updater.check([&] { checked = true; });
+    ASSERT_TRUE(spinUntil([&] { return checked; }, 60000));
+    ASSERT_TRUE(updater.isStepBack());
+    AccountState& account = model->account();
+    EXPECT_EQ(account.updateStatus(), "Stable v2.0 is available");
+    ASSERT_EQ(account.updateButtonTitle(), "Download update");
+    account.updateAction();
+    EXPECT_TRUE(std::holds_alternative<Updater::Downloading>(updater.state()));
+    ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<Updater::Failed>(updater.state()); }, 60000));
+    spinFor(50);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(account.updateStatus(), "Couldn't download the update");
+    EXPECT_EQ(prefs->value(PrefKeys::updateTrack), JSONValue::string("stable"));
+}
+
 TEST_F(AccountTabTest, TheSameTrackOrABusyRowDoesNothing) {
     lists["/beta-tauri.json"] = manifest("2.1.3");
     lists["/stable-tauri.json"] = manifest("2.0.0");
