@@ -61,8 +61,10 @@ std::vector<PaintedPart> MenuPanel::accessibleParts() const {
         if (part.role != QAccessible::MenuItem) continue;
         for (int row = 0; row < int(entries.size()); ++row)
             if (entries[std::size_t(row)].id().toStdString() == part.id)
+                // A screen reader's press runs the row as the keys do: a flyout opens with its first row
+                // lit and the keys in it.
                 part.press = [level = std::weak_ptr<MenuLevel>(level_), row] {
-                    if (const auto held = level.lock()) MenuController::shared().activate(*held, row, false);
+                    if (const auto held = level.lock()) MenuController::shared().activate(*held, row, true);
                 };
     }
     return parts;
