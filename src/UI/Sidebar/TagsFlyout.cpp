@@ -229,7 +229,10 @@ void TagsFlyout::rebuild() {
 
 void TagsFlyout::showEvent(QShowEvent*) { rebuild(); }
 
-void TagsFlyout::hideEvent(QHideEvent*) { rebuild(); }
+void TagsFlyout::hideEvent(QHideEvent*) {
+    tooltip_.leave();
+    rebuild();
+}
 
 void TagsFlyout::placeField() {
     if (!field_) return;
@@ -322,12 +325,25 @@ void TagsFlyout::mouseMoveEvent(QMouseEvent* event) {
         glide_.hover(point.y() - list.top() + scroll_, now, IllustrationView::reduceMotion());
     else
         glide_.leave(now);
+    pointTooltip(point);
     animate();
+}
+
+void TagsFlyout::pointTooltip(QPointF point) {
+    // A tag's name cut to its row offers the whole name, as the sidebar's own rows do.
+    std::optional<SidebarTooltip::Tip> tip;
+    if (const Row* row = rowAt(point); row && row->kind == Row::Kind::tag) {
+        const QRectF list = listFrame();
+        const QRectF frame = row->frame.translated(list.left(), list.top() - scroll_);
+        tip = SidebarTooltip::title(rowLook(*row), frame, "tags.title." + row->key.text());
+    }
+    tooltip_.point(*this, std::move(tip));
 }
 
 void TagsFlyout::leaveEvent(QEvent*) {
     fieldHover_ = false;
     glide_.leave(FrameClock::now());
+    tooltip_.leave();
     animate();
 }
 
@@ -337,6 +353,7 @@ void TagsFlyout::wheelEvent(QWheelEvent* event) {
     const double dy = !event->pixelDelta().isNull() ? -event->pixelDelta().y() : -event->angleDelta().y() / 120.0 * 40;
     scroll_ = std::clamp(scroll_ + dy, 0.0, most);
     placeField();
+    pointTooltip(event->position()); // the rows moved under the pointer
     update();
 }
 

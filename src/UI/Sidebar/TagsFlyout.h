@@ -105,6 +105,8 @@ private:
     // New tag row, and the message when there is one.
     std::vector<PaintedPart> accessibleParts();
     const Row* rowAt(QPointF point) const;
+    // Asks for the tooltip of the place under the pointer: a cut tag name's whole text.
+    void pointTooltip(QPointF point);
     void activate(const Row& row);
     void placeField();
     void animate();
@@ -126,6 +128,7 @@ private:
     QTimer tick_;
     double scroll_ = 0;
     std::optional<std::size_t> pressed_;
+    SidebarTooltip tooltip_;
 };
 
 // The layer over the whole window content: a click anywhere on it closes the flyout; the card sits

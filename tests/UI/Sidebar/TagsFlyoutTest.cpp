@@ -2,10 +2,12 @@
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
+#include "kit/Tooltips.h"
 #include "SidebarFixture.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -214,4 +216,34 @@ TEST_F(TagsFlyoutTest, TagAndNewTagRowsAreTheFlyoutsSmallerRows) {
     sidebar.label = "poster";
     EXPECT_EQ(sidebar.titleBox(QRectF(0, 0, 200, 32)), QRectF(8 + 18 + 12, 0, 200 - 38 - 12, 32));
     EXPECT_EQ(&sidebar.titleColour(), &Colours::gray11);
+}
+
+// A tag's name cut to its row offers the whole name as the kit's tooltip while the pointer rests on
+// it; a name that fits offers none, and leaving the card lets it go.
+TEST_F(TagsFlyoutTest, ATagNameCutToItsRowOffersTheWholeNameAsATooltip) {
+    const std::string longName = "a tag with a name far longer than the flyout's row can hold";
+    showLibrary({"B"}, {longName, "poster"});
+    Shell shown(*model);
+    shown.state.setTagsAnchor(QRectF(8, 100, 184, 32));
+    shown.state.setTagsOpen(true);
+    FrameClock::advance(1);
+    TagsFlyout& flyout = *shown.layer.card();
+    ASSERT_EQ(names(flyout), (std::vector<std::string>{longName, "poster", "New tag"}));
+    const QRectF list = flyout.listFrame();
+    auto moveTo = [&](const TagsFlyout::Row& row) {
+        const QPointF at = row.frame.translated(list.topLeft()).center();
+        QMouseEvent move(QEvent::MouseMove, at, flyout.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&flyout, &move);
+    };
+    Tooltips::shared().hide();
+    moveTo(flyout.rows()[0]);
+    ASSERT_TRUE(Tooltips::shared().owner());
+    EXPECT_EQ(Tooltips::shared().owner()->rfind("tags.title.", 0), 0u) << *Tooltips::shared().owner();
+    moveTo(flyout.rows()[1]); // "poster" fits its row
+    EXPECT_FALSE(Tooltips::shared().owner());
+    moveTo(flyout.rows()[0]);
+    EXPECT_TRUE(Tooltips::shared().owner());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&flyout, &leave);
+    EXPECT_FALSE(Tooltips::shared().owner());
 }
