@@ -308,7 +308,10 @@ QRectF SidebarView::updateCardFrame() const {
     return {inset, height() - kFootHeight - inset - tall, width() - 1 - 2 * inset, tall};
 }
 
-bool SidebarView::onUpdateCard(QPointF point) const { return card_->shown() && updateCardFrame().contains(point); }
+// The card takes the pointer on its continuous radius-16 face only: a press in a corner outside it is none of its.
+bool SidebarView::onUpdateCard(QPointF point) const {
+    return card_->shown() && Shapes::continuousRect(updateCardFrame(), 16).contains(point);
+}
 
 QRectF SidebarView::boardsListFrame() const {
     const QRectF viewport = boardsViewport();
