@@ -102,11 +102,13 @@ public:
         const auto shown = part();
         if (!shown) return {};
         QRectF box = shown->frame.rect;
-        if (shown->kind != ListPart::Kind::row) {
+        if (shown->kind == ListPart::Kind::emptyLine) {
+            box = card_->emptyBox();
+        } else if (shown->kind == ListPart::Kind::heading) {
             const QRectF face = card_->face();
             box = QRectF(face.left() + kListPad, face.top() + kHeader + kDivider + kListPad,
-                         face.width() - 2 * kListPad, shown->kind == ListPart::Kind::emptyLine ? kEmptyBox : kHeading);
-            if (shown->kind == ListPart::Kind::heading && card_->rows().total > 0) box.translate(0, kAllRow);
+                         face.width() - 2 * kListPad, kHeading);
+            if (card_->rows().total > 0) box.translate(0, kAllRow);
         }
         return QRect(card_->mapToGlobal(box.topLeft().toPoint()), box.size().toSize());
     }
@@ -301,7 +303,7 @@ void CommandPaletteCard::refresh(const std::string& text) {
 double CommandPaletteCard::faceHeight() const {
     double list = kListPad * 2;
     if (rows_.results.empty())
-        list += kEmptyBox;
+        list += emptyHeight();
     else
         list += (rows_.total > 0 ? kAllRow : 0) + kHeading + kRow * double(rows_.results.size());
     return kHeader + kDivider + list;
@@ -336,6 +338,25 @@ std::vector<CommandPaletteCard::RowFrame> CommandPaletteCard::rowFrames() const 
 
 QString CommandPaletteCard::emptyLine() const {
     return rows_.results.empty() ? qt(paletteEmptyText(palette_.text())) : QString();
+}
+
+namespace {
+
+// The list's one text when it has no rows: wrapped to the list's width, each line centred.
+TextStyle::Block emptyText(const QString& line, double width) {
+    return TextStyle::Block(TextStyle::body, line, width, true);
+}
+
+} // namespace
+
+double CommandPaletteCard::emptyHeight() const {
+    return std::max(kEmptyBox, emptyText(emptyLine(), faceWidth_ - 2 * kListPad).height());
+}
+
+QRectF CommandPaletteCard::emptyBox() const {
+    const QRectF card = face();
+    return QRectF(card.left() + kListPad, card.top() + kHeader + kDivider + kListPad, card.width() - 2 * kListPad,
+                  emptyHeight());
 }
 
 QString CommandPaletteCard::heading() const {
@@ -454,8 +475,10 @@ void CommandPaletteCard::paintEvent(QPaintEvent*) {
             const double left = card.left() + kListPad;
             const double width = card.width() - 2 * kListPad;
             if (rows_.results.empty()) {
-                drawLine(p, TextStyle::body, QRectF(left, listTop, width, kEmptyBox), emptyLine(),
-                         Colours::gray10.color(), Qt::AlignHCenter);
+                // One text, however long the typed words, centred in its box.
+                const QRectF box = emptyBox();
+                const TextStyle::Block text = emptyText(emptyLine(), box.width());
+                text.draw(p, QPointF(box.left(), box.center().y() - text.height() / 2), Colours::gray10.color());
                 return;
             }
             const double headingTop = listTop + (rows_.total > 0 ? kAllRow : 0) + 12;

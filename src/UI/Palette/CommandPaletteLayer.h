@@ -74,6 +74,9 @@ public:
     int pictureRequests() const { return pictureRequests_; }
     // The lines the list shows when it has no rows, for tests and the accessibility text.
     QString emptyLine() const;
+    // The box the list's one text stands in when it has no rows, in the card's coordinates: the
+    // list's width and at least 64 high, taller when the text wraps onto more lines.
+    QRectF emptyBox() const;
     // The list's heading ("Recent" or "Closest"), empty while the list has no rows.
     QString heading() const;
     // What assistive technologies hear of a row: the All row's label or the item row's.
@@ -92,6 +95,7 @@ private:
     void loadPicture(const LibraryItem& item);
     void paintRow(QPainter& painter, const RowFrame& frame) const;
     void styleField();
+    double emptyHeight() const;
     std::optional<RowFrame> rowAt(const QPointF& point) const;
 
     AppModel& model_;

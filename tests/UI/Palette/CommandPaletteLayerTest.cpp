@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
+#include "kit/design/TextStyle.h"
 #include "kit/KitOverlay.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryReading.h"
@@ -172,6 +173,43 @@ TEST_F(CommandPaletteLayerTest, EmptyStates) {
     EXPECT_TRUE(layer->card()->rowFrames().empty());
     palette.setText("  zzz");
     EXPECT_EQ(layer->card()->emptyLine(), "No results for “  zzz”");
+}
+
+// A long text that finds nothing is not cut to one line: its line wraps onto more, centred, in a box
+// at least 64 high, and the card grows with it; a short one keeps the 64-point box.
+TEST_F(CommandPaletteLayerTest, ALongNoResultsLineWrapsAndTheCardGrowsWithIt) {
+    palette.show();
+    KitTimers::advance(1);
+    CommandPaletteCard* card = layer->card();
+    palette.setText("zzz");
+    EXPECT_EQ(card->emptyBox().height(), 64);
+    EXPECT_EQ(card->faceHeight(), 56 + 1 + 16 + 64);
+    const std::string sentence = "a pasted sentence that goes on and on about posters, palettes and the "
+                                 "type of a book cover, far past what one line of the palette holds, "
+                                 "and still it is not done with its words, nor with its commas, yet";
+    ASSERT_GE(sentence.size(), 200u);
+    palette.setText(sentence + " " + sentence); // some six lines of the 624-point list
+    const QRectF box = card->emptyBox();
+    EXPECT_GE(box.height(), 5 * TextStyle::body.lineHeight) << "the words wrap onto more lines";
+    EXPECT_EQ(card->faceHeight(), 56 + 1 + 16 + box.height());
+    EXPECT_EQ(card->height(), int(std::ceil(card->faceHeight() + 2 * CommandPaletteCard::kShadowRoom)));
+    // The reader's frame is the same box.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->childCount(), 2);
+    EXPECT_EQ(element->child(1)->rect().height(), int(box.height()));
+    // Drawn, the words reach the box's last line: ink in its lower part, none below it.
+    const QImage picture = card->grab().toImage();
+    const double scale = picture.devicePixelRatio();
+    auto inkIn = [&](double top, double bottom) {
+        int inked = 0;
+        for (int y = int(top * scale); y < int(bottom * scale); ++y)
+            for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x)
+                if (qGray(picture.pixel(x, y)) < 160) ++inked;
+        return inked;
+    };
+    EXPECT_GT(inkIn(box.bottom() - 24, box.bottom()), 0);
+    EXPECT_GT(inkIn(box.top(), box.top() + 24), 0);
 }
 
 TEST_F(CommandPaletteLayerTest, OneMatchShowsTheAllRowAndOneRowBelowIt) {
