@@ -145,7 +145,7 @@ TagPickerCard::TagPickerCard(TagPicker& picker, QWidget* parent) : QWidget(paren
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
         const double now = FrameClock::now();
-        if (appearance_.isMoving(now) || pillTop_.isMoving(now)) return;
+        if (appearance_.isMoving(now) || pill_.isMoving(now)) return;
         tick_.stop();
         if (!shown_) hide();
     });
@@ -226,19 +226,14 @@ void TagPickerCard::setLines(std::vector<Line> lines) {
     const bool litMoved = list.lit != lit_;
     lit_ = list.lit;
     scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentHeight() - height()));
-    if (litMoved && lit_) {
+    // The one pill goes to the lit row's line, wherever the lines put it now.
+    std::optional<double> litTop;
+    if (lit_)
         for (std::size_t i = 0; i < lines_.size(); ++i)
-            if (const auto* row = std::get_if<Row>(&lines_[i]); row && row->index == *lit_) {
-                const double top = lineRect(i).top();
-                if (Kit::drawsStill() || IllustrationView::reduceMotion() || !shown_)
-                    pillTop_.set(top);
-                else {
-                    pillTop_.tweenTo(top, 0.08, kCurve, FrameClock::now());
-                    tick_.start();
-                }
-            }
-        scrollToLit();
-    }
+            if (const auto* row = std::get_if<Row>(&lines_[i]); row && row->index == *lit_) litTop = lineRect(i).top();
+    pill_.light(litTop, shown_);
+    if (pill_.isMoving(FrameClock::now())) tick_.start();
+    if (litMoved && lit_) scrollToLit();
     update();
 }
 
@@ -247,10 +242,7 @@ void TagPickerCard::scrollToLit() {
         const auto* row = std::get_if<Row>(&lines_[i]);
         if (!row || row->index != lit_) continue;
         const QRectF rect = lineRect(i);
-        if (rect.top() - kInset < scroll_)
-            scroll_ = std::max(0.0, rect.top() - kInset);
-        else if (rect.bottom() + kInset > scroll_ + height())
-            scroll_ = rect.bottom() + kInset - height();
+        scroll_ = MenuGeometry::scrolledToShow(scroll_, height(), rect.top(), rect.bottom());
     }
 }
 
@@ -295,9 +287,13 @@ void TagPickerCard::paintEvent(QPaintEvent*) {
             p.save();
             p.setClipPath(Shapes::continuousRect(card, 16));
             p.translate(0, -scroll_);
-            if (lit_ && *lit_ < rows.size()) {
-                const QRectF pill(kInset, pillTop_.value(now), card.width() - 2 * kInset, kRowHeight);
+            // The one pill, at the lit row or fading where it last was.
+            if (const double pillOpacity = pill_.opacity(now); pillOpacity > 0) {
+                const QRectF pill(kInset, pill_.top(now), card.width() - 2 * kInset, kRowHeight);
+                p.save();
+                p.setOpacity(p.opacity() * pillOpacity);
                 p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
+                p.restore();
             }
             for (std::size_t i = 0; i < lines_.size(); ++i) {
                 const QRectF frame = lineRect(i);

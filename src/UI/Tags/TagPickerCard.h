@@ -9,6 +9,7 @@
 
 #include "kit/design/Spring.h"
 #include "kit/PaintedParts.h"
+#include "kit/pick/PickCard.h"
 #include "library/TagSuggest.h"
 
 #include <QObject>
@@ -94,6 +95,9 @@ public:
     // Motion is on) in over 0.14 s and out over 0.08 s.
     void setShown(bool shown, QPointF origin);
     bool shown() const { return shown_; }
+    // Where the lit row's pill stands now, in the card's content, and how much of it shows.
+    double litPillTop() const { return pill_.top(FrameClock::now()); }
+    double litPillOpacity() const { return pill_.opacity(FrameClock::now()); }
     void setLines(std::vector<Line> lines);
     const std::vector<Line>& shownLines() const { return lines_; }
     double scrollOffset() const { return scroll_; }
@@ -123,7 +127,7 @@ private:
     bool shown_ = false;
     QPointF origin_;
     MotionValue appearance_{0};
-    MotionValue pillTop_{0};
+    LitPill pill_;
     QTimer tick_;
     double scroll_ = 0;
 };

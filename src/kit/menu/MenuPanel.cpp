@@ -190,11 +190,8 @@ void MenuPanel::levelChanged() {
         if (row >= 0 && row < int(level.layout().frames.size()) && level.scrolls()) {
             // The least movement that brings the row into view.
             const QRectF frame = level.layout().frames[std::size_t(row)];
-            const double visible = level.cardFrame.height();
-            if (frame.top() < level.scrollOffset)
-                level.scrollOffset = frame.top();
-            else if (frame.bottom() > level.scrollOffset + visible)
-                level.scrollOffset = frame.bottom() - visible;
+            level.scrollOffset =
+                MenuGeometry::scrolledToShow(level.scrollOffset, level.cardFrame.height(), frame.top(), frame.bottom());
             placeCustoms();
         }
     }

@@ -150,7 +150,7 @@ PickCard::PickCard(QString label, std::function<void(std::size_t)> light, std::f
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
         const double now = FrameClock::now();
-        if (appearance_.isMoving(now) || pillTop_.isMoving(now)) return;
+        if (appearance_.isMoving(now) || pill_.isMoving(now)) return;
         tick_.stop();
         if (!shown_) hide();
     });
@@ -190,33 +190,22 @@ double PickCard::contentHeight() const {
 
 void PickCard::setList(const TypeToPick::List& list) {
     const bool litMoved = list.lit != list_.lit;
-    const bool wasLit = list_.lit.has_value();
     list_ = list;
     scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentHeight() - height()));
-    if (litMoved && list_.lit) {
-        // One pill slides to the newly lit row over 0.08 s; it takes its first place at once.
-        const double top = rowRect(*list_.lit, width()).top();
-        if (Kit::drawsStill() || IllustrationView::reduceMotion() || !shown_ || !wasLit) {
-            pillTop_.set(top);
-        } else {
-            pillTop_.tweenTo(top, 0.08, TimingCurve::settle(), FrameClock::now());
-            tick_.start();
-        }
+    if (litMoved) {
+        const bool lit = list_.lit && *list_.lit < list_.rows.size();
+        pill_.light(lit ? std::optional<double>(rowRect(*list_.lit, width()).top()) : std::nullopt, shown_);
+        if (pill_.isMoving(FrameClock::now())) tick_.start();
+        scrollToLit();
     }
-    if (litMoved) scrollToLit();
     update();
 }
 
 void PickCard::scrollToLit() {
     if (!list_.lit || *list_.lit >= list_.rows.size()) return;
     // The smallest scroll that shows the lit row.
-    QRectF row = rowRect(*list_.lit, width());
-    const double viewTop = scroll_;
-    const double viewBottom = scroll_ + height();
-    if (row.top() - MenuGeometry::inset < viewTop)
-        scroll_ = std::max(0.0, row.top() - MenuGeometry::inset);
-    else if (row.bottom() + MenuGeometry::inset > viewBottom)
-        scroll_ = row.bottom() + MenuGeometry::inset - height();
+    const QRectF row = rowRect(*list_.lit, width());
+    scroll_ = MenuGeometry::scrolledToShow(scroll_, height(), row.top(), row.bottom());
 }
 
 std::optional<std::size_t> PickCard::rowAt(QPointF point) const {
@@ -240,6 +229,25 @@ void PickCard::wheelEvent(QWheelEvent* event) {
     const double most = std::max(0.0, contentHeight() - height());
     scroll_ = std::clamp(scroll_ - event->pixelDelta().y() - event->angleDelta().y() / 4.0, 0.0, most);
     update();
+}
+
+void LitPill::light(std::optional<double> top, bool cardShown) {
+    const double now = FrameClock::now();
+    const bool atOnce = Kit::drawsStill() || !cardShown;
+    if (top) {
+        // From no lit row the pill takes its place at once and fades in; from another it slides.
+        if (!lit_ || atOnce || IllustrationView::reduceMotion())
+            top_.set(*top);
+        else if (top_.target() != *top)
+            top_.tweenTo(*top, seconds, TimingCurve::settle(), now);
+    }
+    if (top.has_value() != lit_ || atOnce) {
+        lit_ = top.has_value();
+        if (atOnce)
+            opacity_.set(lit_ ? 1 : 0);
+        else
+            opacity_.tweenTo(lit_ ? 1 : 0, seconds, TimingCurve::settle(), now);
+    }
 }
 
 void applyCardAppearance(QPainter& painter, const QRectF& card, QPointF origin, double shownPart) {
@@ -278,14 +286,18 @@ void PickCard::paintEvent(QPaintEvent*) {
                                        return;
                                    }
                                    p.translate(0, -scroll_);
+                                   // The one pill, at the lit row or fading where it last was.
+                                   if (const double pillOpacity = litPillOpacity(); pillOpacity > 0) {
+                                       QRectF pill = rowRect(0, card.width());
+                                       pill.moveTop(litPillTop());
+                                       p.save();
+                                       p.setOpacity(p.opacity() * pillOpacity);
+                                       p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
+                                       p.restore();
+                                   }
                                    for (std::size_t i = 0; i < list_.rows.size(); ++i) {
                                        const auto& row = list_.rows[i];
                                        QRectF frame = rowRect(i, card.width());
-                                       if (list_.lit == i) {
-                                           QRectF pill = frame;
-                                           pill.moveTop(litPillTop());
-                                           p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
-                                       }
                                        if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
                                        // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end
                                        // unless the tick of the current board takes its place.

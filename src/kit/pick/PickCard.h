@@ -58,6 +58,26 @@ MenuGeometry::Placed placeBoard(const QRectF& board, const TypeToPick::List& lis
 // `origin`, a unit point of the card: the painter is set for the card's own drawing.
 void applyCardAppearance(QPainter& painter, const QRectF& card, QPointF origin, double shownPart);
 
+// The lit row's pill of a pick card: one pill that slides from row to row over 0.08 s, and fades in
+// as a row lights where none was and out when none stays lit (staying where it was), on the glide
+// (0.22, 1)-(0.36, 1). It takes its place at once in still pictures and on a card not shown; under
+// Reduce Motion it jumps from row to row but still fades.
+class LitPill {
+public:
+    static constexpr double seconds = 0.08;
+    // The lit row's top in the card's content, or none when no row is lit; the same again changes
+    // nothing.
+    void light(std::optional<double> top, bool cardShown);
+    double top(double now) const { return top_.value(now); }
+    double opacity(double now) const { return opacity_.value(now); }
+    bool isMoving(double now) const { return top_.isMoving(now) || opacity_.isMoving(now); }
+
+private:
+    bool lit_ = false;
+    MotionValue top_{0};
+    MotionValue opacity_{0};
+};
+
 class PickCard : public QWidget {
 public:
     // The card's corner: its 8 points of air and the lit row's corner of 8.
@@ -71,8 +91,10 @@ public:
     void setShown(bool shown, QPointF origin);
     bool shown() const { return shown_; }
     double appearance() const { return appearance_.value(FrameClock::now()); }
-    // Where the lit row's pill stands now, in the card's content (above its scroll).
-    double litPillTop() const { return pillTop_.value(FrameClock::now()); }
+    // Where the lit row's pill stands now, in the card's content (above its scroll), and how much of
+    // it shows.
+    double litPillTop() const { return pill_.top(FrameClock::now()); }
+    double litPillOpacity() const { return pill_.opacity(FrameClock::now()); }
     const TypeToPick::List& list() const { return list_; }
     double scrollOffset() const { return scroll_; }
     // The row under a point of the card, if any.
@@ -100,7 +122,7 @@ private:
     bool shown_ = false;
     QPointF origin_;
     MotionValue appearance_{0};
-    MotionValue pillTop_{0}; // the lit row's pill, sliding from one row to the next
+    LitPill pill_;
     QTimer tick_;
     std::function<void(std::size_t)> light_;
     std::function<void(std::size_t)> pick_;

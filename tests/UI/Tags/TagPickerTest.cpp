@@ -251,6 +251,42 @@ TEST_F(TagPickerTest, TheCardsRowsAreButtonsForAssistiveTechnologies) {
     picker.close(false);
 }
 
+// The lit row's one pill slides from row to row and fades in and out over 0.08 s, and lighting a row
+// below the card scrolls it in by the smallest scroll that shows it.
+TEST_F(TagPickerTest, TheCardsPillFadesAndSlidesAndTheLitRowScrollsJustIntoView) {
+    FrameClock::useVirtual(100);
+    std::vector<std::string> tags;
+    for (int i = 0; i < 12; ++i) tags.push_back("wave " + std::to_string(10 + i));
+    TagPicker picker;
+    picker.open(contextOf(tags), {"a"}, nullptr);
+    picker.textChanged("wave");
+    ASSERT_GE(picker.list().rows.size(), 10u);
+    ASSERT_EQ(picker.list().lit, std::optional<std::size_t>(0));
+    QWidget window;
+    TagPickerCard card(picker, &window);
+    card.resize(248, 120);
+    card.setShown(true, {0.5, 0});
+    FrameClock::advance(1);
+    card.setLines(TagPickerCard::lines(picker.list().rows, true));
+    // The row at the top lights where none was: the pill fades in at its place.
+    EXPECT_EQ(card.litPillOpacity(), 0);
+    EXPECT_EQ(card.litPillTop(), card.lineRect(0).top());
+    FrameClock::advance(0.08);
+    EXPECT_EQ(card.litPillOpacity(), 1);
+    picker.move(1);
+    card.setLines(TagPickerCard::lines(picker.list().rows, true));
+    FrameClock::advance(0.04);
+    EXPECT_GT(card.litPillTop(), card.lineRect(0).top());
+    EXPECT_LT(card.litPillTop(), card.lineRect(1).top());
+    FrameClock::advance(0.04);
+    EXPECT_EQ(card.litPillTop(), card.lineRect(1).top());
+    for (int i = 0; i < 4; ++i) picker.move(1);
+    card.setLines(TagPickerCard::lines(picker.list().rows, true));
+    EXPECT_EQ(card.scrollOffset(), card.lineRect(5).bottom() - card.height());
+    picker.close(false);
+    FrameClock::useReal();
+}
+
 // The first tag made goes on the picks; with nothing else to offer, the card does not come up to say
 // "No tags yet" under that tag and over what lies below the field. A library without tags says so.
 TEST_F(TagPickerTest, TheCardSaysNoTagsYetOnlyWhileThereAreNone) {

@@ -1,4 +1,5 @@
 #include "kit/pick/PickCard.h"
+#include "kit/design/Illustration.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/pick/BoardFind.h"
 #include "support/KitClock.h"
@@ -75,6 +76,50 @@ TEST(PickSpot, PlacesMergeSlotBySlot) {
     EXPECT_EQ(PickSpot::reduce(std::nullopt, std::nullopt), std::nullopt);
 }
 
+// The lit row's pill fades in over 0.08 s as a row lights where none was, on the glide, and fades out
+// where it was when none stays lit; between rows it slides. Under Reduce Motion it jumps but fades.
+TEST(PickCardPill, FadesInAndOutAndSlidesBetweenRows) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    PickCard card("Boards", {}, {});
+    card.resize(216, 300);
+    card.setShown(true, {0.5, 0});
+    FrameClock::advance(1);
+    List list = rows(5);
+    card.setList(list);
+    EXPECT_EQ(card.litPillOpacity(), 0);
+    list.lit = 2;
+    card.setList(list);
+    EXPECT_EQ(card.litPillTop(), PickCard::rowRect(2, 216).top()) << "it takes its first place at once";
+    EXPECT_EQ(card.litPillOpacity(), 0);
+    FrameClock::advance(0.02);
+    EXPECT_NEAR(card.litPillOpacity(), TimingCurve::settle().at(0.25), 1e-6);
+    FrameClock::advance(0.06);
+    EXPECT_EQ(card.litPillOpacity(), 1);
+    list.lit.reset();
+    card.setList(list);
+    FrameClock::advance(0.04);
+    EXPECT_GT(card.litPillOpacity(), 0);
+    EXPECT_LT(card.litPillOpacity(), 1);
+    EXPECT_EQ(card.litPillTop(), PickCard::rowRect(2, 216).top()) << "it fades where it was";
+    FrameClock::advance(0.04);
+    EXPECT_EQ(card.litPillOpacity(), 0);
+    IllustrationView::setReduceMotion(true);
+    list.lit = 1;
+    card.setList(list);
+    FrameClock::advance(0.08);
+    list.lit = 4;
+    card.setList(list);
+    EXPECT_EQ(card.litPillTop(), PickCard::rowRect(4, 216).top()) << "no slide under Reduce Motion";
+    list.lit.reset();
+    card.setList(list);
+    EXPECT_EQ(card.litPillOpacity(), 1) << "but it still fades";
+    FrameClock::advance(0.08);
+    EXPECT_EQ(card.litPillOpacity(), 0);
+    IllustrationView::setReduceMotion(false);
+    FrameClock::useReal();
+}
+
 class PickCardLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,6 +165,8 @@ TEST_F(PickCardLayerTest, TheCardShowsWhileTheBoardFindIsOpenAndTellsItWhereItIs
     QRectF lit = PickCard::rowRect(15, card->width()).translated(0, -card->scrollOffset());
     EXPECT_GE(lit.top(), 0);
     EXPECT_LE(lit.bottom(), card->height());
+    // By the smallest scroll that shows it: its bottom at the card's.
+    EXPECT_EQ(card->scrollOffset(), PickCard::rowRect(15, card->width()).bottom() - card->height());
     EXPECT_EQ(card->rowAt(lit.center()), 15u);
     // The lit row's one pill slides to the next row over 0.08 s.
     FrameClock::advance(0.08);
