@@ -345,7 +345,8 @@ TagPickerLayer::Placed TagPickerLayer::place(const QRectF& field, const QRectF& 
 }
 
 TagPickerLayer::TagPickerLayer(QWidget* content, TagPicker& picker)
-    : QObject(content), content_(content), picker_(picker) {
+    : QObject(content), content_(content), picker_(picker), fieldPlace_([this] { refresh(); }),
+      sectionPlace_([this] { refresh(); }) {
     card_ = new TagPickerCard(picker, content);
     card_->hide();
     OverlayStack::place(card_, content, OverlayStack::Level::flyouts);
@@ -365,14 +366,8 @@ TagPickerLayer::~TagPickerLayer() {
 }
 
 void TagPickerLayer::watch() {
-    auto follow = [this](QPointer<QWidget>& watched, QWidget* now) {
-        if (watched == now) return;
-        if (watched) watched->removeEventFilter(this);
-        watched = now;
-        if (watched) watched->installEventFilter(this);
-    };
-    follow(watchedField_, TagPickerSpot::shared().field());
-    follow(watchedSection_, TagPickerSpot::shared().section());
+    fieldPlace_.watch(TagPickerSpot::shared().field(), content_);
+    sectionPlace_.watch(TagPickerSpot::shared().section(), content_);
 }
 
 void TagPickerLayer::refresh() {
@@ -404,16 +399,8 @@ void TagPickerLayer::refresh() {
 }
 
 bool TagPickerLayer::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-        refresh();
-        break;
-    default:
-        break;
-    }
+    // The content's size is the card's room.
+    if (watched == content_ && event->type() == QEvent::Resize) refresh();
     return QObject::eventFilter(watched, event);
 }
 

@@ -10,6 +10,7 @@
 #include "kit/design/Spring.h"
 #include "kit/PaintedParts.h"
 #include "kit/pick/PickCard.h"
+#include "kit/PlaceWatch.h"
 #include "library/TagSuggest.h"
 
 #include <QObject>
@@ -158,8 +159,10 @@ private:
     QPointer<QWidget> content_;
     TagPicker& picker_;
     TagPickerCard* card_;
-    QPointer<QWidget> watchedField_;
-    QPointer<QWidget> watchedSection_;
+    // The field and its section are followed through their ancestors: a scroll of the item panel's
+    // column moves them without moving them in their parents.
+    PlaceWatch fieldPlace_;
+    PlaceWatch sectionPlace_;
 };
 
 } // namespace roza

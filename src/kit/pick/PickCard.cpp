@@ -311,7 +311,8 @@ void PickCard::paintEvent(QPaintEvent*) {
                                });
 }
 
-PickCardLayer::PickCardLayer(QWidget* content) : QObject(content), content_(content) {
+PickCardLayer::PickCardLayer(QWidget* content)
+    : QObject(content), content_(content), fieldPlace_([this] { refresh(); }), searchPlace_([this] { refresh(); }) {
     auto& find = BoardFind::shared();
     board_ = new PickCard(
         "Boards", [](std::size_t index) { BoardFind::shared().light(index); },
@@ -343,9 +344,8 @@ void PickCardLayer::setSearch(SearchSlot slot) {
 }
 
 void PickCardLayer::setSearchField(QWidget* field) {
-    if (searchField_) searchField_->removeEventFilter(this);
     searchField_ = field;
-    if (searchField_) searchField_->installEventFilter(this);
+    searchPlace_.watch(field, content_);
     refresh();
 }
 
@@ -355,9 +355,8 @@ std::optional<QRectF> PickCardLayer::searchSlot() const {
 }
 
 void PickCardLayer::setBoardField(QWidget* field) {
-    if (field_) field_->removeEventFilter(this);
     field_ = field;
-    if (field_) field_->installEventFilter(this);
+    fieldPlace_.watch(field, content_);
     refresh();
 }
 
@@ -406,7 +405,7 @@ bool PickCardLayer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched == field_ || watched == searchField_ || watched == content_) refresh();
+        if (watched == content_) refresh();
         break;
     default:
         break;

@@ -11,6 +11,7 @@
 
 #include "kit/design/Spring.h"
 #include "kit/menu/MenuGeometry.h"
+#include "kit/PlaceWatch.h"
 #include "library/TypeToPick.h"
 
 #include <QPointer>
@@ -167,6 +168,10 @@ private:
     SearchSlot searchModel_;
     QPointer<QWidget> searchField_;
     PickCard* search_ = nullptr;
+    // Each field is followed through its ancestors: a scroll of the inspector's column moves the
+    // board field without moving it in its parent.
+    PlaceWatch fieldPlace_;
+    PlaceWatch searchPlace_;
 };
 
 } // namespace roza

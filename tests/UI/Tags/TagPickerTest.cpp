@@ -9,6 +9,7 @@
 #include "UI/Tags/TagPickerCard.h"
 
 #include "support/InkFollows.h"
+#include "support/ScrollColumn.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
@@ -316,6 +317,36 @@ TEST_F(TagPickerTest, TheCardSaysNoTagsYetOnlyWhileThereAreNone) {
     EXPECT_TRUE(layer.card()->shown()) << "typing offers to create the tag";
     picker.close(false);
     TagPickerSpot::shared().setField(nullptr);
+}
+
+// The field and its section sit in the item panel's scrolling column: a scroll moves the column, not
+// them in it, and the card and both frames follow the field wherever the scroll takes it.
+TEST_F(TagPickerTest, TheCardFollowsTheFieldWhenThePanelsColumnScrolls) {
+    TagPicker picker;
+    QWidget content;
+    content.resize(600, 700);
+    const test::ScrollColumn panel = test::scrollColumn(&content, {300, 0, 300, 700}, {300, 2000});
+    auto* section = new QWidget(panel.column);
+    section->setGeometry(12, 300, 260, 120);
+    auto* field = new QWidget(section);
+    field->setGeometry(8, 40, 244, 36);
+    content.show();
+    TagPickerSpot::shared().setSection(section);
+    TagPickerSpot::shared().setField(field);
+    TagPickerLayer layer(&content, picker);
+    picker.open(contextOf({"warm", "winter"}), {"a"}, nullptr);
+    picker.textChanged("w");
+    ASSERT_TRUE(layer.card()->shown());
+    const QRectF before = picker.fieldFrame;
+    panel.scrollTo(200);
+    const QRectF now(QPointF(field->mapTo(&content, QPoint(0, 0))), QSizeF(field->size()));
+    ASSERT_NE(now, before) << "the scroll moved the field in the window";
+    EXPECT_EQ(picker.fieldFrame, now);
+    EXPECT_EQ(picker.cardFrame.top(), now.bottom() + 6);
+    EXPECT_EQ(QRectF(layer.card()->geometry()), picker.cardFrame);
+    picker.close(false);
+    TagPickerSpot::shared().setField(nullptr);
+    TagPickerSpot::shared().setSection(nullptr);
 }
 
 TEST(TagPickerLayer, TheCardStandsOnTheSideWithRoomInsideTheWindow) {

@@ -4,6 +4,8 @@
 #include "kit/pick/BoardFind.h"
 #include "support/KitClock.h"
 
+#include "support/ScrollColumn.h"
+
 #include <QAccessible>
 
 #include <gtest/gtest.h>
@@ -244,6 +246,30 @@ TEST_F(PickCardLayerTest, TheBoardCardStaysAboveTheTagsCardWhicheverShowsLast) {
         EXPECT_TRUE(above()) << boardFirst;
     }
     delete layer; // its search slot reads this test's list
+}
+
+// The board field sits in the inspector's scrolling column: a scroll moves the column, not the field in
+// it, and the card and both frames follow the field wherever the scroll takes it.
+TEST_F(PickCardLayerTest, TheCardFollowsTheFieldWhenItsColumnScrolls) {
+    auto* layer = new PickCardLayer(&window);
+    const test::ScrollColumn panel = test::scrollColumn(&window, {600, 0, 300, 700}, {300, 2000});
+    auto* field = new QWidget(panel.column);
+    field->setGeometry(20, 400, 200, 24);
+    field->show();
+    layer->setBoardField(field);
+    auto& find = BoardFind::shared();
+    find.open({"Posters", "Type"}, std::nullopt, {}, {});
+    const QRectF before = find.fieldFrame;
+    ASSERT_FALSE(before.isEmpty());
+    panel.scrollTo(250);
+    const QRectF now(QPointF(field->mapTo(&window, QPoint(0, 0))), QSizeF(field->size()));
+    ASSERT_NE(now, before) << "the scroll moved the field in the window";
+    EXPECT_EQ(find.fieldFrame, now);
+    EXPECT_EQ(find.cardFrame.top(), now.bottom() + 6);
+    EXPECT_EQ(QRectF(layer->boardCard()->geometry()), find.cardFrame);
+    // A press on the field where it now stands is no press elsewhere: the find stays open.
+    find.mousePressed(QPointF(field->mapToGlobal(QPoint(10, 12))));
+    EXPECT_TRUE(find.isOpen());
 }
 
 } // namespace
