@@ -96,6 +96,14 @@ TagsFlyout::TagsFlyout(SidebarState& state, AppModel& model, QWidget* parent)
     });
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] { animate(); });
+    // The card's widget is the card: its ring and shadows take the room past it through its glass
+    // effect, and a click in that room reaches the layer under it, which closes the flyout.
+    glass_ = CardEffect::glass(this, ShadowStyle::menu(), 16);
+    glass_->follow([this] {
+        CardEffect::Look look;
+        look.opacity = shownOpacity_;
+        return look;
+    });
     if (!Kit::drawsStill()) RightClickCatcher::attach(this, [this] { return menuAt(mapFromGlobal(QCursor::pos())); });
     PaintedParts::expose(this, QAccessible::List, QStringLiteral("Tags"), [this] { return accessibleParts(); });
     rebuild();
@@ -127,6 +135,12 @@ TagsFlyout::~TagsFlyout() {
     closing_ = true;
     field_.reset();
     retired_.clear();
+}
+
+void TagsFlyout::setShownOpacity(double opacity) {
+    if (opacity == shownOpacity_) return;
+    shownOpacity_ = opacity;
+    glass_->update();
 }
 
 void TagsFlyout::setMaxHeight(double height) {
@@ -414,9 +428,8 @@ void TagsFlyout::paintEvent(QPaintEvent*) {
     const QRectF card(0, 0, width(), height());
     const double now = FrameClock::now();
     // Glass over the window: the window's content under the card blurs through it.
-    DesignSystem::glassSurface(
-        painter, card, ShadowStyle::menu(), false, Colours::menuCard, 16, DesignSystem::backdropUnder(this, card),
-        [&](QPainter& p) {
+    DesignSystem::glassFace(
+        painter, card, false, Colours::menuCard, 16, DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
             // The search row: its fill darkens while the field has the keyboard or the pointer is over it.
             const QRectF field = searchRow();
             const double lit = std::max(focusLook_.value(now), fieldHover_ ? 1.0 : 0.0);
@@ -500,7 +513,7 @@ void TagsFlyoutLayer::tick() {
     const double now = FrameClock::now();
     const double share = std::clamp(fade_.value(now), 0.0, 1.0);
     const bool moving = fade_.isMoving(now);
-    drawAtOpacity(card_, moving || fade_.target() < 1 ? share : 1);
+    card_->setShownOpacity(moving || fade_.target() < 1 ? share : 1);
     if (!moving && fade_.target() == 0 && !isHidden()) hide();
     if (moving && !fadeTick_.isActive()) fadeTick_.start();
     if (!moving) fadeTick_.stop();

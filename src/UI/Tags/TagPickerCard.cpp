@@ -141,6 +141,11 @@ TagPickerCard::TagPickerCard(TagPicker& picker, QWidget* parent) : QWidget(paren
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The card's widget is the card: its ring and shadows take the room past it through its effect,
+    // which fades and grows it too.
+    CardEffect::glass(this, ShadowStyle::menu(), 16)->follow([this] {
+        return cardLook(size(), origin_, std::clamp(appearance_.value(FrameClock::now()), 0.0, 1.0));
+    });
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
@@ -277,13 +282,11 @@ void TagPickerCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
-    applyCardAppearance(painter, card, origin_, shownPart);
     const auto& rows = picker_.list().rows;
     const std::string& typed = picker_.text();
     // Glass over the window: the window's content under the card blurs through it.
-    DesignSystem::glassSurface(
-        painter, card, ShadowStyle::menu(), false, Colours::menuCard, 16, DesignSystem::backdropUnder(this, card),
-        [&](QPainter& p) {
+    DesignSystem::glassFace(
+        painter, card, false, Colours::menuCard, 16, DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
             p.save();
             p.setClipPath(Shapes::continuousRect(card, 16));
             p.translate(0, -scroll_);

@@ -146,6 +146,9 @@ PickCard::PickCard(QString label, std::function<void(std::size_t)> light, std::f
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
+    CardEffect::glass(this, ShadowStyle::menu(), cardCorner)->follow([this] {
+        return cardLook(size(), origin_, std::clamp(appearance(), 0.0, 1.0));
+    });
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
@@ -250,14 +253,13 @@ void LitPill::light(std::optional<double> top, bool cardShown) {
     }
 }
 
-void applyCardAppearance(QPainter& painter, const QRectF& card, QPointF origin, double shownPart) {
-    painter.setOpacity(shownPart);
-    if (IllustrationView::reduceMotion() || shownPart >= 1) return;
-    const QPointF about(origin.x() * card.width(), origin.y() * card.height());
-    const double scale = 0.96 + 0.04 * shownPart;
-    painter.translate(about);
-    painter.scale(scale, scale);
-    painter.translate(-about);
+CardEffect::Look cardLook(QSizeF size, QPointF origin, double shownPart) {
+    CardEffect::Look look;
+    look.opacity = shownPart;
+    if (IllustrationView::reduceMotion() || shownPart >= 1) return look;
+    look.scale = 0.96 + 0.04 * shownPart;
+    look.pivot = QPointF(origin.x() * size.width(), origin.y() * size.height());
+    return look;
 }
 
 void PickCard::paintEvent(QPaintEvent*) {
@@ -266,49 +268,49 @@ void PickCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
-    applyCardAppearance(painter, card, origin_, shownPart);
-    // Glass over the window: the window's content under the card blurs through it.
-    DesignSystem::glassSurface(painter, card, ShadowStyle::menu(), false, Colours::menuCard, cardCorner,
-                               DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
-                                   p.save();
-                                   p.setClipPath(Shapes::continuousRect(card, cardCorner));
-                                   if (list_.rows.empty()) {
-                                       if (list_.note) {
-                                           const TextStyle& style = TextStyle::calloutEmphasis;
-                                           QRectF line(2 * MenuGeometry::inset, MenuGeometry::inset,
-                                                       card.width() - 4 * MenuGeometry::inset, 28);
-                                           style.draw(p,
-                                                      QRectF(line.left(), line.center().y() - style.lineHeight / 2,
-                                                             line.width(), style.lineHeight),
-                                                      QString::fromStdString(*list_.note), Colours::gray9.color());
-                                       }
-                                       p.restore();
-                                       return;
-                                   }
-                                   p.translate(0, -scroll_);
-                                   // The one pill, at the lit row or fading where it last was.
-                                   if (const double pillOpacity = litPillOpacity(); pillOpacity > 0) {
-                                       QRectF pill = rowRect(0, card.width());
-                                       pill.moveTop(litPillTop());
-                                       p.save();
-                                       p.setOpacity(p.opacity() * pillOpacity);
-                                       p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
-                                       p.restore();
-                                   }
-                                   for (std::size_t i = 0; i < list_.rows.size(); ++i) {
-                                       const auto& row = list_.rows[i];
-                                       QRectF frame = rowRect(i, card.width());
-                                       if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
-                                       // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end
-                                       // unless the tick of the current board takes its place.
-                                       MenuItem item(QString::fromStdString(row.name));
-                                       if (row.kind == TypeToPick::Row::Kind::tag) item.icon = IconDrawing::tags();
-                                       if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
-                                       item.isOn = row.isOn;
-                                       MenuRowView::paint(p, item, frame, list_.lit == i, false);
-                                   }
-                                   p.restore();
-                               });
+    // Glass over the window: the window's content under the card blurs through it. Its ring and
+    // shadows, past the card, are its effect's; so are the fade and the growth.
+    DesignSystem::glassFace(painter, card, false, Colours::menuCard, cardCorner,
+                            DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
+                                p.save();
+                                p.setClipPath(Shapes::continuousRect(card, cardCorner));
+                                if (list_.rows.empty()) {
+                                    if (list_.note) {
+                                        const TextStyle& style = TextStyle::calloutEmphasis;
+                                        QRectF line(2 * MenuGeometry::inset, MenuGeometry::inset,
+                                                    card.width() - 4 * MenuGeometry::inset, 28);
+                                        style.draw(p,
+                                                   QRectF(line.left(), line.center().y() - style.lineHeight / 2,
+                                                          line.width(), style.lineHeight),
+                                                   QString::fromStdString(*list_.note), Colours::gray9.color());
+                                    }
+                                    p.restore();
+                                    return;
+                                }
+                                p.translate(0, -scroll_);
+                                // The one pill, at the lit row or fading where it last was.
+                                if (const double pillOpacity = litPillOpacity(); pillOpacity > 0) {
+                                    QRectF pill = rowRect(0, card.width());
+                                    pill.moveTop(litPillTop());
+                                    p.save();
+                                    p.setOpacity(p.opacity() * pillOpacity);
+                                    p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
+                                    p.restore();
+                                }
+                                for (std::size_t i = 0; i < list_.rows.size(); ++i) {
+                                    const auto& row = list_.rows[i];
+                                    QRectF frame = rowRect(i, card.width());
+                                    if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
+                                    // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end
+                                    // unless the tick of the current board takes its place.
+                                    MenuItem item(QString::fromStdString(row.name));
+                                    if (row.kind == TypeToPick::Row::Kind::tag) item.icon = IconDrawing::tags();
+                                    if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
+                                    item.isOn = row.isOn;
+                                    MenuRowView::paint(p, item, frame, list_.lit == i, false);
+                                }
+                                p.restore();
+                            });
 }
 
 PickCardLayer::PickCardLayer(QWidget* content)

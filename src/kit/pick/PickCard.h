@@ -10,6 +10,7 @@
 // slot (the #tag menu under the search field, which its owner hands in as a set of hooks).
 
 #include "kit/design/Spring.h"
+#include "kit/KitOverlay.h"
 #include "kit/menu/MenuGeometry.h"
 #include "kit/PlaceWatch.h"
 #include "library/TypeToPick.h"
@@ -54,10 +55,9 @@ MenuGeometry::Placed placeTags(const QRectF& search, const TypeToPick::List& lis
 MenuGeometry::Placed placeBoard(const QRectF& board, const TypeToPick::List& list, QSizeF room);
 } // namespace PickCardGeometry
 
-// The card body: the note line or the rows, on the menu surface; rows beyond the eighth scroll.
-// Fades a card in at `shownPart` (0 to 1) and, unless Reduce Motion is on, grows it from 0.96 about
-// `origin`, a unit point of the card: the painter is set for the card's own drawing.
-void applyCardAppearance(QPainter& painter, const QRectF& card, QPointF origin, double shownPart);
+// How a card of `size` looks `shownPart` (0 to 1) of the way in: faded in and, unless Reduce Motion is
+// on, grown from 0.96 about `origin`, a unit point of the card.
+CardEffect::Look cardLook(QSizeF size, QPointF origin, double shownPart);
 
 // The lit row's pill of a pick card: one pill that slides from row to row over 0.08 s, and fades in
 // as a row lights where none was and out when none stays lit (staying where it was), on the glide
@@ -79,6 +79,9 @@ private:
     MotionValue opacity_{0};
 };
 
+// The card body: the note line or the rows, on the menu surface; rows beyond the eighth scroll. Its
+// widget is exactly the card: the room its glass's ring and shadows take is its effect's
+// (CardEffect::glass), and the pointer reaches the card on its shape only.
 class PickCard : public QWidget {
 public:
     // The card's corner: its 8 points of air and the lit row's corner of 8.

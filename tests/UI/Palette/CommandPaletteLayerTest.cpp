@@ -2,7 +2,9 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
+#include "kit/design/ShadowStyle.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 #include "kit/KitOverlay.h"
@@ -10,6 +12,7 @@
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
+#include "support/DrawnWindow.h"
 #include "support/QtApp.h"
 #include "UI/Grid/GridController.h"
 
@@ -142,7 +145,10 @@ TEST_F(CommandPaletteLayerTest, TheCardComesInGrowingFromTheTopOfItsFace) {
     EXPECT_EQ(effect->look().opacity, 1);
     EXPECT_EQ(effect->look().scale, 1);
     EXPECT_EQ(effect->look().shiftY, 0);
-    EXPECT_TRUE(spinUntil([&] { return !effect->isEnabled(); }, 60000)) << "at rest the card paints itself";
+    // At rest the effect still draws the glass's room past the card, the card painting itself over it.
+    EXPECT_TRUE(effect->isEnabled());
+    EXPECT_EQ(effect->boundingRectFor(QRectF(layer->card()->rect())),
+              QRectF(layer->card()->rect()).marginsAdded(DesignSystem::glassReach(ShadowStyle::menu())));
 }
 
 TEST_F(CommandPaletteLayerTest, UnderReduceMotionTheCardLeavesRightAfterClosing) {
@@ -165,6 +171,23 @@ TEST_F(CommandPaletteLayerTest, AClickOnTheDimmingClosesAndOneInTheCardDoesNot) 
     EXPECT_TRUE(palette.isOpen());
     press(layer, QPointF(10, 10));
     EXPECT_FALSE(palette.isOpen());
+}
+
+// The card's shadow falls below it with no step: its glass has the whole room its blur reaches, where a
+// 24-point room cut it off. Its rounded corners, like the room, are the dimming's.
+TEST_F(CommandPaletteLayerTest, TheCardsShadowFadesOutBelowItWithNoStep) {
+    palette.show();
+    KitTimers::advance(1);
+    const QRectF card = layer->cardFace();
+    const test::DrawnWindow drawn(*window);
+    EXPECT_LT(drawn.under(card, 10), drawn.under(card, 150)) << "a shadow under the card";
+    EXPECT_LT(drawn.under(card, 30), drawn.under(card, 150)) << "still past 24 points";
+    int steepest = 0;
+    for (int by = 1; by < 60; ++by) steepest = std::max(steepest, drawn.under(card, by + 1) - drawn.under(card, by));
+    EXPECT_LE(steepest, 3) << "it lightens a little a point, never in a step";
+    EXPECT_EQ(window->childAt(card.center().toPoint()), layer->card());
+    EXPECT_EQ(window->childAt(card.topLeft().toPoint() + QPoint(1, 1)), layer) << "a corner is the dimming's";
+    EXPECT_EQ(window->childAt(QPoint(int(card.center().x()), int(card.bottom()) + 10)), layer);
 }
 
 TEST_F(CommandPaletteLayerTest, EmptyStates) {
@@ -192,7 +215,7 @@ TEST_F(CommandPaletteLayerTest, ALongNoResultsLineWrapsAndTheCardGrowsWithIt) {
     const QRectF box = card->emptyBox();
     EXPECT_GE(box.height(), 5 * TextStyle::body.lineHeight) << "the words wrap onto more lines";
     EXPECT_EQ(card->faceHeight(), 56 + 1 + 16 + box.height());
-    EXPECT_EQ(card->height(), int(std::ceil(card->faceHeight() + 2 * CommandPaletteCard::kShadowRoom)));
+    EXPECT_EQ(card->height(), int(std::ceil(card->faceHeight())));
     // The reader's frame is the same box.
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card);
     ASSERT_NE(element, nullptr);

@@ -4,6 +4,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/Tooltips.h"
 #include "SidebarFixture.h"
+#include "support/DrawnWindow.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QKeyEvent>
@@ -246,4 +247,28 @@ TEST_F(TagsFlyoutTest, ATagNameCutToItsRowOffersTheWholeNameAsATooltip) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&flyout, &leave);
     EXPECT_FALSE(Tooltips::shared().owner());
+}
+
+// The card casts the menu's shadow past its widget, which is the card alone, and fades with the layer;
+// a click in that shadow, or in a corner outside the rounded card, lands on the layer and closes it.
+TEST_F(TagsFlyoutTest, TheCardsShadowFallsBelowItAndAClickThereCloses) {
+    showLibrary({"B"}, {"poster"});
+    Shell shown(*model);
+    shown.state.setTagsAnchor(QRectF(8, 100, 184, 32));
+    shown.state.setTagsOpen(true);
+    FrameClock::advance(1);
+    TagsFlyout& flyout = *shown.layer.card();
+    ASSERT_TRUE(spinUntil([&] { return flyout.shownOpacity() == 1; })) << "faded in";
+    const QRectF card(QPointF(flyout.pos()), QSizeF(flyout.size()));
+    const test::DrawnWindow drawn(shown.shell);
+    EXPECT_LT(drawn.under(card, 12), drawn.under(card, 200)) << "a shadow under the card";
+    EXPECT_GT(drawn.under(card, 30), drawn.under(card, 12)) << "softening as it goes";
+    EXPECT_EQ(shown.shell.childAt(card.center().toPoint()), &flyout);
+    EXPECT_EQ(shown.shell.childAt(card.topLeft().toPoint() + QPoint(1, 1)), &shown.layer) << "a corner";
+    const QPoint below(int(card.center().x()), int(card.bottom()) + 12);
+    ASSERT_EQ(shown.shell.childAt(below), &shown.layer);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(below), QPointF(shown.shell.mapToGlobal(below)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&shown.layer, &press);
+    EXPECT_FALSE(shown.state.tagsOpen());
 }

@@ -8,6 +8,7 @@
 #include "UI/Tags/TagEntryField.h"
 #include "UI/Tags/TagPickerCard.h"
 
+#include "support/DrawnWindow.h"
 #include "support/InkFollows.h"
 #include "support/ScrollColumn.h"
 
@@ -43,6 +44,20 @@ bool offered(const TagPicker& picker, const std::string& name) {
 }
 
 struct TagPickerTest : SidebarFixture {};
+
+// A shown window content 600 wide whose tag field, at (20, 100), reports its place while it lives.
+struct ContentWithField {
+    explicit ContentWithField(int height) {
+        content.resize(600, height);
+        field = new QWidget(&content);
+        field->setGeometry(20, 100, 248, 36);
+        content.show();
+        TagPickerSpot::shared().setField(field);
+    }
+    ~ContentWithField() { TagPickerSpot::shared().setField(nullptr); }
+    QWidget content;
+    QWidget* field = nullptr;
+};
 
 } // namespace
 
@@ -293,13 +308,8 @@ TEST_F(TagPickerTest, TheCardsPillFadesAndSlidesAndTheLitRowScrollsJustIntoView)
 TEST_F(TagPickerTest, TheCardSaysNoTagsYetOnlyWhileThereAreNone) {
     showLibrary({"B"});
     TagPicker picker;
-    QWidget content;
-    content.resize(600, 500);
-    auto* field = new QWidget(&content);
-    field->setGeometry(20, 100, 248, 36);
-    content.show();
-    TagPickerSpot::shared().setField(field);
-    TagPickerLayer layer(&content, picker);
+    ContentWithField shown(500);
+    TagPickerLayer layer(&shown.content, picker);
     std::vector<LibraryItem> picks(model->items().begin(), model->items().end());
     picker.open(picks, model.get(), nullptr);
     ASSERT_TRUE(until([&] { return picker.ready(); }));
@@ -316,7 +326,6 @@ TEST_F(TagPickerTest, TheCardSaysNoTagsYetOnlyWhileThereAreNone) {
     picker.textChanged("w");
     EXPECT_TRUE(layer.card()->shown()) << "typing offers to create the tag";
     picker.close(false);
-    TagPickerSpot::shared().setField(nullptr);
 }
 
 // The field and its section sit in the item panel's scrolling column: a scroll moves the column, not
@@ -347,6 +356,28 @@ TEST_F(TagPickerTest, TheCardFollowsTheFieldWhenThePanelsColumnScrolls) {
     picker.close(false);
     TagPickerSpot::shared().setField(nullptr);
     TagPickerSpot::shared().setSection(nullptr);
+}
+
+// The card casts the menu's shadow past its widget, which is the card alone; its rounded corners take
+// no clicks.
+TEST_F(TagPickerTest, TheCardsShadowFallsBelowItAndItsCornersTakeNoClicks) {
+    FrameClock::useVirtual(100);
+    TagPicker picker;
+    ContentWithField shown(600);
+    QWidget& content = shown.content;
+    TagPickerLayer layer(&content, picker);
+    picker.open(contextOf({"warm", "winter"}), {"a"}, nullptr);
+    picker.textChanged("w");
+    FrameClock::advance(1);
+    const QRectF card = picker.cardFrame;
+    ASSERT_FALSE(card.isEmpty());
+    const test::DrawnWindow drawn(content);
+    EXPECT_LT(drawn.under(card, 12), drawn.under(card, 250)) << "a shadow under the card";
+    EXPECT_GT(drawn.under(card, 30), drawn.under(card, 12)) << "softening as it goes";
+    EXPECT_EQ(content.childAt(card.center().toPoint()), layer.card());
+    EXPECT_EQ(content.childAt(card.topLeft().toPoint() + QPoint(1, 1)), nullptr) << "a corner outside the shape";
+    picker.close(false);
+    FrameClock::useReal();
 }
 
 TEST(TagPickerLayer, TheCardStandsOnTheSideWithRoomInsideTheWindow) {

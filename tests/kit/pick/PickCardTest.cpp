@@ -4,6 +4,7 @@
 #include "kit/pick/BoardFind.h"
 #include "support/KitClock.h"
 
+#include "support/DrawnWindow.h"
 #include "support/ScrollColumn.h"
 
 #include <QAccessible>
@@ -270,6 +271,28 @@ TEST_F(PickCardLayerTest, TheCardFollowsTheFieldWhenItsColumnScrolls) {
     // A press on the field where it now stands is no press elsewhere: the find stays open.
     find.mousePressed(QPointF(field->mapToGlobal(QPoint(10, 12))));
     EXPECT_TRUE(find.isOpen());
+}
+
+// The card casts the menu's shadow past its widget, which is the card alone: a soft shadow below it,
+// none far off, and the pointer takes it on its rounded shape only (a corner reaches the window).
+TEST_F(PickCardLayerTest, TheCardsShadowFallsBelowItAndItsCornersTakeNoClicks) {
+    auto* layer = new PickCardLayer(&window);
+    auto* field = new QWidget(&window);
+    field->setGeometry(100, 100, 200, 24);
+    field->show();
+    layer->setBoardField(field);
+    auto& find = BoardFind::shared();
+    find.open({"Posters", "Type"}, std::nullopt, {}, {});
+    FrameClock::advance(1);
+    const QRectF card = find.cardFrame;
+    ASSERT_EQ(QRectF(layer->boardCard()->geometry()), card);
+    const test::DrawnWindow drawn(window);
+    EXPECT_LT(drawn.under(card, 12), drawn.under(card, 200)) << "a shadow under the card";
+    EXPECT_LT(drawn.under(card, 30), drawn.under(card, 200));
+    EXPECT_GT(drawn.under(card, 30), drawn.under(card, 12)) << "softening as it goes";
+    EXPECT_EQ(window.childAt(card.center().toPoint()), layer->boardCard());
+    EXPECT_EQ(window.childAt(card.topLeft().toPoint() + QPoint(1, 1)), nullptr) << "a corner outside the shape";
+    EXPECT_EQ(window.childAt(QPoint(int(card.center().x()), int(card.bottom()) + 12)), nullptr);
 }
 
 } // namespace
