@@ -6,6 +6,7 @@
 #include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/ShadowStyle.h"
+#include "kit/design/Shapes.h"
 #include "kit/Kit.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
@@ -19,6 +20,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -163,8 +165,31 @@ double CardEffect::shadowReach() {
     return std::ceil(reach) + 2;
 }
 
+CardEffect* CardEffect::glass(QWidget* card, const ShadowStyle& shadow, double cornerRadius) {
+    auto* effect = new CardEffect(Surface::glass, card);
+    effect->glassShadow_ = &shadow;
+    effect->glassCorner_ = cornerRadius;
+    card->setGraphicsEffect(effect);
+    card->installEventFilter(effect);
+    QResizeEvent sized(card->size(), card->size());
+    effect->eventFilter(card, &sized);
+    return effect;
+}
+
+bool CardEffect::eventFilter(QObject* watched, QEvent* event) {
+    if (surface_ == Surface::glass && event->type() == QEvent::Resize)
+        if (auto* card = qobject_cast<QWidget*>(watched); card && card->graphicsEffect() == this) {
+            // The card's shape takes the pointer, grown by a point so that its drawing keeps the
+            // smoothed pixels of its outline (the mask cuts the card's own drawing too).
+            const QPainterPath shape = Shapes::grownRect(QRectF(card->rect()), glassCorner_, 1);
+            card->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        }
+    return QGraphicsEffect::eventFilter(watched, event);
+}
+
 QRectF CardEffect::boundingRectFor(const QRectF& rect) const {
     if (surface_ == Surface::cardsOwn) return rect;
+    if (surface_ == Surface::glass) return rect.marginsAdded(DesignSystem::glassReach(*glassShadow_));
     const double reach = shadowReach();
     return rect.adjusted(-reach, -reach, reach, reach);
 }
@@ -188,6 +213,9 @@ void CardEffect::draw(QPainter* painter) {
     }
     if (surface_ == Surface::drawn) {
         paintCardSurface(*painter, bounds, [&](QPainter& p) { p.drawPixmap(offset, content); });
+    } else if (surface_ == Surface::glass) {
+        DesignSystem::glassOutside(*painter, bounds, *glassShadow_, glassCorner_);
+        painter->drawPixmap(offset, content);
     } else if (now.blur > 0) {
         QImage blurred = content.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         Blur::gaussian(blurred, now.blur * content.devicePixelRatio());

@@ -113,9 +113,17 @@ private:
     std::weak_ptr<OverlaySession> session_;
 };
 
+class ShadowStyle;
+
 // Draws a card with an opacity, a scale about a point of it (its centre unless the look names one)
 // and a shift, read at each drawing; with `drawn`, on the card surface (`paintCardSurface`) too, for
 // a card that paints none of its own.
+//
+// A glass card (`glass`) paints its own face (DesignSystem::glassFace) in a widget exactly its frame;
+// the effect gives it the room its shadow needs, drawing the glass's rings and drop shadows past the
+// frame, under the face and with the same look. So the card takes the pointer on its own shape only:
+// its widget is masked to it, and a click in the shadow's room, or in a corner outside the shape,
+// reaches what lies behind.
 class CardEffect : public QGraphicsEffect {
 public:
     struct Look {
@@ -125,8 +133,10 @@ public:
         double shiftY = 0;            // points down (up when negative)
         double blur = 0;              // a Gaussian blur of this radius, in points
     };
-    enum class Surface { drawn, cardsOwn };
+    enum class Surface { drawn, cardsOwn, glass };
     explicit CardEffect(Surface surface, QObject* parent = nullptr);
+    // Gives `card` the glass's room: its effect, at rest until it follows a look.
+    static CardEffect* glass(QWidget* card, const ShadowStyle& shadow, double cornerRadius);
     // Where the look comes from while the card moves; read at each drawing. At rest without one.
     void follow(std::function<Look()> look);
     Look look() const { return look_ ? look_() : Look{}; }
@@ -139,10 +149,13 @@ public:
 
 protected:
     void draw(QPainter* painter) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Surface surface_;
     std::function<Look()> look_;
+    const ShadowStyle* glassShadow_ = nullptr;
+    double glassCorner_ = 0;
 };
 
 // The surface an overlay's card stands on: the popover fill under the modal shadow, corner radius 16;

@@ -1,5 +1,9 @@
 #include "kit/KitOverlay.h"
 
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/ShadowStyle.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/dialogs/RozaDialog.h"
 #include "kit/ScreenSheet.h"
@@ -7,6 +11,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPalette>
 
 #include <optional>
@@ -172,6 +177,59 @@ TEST_F(KitOverlayTest, ACardIsScaledAboutItsPivotAndShifted) {
     look.shiftY = 0;
     effect->update();
     EXPECT_EQ(redSpan(false), std::pair(65, 114)) << "about its centre without a pivot";
+}
+// A glass card's widget is exactly the card; its effect draws the ring hugging its outline and the two
+// soft shadows falling below it in the room past it, fading with the card, and the pointer takes the
+// card on its rounded shape only: the room and the corners outside the shape reach what lies behind.
+TEST_F(KitOverlayTest, AGlassCardsRingAndShadowsLieInTheRoomPastItsWidget) {
+    DrawingAppearance light(Appearance::light);
+    QWidget ground;
+    ground.resize(300, 300);
+    QPalette palette = ground.palette();
+    palette.setColor(QPalette::Window, QColor(200, 200, 200));
+    ground.setPalette(palette);
+    ground.setAutoFillBackground(true);
+    auto* behind = new QWidget(&ground); // what the room lies over
+    behind->setGeometry(0, 0, 300, 300);
+    class Face : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            DesignSystem::glassFace(painter, QRectF(rect()), false, Colours::menuCard, 16);
+        }
+    };
+    auto* card = new Face(&ground);
+    card->setGeometry(100, 60, 120, 100);
+    CardEffect* effect = CardEffect::glass(card, ShadowStyle::menu(), 16);
+    CardEffect::Look look;
+    effect->follow([&look] { return look; });
+    ground.show();
+    const auto grey = [&](int x, int y) {
+        QImage picture(ground.size(), QImage::Format_ARGB32_Premultiplied);
+        ground.render(&picture);
+        return qGray(picture.pixel(x, y));
+    };
+    const int shadow = grey(160, 170);
+    EXPECT_LT(shadow, 195) << "a shadow 10 points under the card";
+    EXPECT_LT(grey(160, 190), 200) << "and still 30 under it";
+    EXPECT_GT(grey(160, 190), shadow) << "softening";
+    EXPECT_EQ(grey(160, 280), 200) << "none far below";
+    EXPECT_LT(grey(220, 110), 200) << "the ring just past its right edge";
+    EXPECT_EQ(grey(160, 110), 255) << "the opaque white face in its place";
+    EXPECT_EQ(grey(102, 110), 255);
+    look.opacity = 0.5;
+    effect->update();
+    EXPECT_GT(grey(160, 170), shadow) << "fading with the card";
+    // The pointer: the card on its shape, what lies behind in its room and its corners.
+    EXPECT_EQ(ground.childAt(160, 110), card);
+    EXPECT_EQ(ground.childAt(160, 170), behind);
+    EXPECT_EQ(ground.childAt(101, 61), behind) << "a corner outside the rounded shape";
+    EXPECT_EQ(ground.childAt(110, 110), card);
+    card->resize(140, 100);
+    EXPECT_EQ(ground.childAt(235, 110), card) << "the shape follows the card's size";
 }
 } // namespace
 } // namespace roza

@@ -87,6 +87,7 @@ BarButton::BarButton(Spec spec, Action action, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (!Kit::drawsStill()) anchor_ = new TooltipAnchor(this, spec_.tooltip, spec_.shortcut);
     connect(this, &QAbstractButton::clicked, this, [this] { fire(); });
+    place_.watch(this);
 }
 
 QSize BarButton::sizeHint() const {
@@ -98,25 +99,6 @@ QSize BarButton::sizeHint() const {
 void BarButton::reportFrame() {
     const QRectF inWindow(QPointF(mapTo(window(), QPoint(0, 0))), QSizeF(size()));
     if (inWindow != frame_) frame_ = inWindow;
-}
-
-void BarButton::followAncestors() {
-    // The frame in the window changes when anything between the button and the window moves or
-    // resizes (the bar placed again as the grid narrows with the sidebar or the panel), not only
-    // when the button itself does.
-    for (const QPointer<QWidget>& ancestor : ancestors_)
-        if (ancestor) ancestor->removeEventFilter(this);
-    ancestors_.clear();
-    for (QWidget* ancestor = parentWidget(); ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
-        ancestor->installEventFilter(this);
-        ancestors_.emplace_back(ancestor);
-    }
-}
-
-bool BarButton::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) reportFrame();
-    if (event->type() == QEvent::ParentChange) followAncestors();
-    return QAbstractButton::eventFilter(watched, event);
 }
 
 void BarButton::fire() {
@@ -137,22 +119,6 @@ void BarButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
     hover_ = false;
     update();
-}
-
-void BarButton::moveEvent(QMoveEvent* event) {
-    QAbstractButton::moveEvent(event);
-    reportFrame();
-}
-
-void BarButton::resizeEvent(QResizeEvent* event) {
-    QAbstractButton::resizeEvent(event);
-    reportFrame();
-}
-
-void BarButton::showEvent(QShowEvent* event) {
-    QAbstractButton::showEvent(event);
-    followAncestors();
-    reportFrame();
 }
 
 void BarButton::paintEvent(QPaintEvent*) {

@@ -8,6 +8,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Spring.h"
+#include "kit/PlaceWatch.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -71,18 +72,15 @@ protected:
     bool hitButton(const QPoint& pos) const override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void followAncestors();
-
     Spec spec_;
     Action action_;
     QRectF frame_;
-    std::vector<QPointer<QWidget>> ancestors_;
+    // The frame in the window changes when anything between the button and the window moves or
+    // resizes (the bar placed again as the grid narrows with the sidebar or the panel), not only when
+    // the button itself does.
+    PlaceWatch place_{[this] { reportFrame(); }};
     bool hover_ = false;
     TooltipAnchor* anchor_ = nullptr;
 };

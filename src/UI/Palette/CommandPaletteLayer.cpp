@@ -102,11 +102,13 @@ public:
         const auto shown = part();
         if (!shown) return {};
         QRectF box = shown->frame.rect;
-        if (shown->kind != ListPart::Kind::row) {
+        if (shown->kind == ListPart::Kind::emptyLine) {
+            box = card_->emptyBox();
+        } else if (shown->kind == ListPart::Kind::heading) {
             const QRectF face = card_->face();
             box = QRectF(face.left() + kListPad, face.top() + kHeader + kDivider + kListPad,
-                         face.width() - 2 * kListPad, shown->kind == ListPart::Kind::emptyLine ? kEmptyBox : kHeading);
-            if (shown->kind == ListPart::Kind::heading && card_->rows().total > 0) box.translate(0, kAllRow);
+                         face.width() - 2 * kListPad, kHeading);
+            if (card_->rows().total > 0) box.translate(0, kAllRow);
         }
         return QRect(card_->mapToGlobal(box.topLeft().toPoint()), box.size().toSize());
     }
@@ -292,7 +294,7 @@ CommandPaletteCard::CommandPaletteCard(AppModel& model, CommandPalette& palette,
 void CommandPaletteCard::refresh(const std::string& text) {
     rows_ = CommandPalette::rows(model_, text);
     for (const auto& item : rows_.results) loadPicture(item);
-    const QSize size(int(std::ceil(faceWidth_ + 2 * kShadowRoom)), int(std::ceil(faceHeight() + 2 * kShadowRoom)));
+    const QSize size(int(std::ceil(faceWidth_)), int(std::ceil(faceHeight())));
     if (this->size() != size) resize(size);
     update();
     announce(this, QAccessible::ObjectReorder);
@@ -301,7 +303,7 @@ void CommandPaletteCard::refresh(const std::string& text) {
 double CommandPaletteCard::faceHeight() const {
     double list = kListPad * 2;
     if (rows_.results.empty())
-        list += kEmptyBox;
+        list += emptyHeight();
     else
         list += (rows_.total > 0 ? kAllRow : 0) + kHeading + kRow * double(rows_.results.size());
     return kHeader + kDivider + list;
@@ -310,10 +312,10 @@ double CommandPaletteCard::faceHeight() const {
 void CommandPaletteCard::setFaceWidth(double width) {
     if (width == faceWidth_) return;
     faceWidth_ = width;
-    resize(int(std::ceil(faceWidth_ + 2 * kShadowRoom)), int(std::ceil(faceHeight() + 2 * kShadowRoom)));
+    resize(int(std::ceil(faceWidth_)), int(std::ceil(faceHeight())));
 }
 
-QRectF CommandPaletteCard::face() const { return QRectF(kShadowRoom, kShadowRoom, faceWidth_, faceHeight()); }
+QRectF CommandPaletteCard::face() const { return QRectF(0, 0, faceWidth_, faceHeight()); }
 
 std::vector<CommandPaletteCard::RowFrame> CommandPaletteCard::rowFrames() const {
     std::vector<RowFrame> frames;
@@ -336,6 +338,25 @@ std::vector<CommandPaletteCard::RowFrame> CommandPaletteCard::rowFrames() const 
 
 QString CommandPaletteCard::emptyLine() const {
     return rows_.results.empty() ? qt(paletteEmptyText(palette_.text())) : QString();
+}
+
+namespace {
+
+// The list's one text when it has no rows: wrapped to the list's width, each line centred.
+TextStyle::Block emptyText(const QString& line, double width) {
+    return TextStyle::Block(TextStyle::body, line, width, true);
+}
+
+} // namespace
+
+double CommandPaletteCard::emptyHeight() const {
+    return std::max(kEmptyBox, emptyText(emptyLine(), faceWidth_ - 2 * kListPad).height());
+}
+
+QRectF CommandPaletteCard::emptyBox() const {
+    const QRectF card = face();
+    return QRectF(card.left() + kListPad, card.top() + kHeader + kDivider + kListPad, card.width() - 2 * kListPad,
+                  emptyHeight());
 }
 
 QString CommandPaletteCard::heading() const {
@@ -443,10 +464,10 @@ void CommandPaletteCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = face();
-    // Glass over the window: it blurs the window's content under the card.
-    DesignSystem::glassSurface(
-        painter, card, ShadowStyle::menu(), false, Colours::paletteCard, 12, DesignSystem::backdropUnder(this, card),
-        [&](QPainter& p) {
+    // Glass over the window: it blurs the window's content under the card. Its ring and shadows, past
+    // the card, are its effect's.
+    DesignSystem::glassFace(
+        painter, card, false, Colours::paletteCard, 12, DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
             IconDrawing::search().draw(p, QRectF(card.left() + 16, card.top() + (kHeader - 18) / 2, 18, 18),
                                        Colours::secondaryInk.color(), true);
             p.fillRect(QRectF(card.left(), card.top() + kHeader, card.width(), kDivider), Colours::panelRule.color());
@@ -454,8 +475,10 @@ void CommandPaletteCard::paintEvent(QPaintEvent*) {
             const double left = card.left() + kListPad;
             const double width = card.width() - 2 * kListPad;
             if (rows_.results.empty()) {
-                drawLine(p, TextStyle::body, QRectF(left, listTop, width, kEmptyBox), emptyLine(),
-                         Colours::gray10.color(), Qt::AlignHCenter);
+                // One text, however long the typed words, centred in its box.
+                const QRectF box = emptyBox();
+                const TextStyle::Block text = emptyText(emptyLine(), box.width());
+                text.draw(p, QPointF(box.left(), box.center().y() - text.height() / 2), Colours::gray10.color());
                 return;
             }
             const double headingTop = listTop + (rows_.total > 0 ? kAllRow : 0) + 12;
@@ -478,8 +501,8 @@ void CommandPaletteCard::mouseMoveEvent(QMouseEvent* event) {
 void CommandPaletteCard::mousePressEvent(QMouseEvent* event) {
     event->accept(); // a click in the card never reaches the dimming
     if (event->button() != Qt::LeftButton) return;
-    if (!face().contains(event->position())) {
-        palette_.close(); // the shadow's room is outside the card
+    if (!Shapes::continuousRect(face(), 12).contains(event->position())) {
+        palette_.close(); // just past the rounded outline is outside the card, as the dimming is
         return;
     }
     if (const auto row = rowAt(event->position())) press(*row);
@@ -520,7 +543,7 @@ void CommandPaletteLayer::openChanged() {
         if (!mounted_) {
             mounted_ = true;
             card_ = new CommandPaletteCard(model_, palette_, this);
-            effect_ = new CardEffect(CardEffect::Surface::cardsOwn, card_);
+            effect_ = CardEffect::glass(card_, ShadowStyle::menu(), 12);
             // The card fades in, grows from 97 % about the top middle of its face and comes down 4
             // points, all on the one shown look.
             effect_->follow([this] {
@@ -533,7 +556,6 @@ void CommandPaletteLayer::openChanged() {
                 moving.shiftY = -4 * (1 - shown);
                 return moving;
             });
-            card_->setGraphicsEffect(effect_);
             lookChanged();
             placeCard();
             card_->show();
@@ -581,16 +603,13 @@ void CommandPaletteLayer::step() {
     update();
 }
 
-void CommandPaletteLayer::lookChanged() {
-    effect_->setEnabled(look() < 1);
-    effect_->update();
-}
+void CommandPaletteLayer::lookChanged() { effect_->update(); }
 
 void CommandPaletteLayer::placeCard() {
     if (!card_) return;
     card_->setFaceWidth(paletteCardWidth(width()));
-    const double x = (width() - card_->face().width()) / 2 - CommandPaletteCard::kShadowRoom;
-    const double y = 0.22 * height() - CommandPaletteCard::kShadowRoom;
+    const double x = (width() - card_->face().width()) / 2;
+    const double y = 0.22 * height();
     card_->move(int(std::lround(x)), int(std::lround(y)));
 }
 

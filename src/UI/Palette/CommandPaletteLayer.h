@@ -44,19 +44,18 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
 
+// The card: its widget is its face, exactly; the room its glass's ring and shadows take past it is its
+// effect's (CardEffect::glass), and the pointer reaches it on its rounded shape only.
 class CommandPaletteCard : public QWidget {
     Q_OBJECT
 public:
-    // Room around the card's face for its shadow.
-    static constexpr double kShadowRoom = 24;
-
     CommandPaletteCard(AppModel& model, CommandPalette& palette, QWidget* parent = nullptr);
 
     // Works the rows out for a text and asks for their pictures.
     void refresh(const std::string& text);
     const PaletteRows& rows() const { return rows_; }
     CommandPaletteField& field() const { return *field_; }
-    // The card's face height for its present rows, and its width.
+    // The card's face height for its present rows, and its width; the face fills the card's widget.
     double faceHeight() const;
     void setFaceWidth(double width);
     QRectF face() const;
@@ -74,6 +73,9 @@ public:
     int pictureRequests() const { return pictureRequests_; }
     // The lines the list shows when it has no rows, for tests and the accessibility text.
     QString emptyLine() const;
+    // The box the list's one text stands in when it has no rows, in the card's coordinates: the
+    // list's width and at least 64 high, taller when the text wraps onto more lines.
+    QRectF emptyBox() const;
     // The list's heading ("Recent" or "Closest"), empty while the list has no rows.
     QString heading() const;
     // What assistive technologies hear of a row: the All row's label or the item row's.
@@ -92,6 +94,7 @@ private:
     void loadPicture(const LibraryItem& item);
     void paintRow(QPainter& painter, const RowFrame& frame) const;
     void styleField();
+    double emptyHeight() const;
     std::optional<RowFrame> rowAt(const QPointF& point) const;
 
     AppModel& model_;
@@ -131,8 +134,8 @@ private:
     void setShown(bool shown);
     void placeCard();
     void step();
-    // The card's effect draws the new look; at rest the card paints itself, with no picture of it
-    // taken, so still renders place it exactly.
+    // The card's effect draws the new look, and the glass's room past the card at every look; at rest
+    // the card's picture stands at its own whole-point place, so still renders place it exactly.
     void lookChanged();
 
     AppModel& model_;

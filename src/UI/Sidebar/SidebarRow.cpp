@@ -2,9 +2,13 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
+#include "kit/Kit.h"
+#include "kit/Tooltips.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
+#include <QWidget>
 
 #include <cmath>
 
@@ -167,6 +171,39 @@ void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, dou
         painter.fillPath(Shapes::continuousRect(bar, 1), Colours::blue9.color());
     }
     painter.restore();
+}
+
+std::optional<SidebarTooltip::Tip> SidebarTooltip::title(const SidebarRow& row, const QRectF& frame,
+                                                         std::string owner) {
+    if (!row.titleCut(frame)) return std::nullopt;
+    return Tip{std::move(owner), row.label, std::nullopt, row.titleBox(frame)};
+}
+
+void SidebarTooltip::point(QWidget& host, std::optional<Tip> tip) {
+    if (Kit::drawsStill()) return;
+    const std::optional<std::string> owner = tip ? std::optional<std::string>(tip->owner) : std::nullopt;
+    if (owner == owner_) return;
+    leave();
+    owner_ = owner;
+    if (!tip) return;
+    QPointer<QWidget> self(&host);
+    Tooltips::shared().show(
+        tip->owner, tip->text, tip->shortcut,
+        [self, anchor = tip->anchor]() -> std::optional<QRectF> {
+            if (!self || !self->isVisible()) return std::nullopt;
+            return QRectF(self->mapToGlobal(anchor.topLeft()), anchor.size());
+        },
+        [self]() -> QRectF {
+            if (!self || !self->window()) return {};
+            QWidget* window = self->window();
+            return QRectF(window->mapToGlobal(QPointF(0, 0)), QSizeF(window->size()));
+        },
+        host.window());
+}
+
+void SidebarTooltip::leave() {
+    if (owner_) Tooltips::shared().leave(*owner_);
+    owner_.reset();
 }
 
 } // namespace roza

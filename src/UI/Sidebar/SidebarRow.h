@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 class QPainter;
+class QWidget;
 
 namespace roza {
 
@@ -99,6 +100,34 @@ struct SidebarRow {
     // Paints the row: its backing, glyph, title (in `title`, its colour as it changes), chevron (at
     // `chevronAngle` degrees) and count, and the drop line over it.
     void paint(QPainter& painter, const QRectF& frame, bool pressed, double chevronAngle, const QColor& title) const;
+};
+
+// The one tooltip a painted sidebar surface asks for at a time (a cut row's whole title, a button's
+// name): asked for as the pointer comes to its place, let go as it leaves it; none while views draw
+// still frames. The bubble stays inside the host's window.
+class SidebarTooltip {
+public:
+    struct Tip {
+        std::string owner;
+        QString text;
+        std::optional<QString> shortcut;
+        QRectF anchor; // in the host's coordinates
+    };
+    // A cut title's tip: the row's whole title at its title box; none for a title that fits.
+    static std::optional<Tip> title(const SidebarRow& row, const QRectF& frame, std::string owner);
+
+    SidebarTooltip() = default;
+    SidebarTooltip(const SidebarTooltip&) = delete;
+    SidebarTooltip& operator=(const SidebarTooltip&) = delete;
+    ~SidebarTooltip() { leave(); }
+
+    // The tip of the place the pointer is at now over `host` (none: a place without one).
+    void point(QWidget& host, std::optional<Tip> tip);
+    void leave();
+    const std::optional<std::string>& owner() const { return owner_; }
+
+private:
+    std::optional<std::string> owner_;
 };
 
 } // namespace roza

@@ -124,9 +124,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     rebuild();
 }
 
-SidebarView::~SidebarView() {
-    if (tooltipOwner_) Tooltips::shared().leave(*tooltipOwner_);
-}
+SidebarView::~SidebarView() = default;
 
 void SidebarView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -310,7 +308,10 @@ QRectF SidebarView::updateCardFrame() const {
     return {inset, height() - kFootHeight - inset - tall, width() - 1 - 2 * inset, tall};
 }
 
-bool SidebarView::onUpdateCard(QPointF point) const { return card_->shown() && updateCardFrame().contains(point); }
+// The card takes the pointer on its continuous radius-16 face only: a press in a corner outside it is none of its.
+bool SidebarView::onUpdateCard(QPointF point) const {
+    return card_->shown() && Shapes::continuousRect(updateCardFrame(), 16).contains(point);
+}
 
 QRectF SidebarView::boardsListFrame() const {
     const QRectF viewport = boardsViewport();
@@ -646,8 +647,7 @@ void SidebarView::leaveEvent(QEvent* event) {
     boardsGlide_.leave(now);
     setButtonHover(false);
     card_->setHovering(false);
-    if (tooltipOwner_) Tooltips::shared().leave(*tooltipOwner_);
-    tooltipOwner_.reset();
+    tooltip_.leave();
     animate();
 }
 
@@ -669,38 +669,14 @@ void SidebarView::hoverAt(QPointF point) {
 }
 
 void SidebarView::showTooltipAt(QPointF point) {
-    if (Kit::drawsStill()) return;
-    std::optional<std::string> owner;
-    QString text;
-    std::optional<QString> shortcut;
-    QRectF anchor;
+    std::optional<SidebarTooltip::Tip> tip;
     if (collapseButtonFrame().contains(point)) {
-        owner = "sidebar.collapse";
-        text = model_.sidebarCollapsed() ? "Expand" : "Collapse";
-        shortcut = MenuGeometry::shortcutText(QStringLiteral("Command+B"));
-        anchor = collapseButtonFrame();
-    } else if (const Placed* row = rowAt(point); row && row->row.titleCut(row->frame)) {
-        owner = "sidebar.title." + row->row.id.text();
-        text = row->row.label;
-        anchor = row->row.titleBox(row->frame);
+        tip = SidebarTooltip::Tip{"sidebar.collapse", model_.sidebarCollapsed() ? "Expand" : "Collapse",
+                                  MenuGeometry::shortcutText(QStringLiteral("Command+B")), collapseButtonFrame()};
+    } else if (const Placed* row = rowAt(point)) {
+        tip = SidebarTooltip::title(row->row, row->frame, "sidebar.title." + row->row.id.text());
     }
-    if (owner == tooltipOwner_) return;
-    if (tooltipOwner_) Tooltips::shared().leave(*tooltipOwner_);
-    tooltipOwner_ = owner;
-    if (!owner) return;
-    QPointer<SidebarView> self(this);
-    Tooltips::shared().show(
-        *owner, text, shortcut,
-        [self, anchor]() -> std::optional<QRectF> {
-            if (!self || !self->isVisible()) return std::nullopt;
-            return QRectF(self->mapToGlobal(anchor.topLeft()), anchor.size());
-        },
-        [self]() -> QRectF {
-            if (!self || !self->window()) return {};
-            QWidget* window = self->window();
-            return QRectF(window->mapToGlobal(QPointF(0, 0)), QSizeF(window->size()));
-        },
-        window());
+    tooltip_.point(*this, std::move(tip));
 }
 
 void SidebarView::wheelEvent(QWheelEvent* event) {

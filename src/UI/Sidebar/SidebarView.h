@@ -180,7 +180,7 @@ private:
     bool hoveringButton_ = false;
     std::optional<QPointF> pressAt_;
     Qt::KeyboardModifiers clickModifiers_ = Qt::NoModifier; // while a click's action runs
-    std::optional<std::string> tooltipOwner_;
+    SidebarTooltip tooltip_;
     bool attached_ = false;
     std::unique_ptr<UpdateCardView> card_;
     StopAnchor* cardStop_ = nullptr;

@@ -96,6 +96,14 @@ TagsFlyout::TagsFlyout(SidebarState& state, AppModel& model, QWidget* parent)
     });
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] { animate(); });
+    // The card's widget is the card: its ring and shadows take the room past it through its glass
+    // effect, and a click in that room reaches the layer under it, which closes the flyout.
+    glass_ = CardEffect::glass(this, ShadowStyle::menu(), 16);
+    glass_->follow([this] {
+        CardEffect::Look look;
+        look.opacity = shownOpacity_;
+        return look;
+    });
     if (!Kit::drawsStill()) RightClickCatcher::attach(this, [this] { return menuAt(mapFromGlobal(QCursor::pos())); });
     PaintedParts::expose(this, QAccessible::List, QStringLiteral("Tags"), [this] { return accessibleParts(); });
     rebuild();
@@ -127,6 +135,12 @@ TagsFlyout::~TagsFlyout() {
     closing_ = true;
     field_.reset();
     retired_.clear();
+}
+
+void TagsFlyout::setShownOpacity(double opacity) {
+    if (opacity == shownOpacity_) return;
+    shownOpacity_ = opacity;
+    glass_->update();
 }
 
 void TagsFlyout::setMaxHeight(double height) {
@@ -229,7 +243,10 @@ void TagsFlyout::rebuild() {
 
 void TagsFlyout::showEvent(QShowEvent*) { rebuild(); }
 
-void TagsFlyout::hideEvent(QHideEvent*) { rebuild(); }
+void TagsFlyout::hideEvent(QHideEvent*) {
+    tooltip_.leave();
+    rebuild();
+}
 
 void TagsFlyout::placeField() {
     if (!field_) return;
@@ -322,12 +339,25 @@ void TagsFlyout::mouseMoveEvent(QMouseEvent* event) {
         glide_.hover(point.y() - list.top() + scroll_, now, IllustrationView::reduceMotion());
     else
         glide_.leave(now);
+    pointTooltip(point);
     animate();
+}
+
+void TagsFlyout::pointTooltip(QPointF point) {
+    // A tag's name cut to its row offers the whole name, as the sidebar's own rows do.
+    std::optional<SidebarTooltip::Tip> tip;
+    if (const Row* row = rowAt(point); row && row->kind == Row::Kind::tag) {
+        const QRectF list = listFrame();
+        const QRectF frame = row->frame.translated(list.left(), list.top() - scroll_);
+        tip = SidebarTooltip::title(rowLook(*row), frame, "tags.title." + row->key.text());
+    }
+    tooltip_.point(*this, std::move(tip));
 }
 
 void TagsFlyout::leaveEvent(QEvent*) {
     fieldHover_ = false;
     glide_.leave(FrameClock::now());
+    tooltip_.leave();
     animate();
 }
 
@@ -337,6 +367,7 @@ void TagsFlyout::wheelEvent(QWheelEvent* event) {
     const double dy = !event->pixelDelta().isNull() ? -event->pixelDelta().y() : -event->angleDelta().y() / 120.0 * 40;
     scroll_ = std::clamp(scroll_ + dy, 0.0, most);
     placeField();
+    pointTooltip(event->position()); // the rows moved under the pointer
     update();
 }
 
@@ -397,9 +428,8 @@ void TagsFlyout::paintEvent(QPaintEvent*) {
     const QRectF card(0, 0, width(), height());
     const double now = FrameClock::now();
     // Glass over the window: the window's content under the card blurs through it.
-    DesignSystem::glassSurface(
-        painter, card, ShadowStyle::menu(), false, Colours::menuCard, 16, DesignSystem::backdropUnder(this, card),
-        [&](QPainter& p) {
+    DesignSystem::glassFace(
+        painter, card, false, Colours::menuCard, 16, DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
             // The search row: its fill darkens while the field has the keyboard or the pointer is over it.
             const QRectF field = searchRow();
             const double lit = std::max(focusLook_.value(now), fieldHover_ ? 1.0 : 0.0);
@@ -483,7 +513,7 @@ void TagsFlyoutLayer::tick() {
     const double now = FrameClock::now();
     const double share = std::clamp(fade_.value(now), 0.0, 1.0);
     const bool moving = fade_.isMoving(now);
-    drawAtOpacity(card_, moving || fade_.target() < 1 ? share : 1);
+    card_->setShownOpacity(moving || fade_.target() < 1 ? share : 1);
     if (!moving && fade_.target() == 0 && !isHidden()) hide();
     if (moving && !fadeTick_.isActive()) fadeTick_.start();
     if (!moving) fadeTick_.stop();

@@ -9,6 +9,7 @@
 // the whole window content; a click anywhere outside it closes it. Main thread only.
 
 #include "kit/design/Spring.h"
+#include "kit/KitOverlay.h"
 #include "kit/menu/MenuEntry.h"
 #include "kit/PaintedParts.h"
 #include "UI/Sidebar/GlideList.h"
@@ -59,6 +60,10 @@ public:
     ~TagsFlyout() override;
 
     void setMaxHeight(double height);
+    // How much of the card shows as its layer fades it (its ring and shadows, which its glass effect
+    // draws in the room past the card, fade with it).
+    void setShownOpacity(double opacity);
+    double shownOpacity() const { return shownOpacity_; }
     // The card's height for what it lists now.
     double cardHeight() const;
     // Escape in the card: clears a search, else closes.
@@ -105,6 +110,8 @@ private:
     // New tag row, and the message when there is one.
     std::vector<PaintedPart> accessibleParts();
     const Row* rowAt(QPointF point) const;
+    // Asks for the tooltip of the place under the pointer: a cut tag name's whole text.
+    void pointTooltip(QPointF point);
     void activate(const Row& row);
     void placeField();
     void animate();
@@ -126,6 +133,9 @@ private:
     QTimer tick_;
     double scroll_ = 0;
     std::optional<std::size_t> pressed_;
+    SidebarTooltip tooltip_;
+    double shownOpacity_ = 1;
+    CardEffect* glass_ = nullptr;
 };
 
 // The layer over the whole window content: a click anywhere on it closes the flyout; the card sits

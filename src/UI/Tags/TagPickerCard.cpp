@@ -141,11 +141,16 @@ TagPickerCard::TagPickerCard(TagPicker& picker, QWidget* parent) : QWidget(paren
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The card's widget is the card: its ring and shadows take the room past it through its effect,
+    // which fades and grows it too.
+    CardEffect::glass(this, ShadowStyle::menu(), 16)->follow([this] {
+        return cardLook(size(), origin_, std::clamp(appearance_.value(FrameClock::now()), 0.0, 1.0));
+    });
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
         const double now = FrameClock::now();
-        if (appearance_.isMoving(now) || pillTop_.isMoving(now)) return;
+        if (appearance_.isMoving(now) || pill_.isMoving(now)) return;
         tick_.stop();
         if (!shown_) hide();
     });
@@ -226,19 +231,14 @@ void TagPickerCard::setLines(std::vector<Line> lines) {
     const bool litMoved = list.lit != lit_;
     lit_ = list.lit;
     scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentHeight() - height()));
-    if (litMoved && lit_) {
+    // The one pill goes to the lit row's line, wherever the lines put it now.
+    std::optional<double> litTop;
+    if (lit_)
         for (std::size_t i = 0; i < lines_.size(); ++i)
-            if (const auto* row = std::get_if<Row>(&lines_[i]); row && row->index == *lit_) {
-                const double top = lineRect(i).top();
-                if (Kit::drawsStill() || IllustrationView::reduceMotion() || !shown_)
-                    pillTop_.set(top);
-                else {
-                    pillTop_.tweenTo(top, 0.08, kCurve, FrameClock::now());
-                    tick_.start();
-                }
-            }
-        scrollToLit();
-    }
+            if (const auto* row = std::get_if<Row>(&lines_[i]); row && row->index == *lit_) litTop = lineRect(i).top();
+    pill_.light(litTop, shown_);
+    if (pill_.isMoving(FrameClock::now())) tick_.start();
+    if (litMoved && lit_) scrollToLit();
     update();
 }
 
@@ -247,10 +247,7 @@ void TagPickerCard::scrollToLit() {
         const auto* row = std::get_if<Row>(&lines_[i]);
         if (!row || row->index != lit_) continue;
         const QRectF rect = lineRect(i);
-        if (rect.top() - kInset < scroll_)
-            scroll_ = std::max(0.0, rect.top() - kInset);
-        else if (rect.bottom() + kInset > scroll_ + height())
-            scroll_ = rect.bottom() + kInset - height();
+        scroll_ = MenuGeometry::scrolledToShow(scroll_, height(), rect.top(), rect.bottom());
     }
 }
 
@@ -285,19 +282,21 @@ void TagPickerCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
-    applyCardAppearance(painter, card, origin_, shownPart);
     const auto& rows = picker_.list().rows;
     const std::string& typed = picker_.text();
     // Glass over the window: the window's content under the card blurs through it.
-    DesignSystem::glassSurface(
-        painter, card, ShadowStyle::menu(), false, Colours::menuCard, 16, DesignSystem::backdropUnder(this, card),
-        [&](QPainter& p) {
+    DesignSystem::glassFace(
+        painter, card, false, Colours::menuCard, 16, DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
             p.save();
             p.setClipPath(Shapes::continuousRect(card, 16));
             p.translate(0, -scroll_);
-            if (lit_ && *lit_ < rows.size()) {
-                const QRectF pill(kInset, pillTop_.value(now), card.width() - 2 * kInset, kRowHeight);
+            // The one pill, at the lit row or fading where it last was.
+            if (const double pillOpacity = pill_.opacity(now); pillOpacity > 0) {
+                const QRectF pill(kInset, pill_.top(now), card.width() - 2 * kInset, kRowHeight);
+                p.save();
+                p.setOpacity(p.opacity() * pillOpacity);
                 p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
+                p.restore();
             }
             for (std::size_t i = 0; i < lines_.size(); ++i) {
                 const QRectF frame = lineRect(i);
@@ -349,7 +348,8 @@ TagPickerLayer::Placed TagPickerLayer::place(const QRectF& field, const QRectF& 
 }
 
 TagPickerLayer::TagPickerLayer(QWidget* content, TagPicker& picker)
-    : QObject(content), content_(content), picker_(picker) {
+    : QObject(content), content_(content), picker_(picker), fieldPlace_([this] { refresh(); }),
+      sectionPlace_([this] { refresh(); }) {
     card_ = new TagPickerCard(picker, content);
     card_->hide();
     OverlayStack::place(card_, content, OverlayStack::Level::flyouts);
@@ -369,14 +369,8 @@ TagPickerLayer::~TagPickerLayer() {
 }
 
 void TagPickerLayer::watch() {
-    auto follow = [this](QPointer<QWidget>& watched, QWidget* now) {
-        if (watched == now) return;
-        if (watched) watched->removeEventFilter(this);
-        watched = now;
-        if (watched) watched->installEventFilter(this);
-    };
-    follow(watchedField_, TagPickerSpot::shared().field());
-    follow(watchedSection_, TagPickerSpot::shared().section());
+    fieldPlace_.watch(TagPickerSpot::shared().field(), content_);
+    sectionPlace_.watch(TagPickerSpot::shared().section(), content_);
 }
 
 void TagPickerLayer::refresh() {
@@ -408,16 +402,8 @@ void TagPickerLayer::refresh() {
 }
 
 bool TagPickerLayer::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-        refresh();
-        break;
-    default:
-        break;
-    }
+    // The content's size is the card's room.
+    if (watched == content_ && event->type() == QEvent::Resize) refresh();
     return QObject::eventFilter(watched, event);
 }
 

@@ -9,6 +9,8 @@
 
 #include "kit/design/Spring.h"
 #include "kit/PaintedParts.h"
+#include "kit/pick/PickCard.h"
+#include "kit/PlaceWatch.h"
 #include "library/TagSuggest.h"
 
 #include <QObject>
@@ -94,6 +96,9 @@ public:
     // Motion is on) in over 0.14 s and out over 0.08 s.
     void setShown(bool shown, QPointF origin);
     bool shown() const { return shown_; }
+    // Where the lit row's pill stands now, in the card's content, and how much of it shows.
+    double litPillTop() const { return pill_.top(FrameClock::now()); }
+    double litPillOpacity() const { return pill_.opacity(FrameClock::now()); }
     void setLines(std::vector<Line> lines);
     const std::vector<Line>& shownLines() const { return lines_; }
     double scrollOffset() const { return scroll_; }
@@ -123,7 +128,7 @@ private:
     bool shown_ = false;
     QPointF origin_;
     MotionValue appearance_{0};
-    MotionValue pillTop_{0};
+    LitPill pill_;
     QTimer tick_;
     double scroll_ = 0;
 };
@@ -154,8 +159,10 @@ private:
     QPointer<QWidget> content_;
     TagPicker& picker_;
     TagPickerCard* card_;
-    QPointer<QWidget> watchedField_;
-    QPointer<QWidget> watchedSection_;
+    // The field and its section are followed through their ancestors: a scroll of the item panel's
+    // column moves them without moving them in their parents.
+    PlaceWatch fieldPlace_;
+    PlaceWatch sectionPlace_;
 };
 
 } // namespace roza

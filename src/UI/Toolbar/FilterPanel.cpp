@@ -384,6 +384,8 @@ void FilterPanel::placeParts() {
     if (isVisible() || currentSlot() == this) framesTable() = f;
 }
 
+QRectF FilterPanel::dividerFrame() const { return qrect(layout_.divider); }
+
 std::vector<std::string> FilterPanel::keyStops() const {
     return model_ ? FilterPanelRules::keyStops(model_->view()) : std::vector<std::string>{};
 }
@@ -586,7 +588,6 @@ void FilterPanel::paintEvent(QPaintEvent*) {
                                      QString::fromStdString(readout.value_or("Any colour")),
                                      (pick_.color ? Colours::gray12 : Colours::gray10).color());
     painter.restore();
-    painter.fillRect(qrect(layout_.divider), Colours::panelRule.color());
 
     if (!ring_.shown || !ring_.stop) return;
     const QRectF host = frameOf(*ring_.stop);
@@ -610,6 +611,9 @@ public:
         painter.save();
         painter.translate(box.topLeft());
         still.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The divider reaches past the panel to the card's edges: the card draws it, under the live
+        // panel (whose background lets it through) as in a still.
+        painter.fillRect(still.dividerFrame(), Colours::panelRule.color());
         painter.restore();
     }
     QWidget* makeWidget(QWidget* parent) const override {

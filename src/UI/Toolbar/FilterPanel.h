@@ -48,6 +48,11 @@ public:
     static ColourBar::Stops stops();
     static std::map<std::string, ColourRGB, std::less<>> swatches();
 
+    // The divider between the sections and the footer, in the panel's coordinates: it runs 8 points
+    // past the panel on both sides, to the card's edges, so the card draws it (Qt cuts the panel's
+    // own drawing to its rectangle).
+    QRectF dividerFrame() const;
+
     const ColourPick& pick() const { return pick_; }
     const FilterPanelRules::Ring& ring() const { return ring_; }
     std::vector<std::string> keyStops() const;

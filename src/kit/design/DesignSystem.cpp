@@ -185,14 +185,41 @@ bool readSnapshotFlag() {
     return flag;
 }
 
+namespace {
+
+// Where the blurred copies of the drop layers reach past the shape on each side: each copy is the
+// shape grown by its spread, blurred over three deviations (half the blur) and a point, at its offset.
+QMarginsF dropReach(const std::vector<ShadowLayer>& drops) {
+    QMarginsF reach;
+    for (const ShadowLayer& layer : drops) {
+        const double out = layer.spread + std::ceil(layer.blur * 0.5 * 3 + 1) + 1;
+        reach.setLeft(std::max(reach.left(), out - layer.x));
+        reach.setRight(std::max(reach.right(), out + layer.x));
+        reach.setTop(std::max(reach.top(), out - layer.y));
+        reach.setBottom(std::max(reach.bottom(), out + layer.y));
+    }
+    return reach;
+}
+
+} // namespace
+
+QMarginsF glassReach(const ShadowStyle& shadow) {
+    const ShadowLayerSplit layers = splitShadowLayers(&shadow);
+    QMarginsF reach = dropReach(layers.drops);
+    for (const ShadowLayer& ring : layers.rings) {
+        const double out = std::max(0.0, ring.spread) + 1;
+        reach = QMarginsF(std::max(reach.left(), out), std::max(reach.top(), out), std::max(reach.right(), out),
+                          std::max(reach.bottom(), out));
+    }
+    return QMarginsF(std::ceil(reach.left()), std::ceil(reach.top()), std::ceil(reach.right()),
+                     std::ceil(reach.bottom()));
+}
+
 void shadowCutout(QPainter& painter, const QRectF& rect, const std::vector<ShadowLayer>& drops, double cornerRadius) {
     if (drops.empty()) return;
     // Composed offscreen as one group, so the erasing touches only the group's own pixels.
     const double scale = pixelScale(painter);
-    double reach = 0;
-    for (const ShadowLayer& layer : drops)
-        reach = std::max(reach, std::abs(layer.spread) + layer.blur * 1.5 + std::abs(layer.x) + std::abs(layer.y) + 2);
-    const QRectF area = rect.adjusted(-reach, -reach, reach, reach);
+    const QRectF area = rect.marginsAdded(dropReach(drops));
     QImage group(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
     group.fill(Qt::transparent);
@@ -237,12 +264,12 @@ void glassEdgeStroke(QPainter& painter, const QRectF& rect, double cornerRadius)
     painter.restore();
 }
 
-void glassBackground(QPainter& painter, const QRectF& rect, const ShadowStyle& shadow, bool behindWindow,
-                     const ColourToken& tint, double cornerRadius, const GlassBackdrop& backdrop) {
-    const ShadowLayerSplit layers = splitShadowLayers(&shadow);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    shadowCutout(painter, rect, layers.drops, cornerRadius);
+namespace {
+
+// The glass's material (the blur of what lies under it, or in still pictures the popover fill) and its
+// tint, in the shape.
+void glassMaterial(QPainter& painter, const QRectF& rect, bool behindWindow, const ColourToken& tint,
+                   double cornerRadius, const GlassBackdrop& backdrop) {
     const QPainterPath shape = Shapes::continuousRect(rect, cornerRadius);
     if (readSnapshotFlag() || (!backdrop.source && backdrop.blurred.isNull())) {
         painter.fillPath(shape, Colours::popover.color());
@@ -257,8 +284,42 @@ void glassBackground(QPainter& painter, const QRectF& rect, const ShadowStyle& s
     }
     painter.fillPath(shape, tint.color());
     SurfaceRecord::notePlain();
+}
+
+} // namespace
+
+void glassBackground(QPainter& painter, const QRectF& rect, const ShadowStyle& shadow, bool behindWindow,
+                     const ColourToken& tint, double cornerRadius, const GlassBackdrop& backdrop) {
+    const ShadowLayerSplit layers = splitShadowLayers(&shadow);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    shadowCutout(painter, rect, layers.drops, cornerRadius);
+    glassMaterial(painter, rect, behindWindow, tint, cornerRadius, backdrop);
     for (const ShadowLayer& layer : layers.rings) ringStroke(painter, rect, layer, cornerRadius);
     painter.restore();
+}
+
+void glassOutside(QPainter& painter, const QRectF& rect, const ShadowStyle& shadow, double cornerRadius) {
+    const ShadowLayerSplit layers = splitShadowLayers(&shadow);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    shadowCutout(painter, rect, layers.drops, cornerRadius);
+    for (const ShadowLayer& layer : layers.rings) ringStroke(painter, rect, layer, cornerRadius);
+    painter.restore();
+}
+
+void glassFace(QPainter& painter, const QRectF& rect, bool behindWindow, const ColourToken& tint, double cornerRadius,
+               const GlassBackdrop& backdrop, const std::function<void(QPainter&)>& content) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    glassMaterial(painter, rect, behindWindow, tint, cornerRadius, backdrop);
+    painter.restore();
+    if (content) {
+        painter.save();
+        content(painter);
+        painter.restore();
+    }
+    glassEdgeStroke(painter, rect, cornerRadius);
 }
 
 GlassBackdrop backdropUnder(QWidget* surface, const QRectF& rect) {

@@ -11,6 +11,7 @@
 #include "kit/design/ShadowStyle.h"
 
 #include <QImage>
+#include <QMarginsF>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -121,6 +122,16 @@ void glassBackground(QPainter& painter, const QRectF& rect, const ShadowStyle& s
 void glassSurface(QPainter& painter, const QRectF& rect, const ShadowStyle& shadow, bool behindWindow,
                   const ColourToken& tint, double cornerRadius, const GlassBackdrop& backdrop = {},
                   const std::function<void(QPainter&)>& content = {});
+// The glass card split at its outline, for a card whose widget is exactly its frame (it then takes
+// the pointer on the card alone) and whose room around it is drawn by another (CardEffect::glass):
+// what lies outside the shape, the shadow cut-out and the rings, and what lies inside, the material,
+// the tint, the content and the edge. The rings come under the face here, not over its tint: they
+// meet only on the outline's own pixels.
+void glassOutside(QPainter& painter, const QRectF& rect, const ShadowStyle& shadow, double cornerRadius);
+void glassFace(QPainter& painter, const QRectF& rect, bool behindWindow, const ColourToken& tint, double cornerRadius,
+               const GlassBackdrop& backdrop = {}, const std::function<void(QPainter&)>& content = {});
+// How far a glass card's rings and drop shadows reach past its frame on each side, in whole points.
+QMarginsF glassReach(const ShadowStyle& shadow);
 // Whether the glass draws its opaque fill instead of the live blur: ROZA_SNAPSHOT is set (read once).
 bool readSnapshotFlag();
 

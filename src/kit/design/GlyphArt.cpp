@@ -173,6 +173,17 @@ Path cloudShape() {
     return p;
 }
 
+// The upper right half of `link`: a round-ended loop along the diagonal, open towards the middle.
+Path linkHalf() {
+    Path p;
+    p.move(11.975, 9.561)
+        .line(13.743, 7.793)
+        .curve(14.719, 6.816, 14.719, 5.234, 13.743, 4.257)
+        .curve(12.766, 3.281, 11.184, 3.281, 10.207, 4.257)
+        .line(8.439, 6.025);
+    return p;
+}
+
 Path plusBars(double cx, double cy, double arm, double half) {
     return polygon({cx - half, cy - arm,  cx + half, cy - arm,  cx + half, cy - half, cx + arm,  cy - half,
                     cx + arm,  cy + half, cx + half, cy + half, cx + half, cy + arm,  cx - half, cy + arm,
@@ -446,7 +457,8 @@ const std::vector<Glyph>& mainSet() {
          {F(polygon({2, 3, 9, 3, 9, 4.75, 3.75, 4.75, 3.75, 14.25, 13.25, 14.25, 13.25, 9, 15, 9, 15, 16, 2, 16})),
           F(polygon({14.5, 1, 17, 3.5, 10, 10.5, 7, 11, 7.5, 8}))}},
         {"connector",
-         {F(dot(4, 14, 2)), S(join({polyline({4, 11.5, 4, 6.5, 14.5, 6.5}), polyline({13, 5, 14.5, 6.5, 13, 8})}))}},
+         {F(dot(4, 14, 2)),
+          S(join({polyline({4, 11.5, 4, 7, 14.914, 7}), polyline({13.328, 5.414, 14.914, 7, 13.328, 8.586})}))}},
         {"copy", {F(copyBack()), F(roundRect(2, 5, 13, 15, 2))}},
         {"copy2", {F(copyBack()), F(roundRect(2, 5, 13, 15, 2))}},
         {"crop",
@@ -481,8 +493,8 @@ const std::vector<Glyph>& mainSet() {
                 .curve(11.59, 9, 14.5, 7.993, 14.5, 6.75)
                 .line(14.5, 9.5)
                 .line(11, 9.5)
-                .line(11, 15.4)
-                .curve(10.1, 15.8, 9.08, 15.5, 8, 15.5)
+                .line(11, 15.3)
+                .curve(10.1, 15.45, 9.08, 15.5, 8, 15.5)
                 .curve(4.41, 15.5, 1.5, 14.493, 1.5, 13.25)
                 .close()),
           F(roundRect(12.75, 10.5, 14.25, 15.5, 0.5)), F(roundRect(11, 12.25, 16, 13.75, 0.5))}},
@@ -498,8 +510,12 @@ const std::vector<Glyph>& mainSet() {
                 .curve(2.5, 8.5, 7, 4, 9, 1)
                 .close())}},
         {"expand",
-         {S(join({polyline({3.5, 7, 3.5, 3.5, 7, 3.5}), polyline({11, 3.5, 14.5, 3.5, 14.5, 7}),
-                  polyline({14.5, 11, 14.5, 14.5, 11, 14.5}), polyline({7, 14.5, 3.5, 14.5, 3.5, 11})}))}},
+         // Four arrows running out to the corners: a short shaft from near the middle, its head's two
+         // arms along the edges.
+         {S(join({polyline({7, 7, 3.5, 3.5}), polyline({3.5, 7, 3.5, 3.5, 7, 3.5}), polyline({11, 7, 14.5, 3.5}),
+                  polyline({11, 3.5, 14.5, 3.5, 14.5, 7}), polyline({11, 11, 14.5, 14.5}),
+                  polyline({14.5, 11, 14.5, 14.5, 11, 14.5}), polyline({7, 11, 3.5, 14.5}),
+                  polyline({7, 14.5, 3.5, 14.5, 3.5, 11})}))}},
         {"expand-diagonal",
          {S(join({polyline({3, 15, 15, 3}), polyline({9, 3, 15, 3, 15, 9}), polyline({3, 9, 3, 15, 9, 15})}))}},
         {"export",
@@ -566,8 +582,8 @@ const std::vector<Glyph>& mainSet() {
                 .curve(6.5, 15.5, 5, 14.5, 3.87, 12.5)
                 .close())}},
         {"hashtag",
-         {S(join({polyline({2.5, 6.5, 15.5, 6.5}), polyline({2.5, 11.5, 15.5, 11.5}), polyline({7.5, 2.88, 6, 15.12}),
-                  polyline({12, 2.88, 10.5, 15.12})}))}},
+         {S(join({polyline({2.5, 6.5, 15.5, 6.5}), polyline({2.5, 11.5, 15.5, 11.5}), polyline({7.5, 3, 6, 15}),
+                  polyline({12, 3, 10.5, 15})}))}},
         {"heart", {F(heartShape())}},
         {"highlighter",
          {F(polygon({11, 2.68, 15.5, 7.18, 9.5, 13.18, 5, 8.68})),
@@ -609,9 +625,7 @@ const std::vector<Glyph>& mainSet() {
          {F(roundRect(1, 3, 4, 16, 1)), F(roundRect(5, 2, 8, 16, 1)),
           F(polygon({9.5, 3.5, 12.4, 2.7, 17, 15.2, 14.1, 16}))}},
         {"library-chevron", {S(join({polyline({6, 6.5, 9, 4, 12, 6.5}), polyline({6, 11.5, 9, 14, 12, 11.5})}))}},
-        {"link",
-         {S(polyline({7.8, 5, 9.8, 3, 12, 3, 15, 6, 15, 8.2, 13, 10.2})),
-          S(polyline({10.2, 13, 8.2, 15, 6, 15, 3, 12, 3, 9.8, 5, 7.8})), S(polyline({7, 11, 11, 7}))}},
+        {"link", {S(linkHalf()), S(linkHalf().mapped(-1, 18, -1, 18)), S(polyline({7, 11, 11, 7}))}},
         {"lock",
          {S(Path()
                 .move(5.5, 8)
@@ -693,8 +707,8 @@ const std::vector<Glyph>& mainSet() {
                 .curve(6.2, 12.5, 6.6, 12.55, 7, 12.7)
                 .close())}},
         {"open",
-         {S(join({polyline({8, 4, 3, 4, 3, 14, 13, 14, 13, 10}), polyline({9.5, 2.5, 14.5, 2.5, 14.5, 7.5}),
-                  polyline({14.5, 2.5, 8, 9})}))}},
+         {S(join({polyline({7.5, 4, 3, 4, 3, 14, 13, 14, 13, 10}), polyline({10, 3, 14.5, 3, 14.5, 7.5}),
+                  polyline({14.5, 3, 8, 9.5})}))}},
         {"padlock",
          {E(join({roundRect(2, 8, 16, 17, 2), dot(9, 12.5, 1.5)})),
           F(Path()
@@ -727,7 +741,7 @@ const std::vector<Glyph>& mainSet() {
         {"pen", {F(polygon({12.5, 1, 17, 5.5, 7, 15.5, 2.5, 11})), F(polygon({1.8, 12.2, 5.8, 16.2, 1, 17}))}},
         {"pencil",
          {F(polygon({12, 2.84, 15.16, 6, 13.9, 7.26, 10.74, 4.1})),
-          F(polygon({9.9, 4.94, 13.06, 8.1, 6.76, 14.4, 3.6, 11.24})), F(polygon({3.2, 12.3, 5.7, 14.8, 3.7, 14.3}))}},
+          F(polygon({9.9, 4.94, 13.06, 8.1, 7.88, 13.28, 4.72, 10.12})), F(polygon({4.6, 11, 7, 13.4, 3.7, 14.3}))}},
         {"people",
          {F(circle(6.5, 5.5, 3.5)),
           F(Path().move(1, 16.5).curve(1, 13, 3.5, 10.5, 6.5, 10.5).curve(9.5, 10.5, 12, 13, 12, 16.5).close()),
@@ -749,9 +763,9 @@ const std::vector<Glyph>& mainSet() {
                 .line(13.5, 10.5)
                 .line(17, 13.5)
                 .line(15, 16.3)
-                .curve(14.3, 16.9, 13.5, 17, 12.6, 16.8)
+                .curve(14.3, 16.9, 13.5, 17.24, 12.6, 16.8)
                 .curve(6.8, 15.3, 2.7, 11.2, 1.2, 5.4)
-                .curve(1, 4.5, 1.1, 3.7, 1.7, 3)
+                .curve(0.76, 4.5, 1.1, 3.7, 1.7, 3)
                 .close())}},
         {"photo", {E(cameraBody())}},
         {"pin",
@@ -791,14 +805,14 @@ const std::vector<Glyph>& mainSet() {
         {"reader",
          {F(Path()
                 .move(1, 5)
-                .curve(3, 3.8, 6, 3.72, 8.25, 5)
+                .curve(3, 3.293, 6, 3.293, 8.25, 5)
                 .line(8.25, 15)
                 .curve(6, 13.8, 3, 13.8, 1, 15)
                 .close()
                 .moved(1, 0)),
           F(Path()
                 .move(9.75, 5)
-                .curve(12, 3.72, 15, 3.8, 17, 5)
+                .curve(12, 3.293, 15, 3.293, 17, 5)
                 .line(17, 15)
                 .curve(15, 13.8, 12, 13.8, 9.75, 15)
                 .close()
@@ -837,7 +851,8 @@ const std::vector<Glyph>& mainSet() {
          {F(roundRect(2.5, 2.5, 8.5, 4.5, 1)),
           E(join({roundRect(2.5, 5.5, 15.5, 15, 1.5), roundRect(4, 7, 14, 13.5, 0.5)}))}},
         {"send", {F(polygon({2, 3, 16, 9, 6.5, 9})), F(polygon({6.5, 9, 16, 9, 2, 15}).moved(0, 0))}},
-        {"settings", {E(join({gear(9, 9, 7.85, 6.1, 8), circle(9, 9, 2.5)}))}},
+        // The teeth's flat tops stand 7.85 from the middle: their corners 7.85 / cos(8.1°) out.
+        {"settings", {E(join({gear(9, 9, 7.929, 6.1, 8), circle(9, 9, 2.5)}))}},
         {"shape-circle", {S(circle(9, 9, 5.5))}},
         {"shape-square", {S(roundRect(4, 4, 14, 14, 1.5))}},
         {"ship",
@@ -861,7 +876,8 @@ const std::vector<Glyph>& mainSet() {
         {"squares",
          {F(roundRect(2, 2, 8, 8, 1)), F(roundRect(10, 2, 16, 8, 1)), F(roundRect(2, 10, 8, 16, 1)),
           F(roundRect(10, 10, 16, 16, 1))}},
-        {"star", {F(star(9, 9.41, 8.41, 3.8, 5))}},
+        // Drawn a little taller than a regular star: its lower points reach 16.8.
+        {"star", {F(star(9, 9.41, 8.41, 3.8, 5).mapped(1, 0, 15.8 / 15.214, 1 - 15.8 / 15.214))}},
         {"sticky-note",
          {E(join({polygon({2.5, 2.5, 15.5, 2.5, 15.5, 11, 11, 15.5, 2.5, 15.5}),
                   polygon({5, 5.5, 13, 5.5, 13, 6.75, 5, 6.75}), polygon({5, 8.5, 13, 8.5, 13, 9.75, 5, 9.75}),
@@ -886,7 +902,7 @@ const std::vector<Glyph>& mainSet() {
                                               .curve(10.2, 1, 11, 2.2, 10.6, 3.8)
                                               .line(10, 6.5)
                                               .line(15, 6.5)
-                                              .curve(16.3, 6.5, 17.2, 7.8, 16.8, 9)
+                                              .curve(16.2, 6.5, 17, 7.2, 17, 8.2)
                                               .line(15, 14.6)
                                               .curve(14.7, 15.5, 13.9, 16, 13, 16)
                                               .line(5, 16)
@@ -954,7 +970,7 @@ const std::vector<Glyph>& mainSet() {
         {"volume",
          {F(polygon({2, 6.5, 5, 6.5, 9, 3.5, 9, 14.5, 5, 11.5, 2, 11.5})),
           S(Path().move(11.5, 7).curve(12.2, 7.6, 12.5, 8.3, 12.5, 9).curve(12.5, 9.7, 12.2, 10.4, 11.5, 11)),
-          S(Path().move(13.5, 4.8).curve(14.6, 6, 15, 7.5, 15, 9).curve(15, 10.5, 14.6, 12, 13.5, 13.2))}},
+          S(Path().move(13.3, 5.1).curve(14.4, 6.2, 14.93, 7.5, 14.93, 9).curve(14.93, 10.5, 14.4, 11.8, 13.3, 12.9))}},
         {"volume-off",
          {F(polygon({2, 6.5, 5, 6.5, 9, 3.5, 9, 14.5, 5, 11.5, 2, 11.5})),
           S(join({polyline({11.5, 7, 15, 10.5}), polyline({15, 7, 11.5, 10.5})}))}},
@@ -963,13 +979,15 @@ const std::vector<Glyph>& mainSet() {
                       .move(7.7, 2.25)
                       .curve(8.3, 1.25, 9.7, 1.25, 10.3, 2.25)
                       .line(16.8, 13.75)
-                      .curve(17.35, 14.75, 16.65, 16, 15.5, 16)
+                      .curve(17.371, 14.75, 16.65, 16, 15.5, 16)
                       .line(2.5, 16)
-                      .curve(1.35, 16, 0.65, 14.75, 1.2, 13.75)
+                      .curve(1.35, 16, 0.629, 14.75, 1.2, 13.75)
                       .close()
                       .mapped(1, 0, 1, 0),
                   roundRect(8.1, 6, 9.9, 11, 0.9), dot(9, 13.25, 1)}))}},
-        {"weather", {F(cloudShape().mapped(1.19, 9 - 9 * 1.19, 1.05, -1.25))}},
+        // The cloud's 2…16 by 4.5…15 stretched to 0.53…17.14 by 3.475…15.
+        {"weather",
+         {F(cloudShape().mapped(16.61 / 14, 0.53 - 2 * 16.61 / 14, 11.525 / 10.5, 15 - 15 * 11.525 / 10.5))}},
     };
     return set;
 }

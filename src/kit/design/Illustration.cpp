@@ -101,7 +101,11 @@ IllustrationLayer::IllustrationLayer(IconLayer::Paint paint, Ink ink, double opa
     : paint(paint), ink(std::move(ink)), opacity(opacity), motions(std::move(motions)), clipData(std::move(clipData)),
       data(std::move(data)), path(IconLayer::makePath(this->data)) {
     if (paint.kind == IconLayer::Paint::Kind::fill) path.setFillRule(paint.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
-    if (this->clipData) clip = IconLayer::makePath(*this->clipData);
+    if (this->clipData) {
+        // A clip covers with non-zero winding, as the layer's own fills do: subpaths that overlap leave no hole.
+        clip = IconLayer::makePath(*this->clipData);
+        clip->setFillRule(Qt::WindingFill);
+    }
 }
 
 namespace {

@@ -214,6 +214,12 @@ QRectF placeAbove(const QRectF& anchor, QSizeF size, const QRectF& room) {
     return QRectF(x, top, w, h);
 }
 
+double scrolledToShow(double offset, double visible, double top, double bottom) {
+    if (top < offset) return top;
+    if (bottom > offset + visible) return bottom - visible;
+    return offset;
+}
+
 bool aimsAt(QPointF p, QPointF s, const QRectF& f) {
     double edge = s.x() <= f.center().x() ? f.left() : f.right();
     QPointF a(edge, f.top()), b(edge, f.bottom());

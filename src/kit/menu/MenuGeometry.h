@@ -84,6 +84,10 @@ Placed placeFlyout(const QRectF& opener, QSizeF size, const QRectF& room);
 // A tooltip above a control (under it when there is no room above), kept 8 from the room's sides.
 QRectF placeAbove(const QRectF& anchor, QSizeF size, const QRectF& room);
 
+// The scroll offset that brings a row from `top` to `bottom` (in the scrolled content) into a view
+// `visible` high with the least movement: the offset as it is when the row shows already.
+double scrolledToShow(double offset, double visible, double top, double bottom);
+
 // Whether the pointer lies in the triangle from the aim start to the flyout's near side.
 bool aimsAt(QPointF pointer, QPointF start, const QRectF& target);
 

@@ -61,8 +61,10 @@ std::vector<PaintedPart> MenuPanel::accessibleParts() const {
         if (part.role != QAccessible::MenuItem) continue;
         for (int row = 0; row < int(entries.size()); ++row)
             if (entries[std::size_t(row)].id().toStdString() == part.id)
+                // A screen reader's press runs the row as the keys do: a flyout opens with its first row
+                // lit and the keys in it.
                 part.press = [level = std::weak_ptr<MenuLevel>(level_), row] {
-                    if (const auto held = level.lock()) MenuController::shared().activate(*held, row, false);
+                    if (const auto held = level.lock()) MenuController::shared().activate(*held, row, true);
                 };
     }
     return parts;
@@ -188,11 +190,8 @@ void MenuPanel::levelChanged() {
         if (row >= 0 && row < int(level.layout().frames.size()) && level.scrolls()) {
             // The least movement that brings the row into view.
             const QRectF frame = level.layout().frames[std::size_t(row)];
-            const double visible = level.cardFrame.height();
-            if (frame.top() < level.scrollOffset)
-                level.scrollOffset = frame.top();
-            else if (frame.bottom() > level.scrollOffset + visible)
-                level.scrollOffset = frame.bottom() - visible;
+            level.scrollOffset =
+                MenuGeometry::scrolledToShow(level.scrollOffset, level.cardFrame.height(), frame.top(), frame.bottom());
             placeCustoms();
         }
     }

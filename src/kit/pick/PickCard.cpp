@@ -146,11 +146,14 @@ PickCard::PickCard(QString label, std::function<void(std::size_t)> light, std::f
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
+    CardEffect::glass(this, ShadowStyle::menu(), cardCorner)->follow([this] {
+        return cardLook(size(), origin_, std::clamp(appearance(), 0.0, 1.0));
+    });
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
         const double now = FrameClock::now();
-        if (appearance_.isMoving(now) || pillTop_.isMoving(now)) return;
+        if (appearance_.isMoving(now) || pill_.isMoving(now)) return;
         tick_.stop();
         if (!shown_) hide();
     });
@@ -190,33 +193,22 @@ double PickCard::contentHeight() const {
 
 void PickCard::setList(const TypeToPick::List& list) {
     const bool litMoved = list.lit != list_.lit;
-    const bool wasLit = list_.lit.has_value();
     list_ = list;
     scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentHeight() - height()));
-    if (litMoved && list_.lit) {
-        // One pill slides to the newly lit row over 0.08 s; it takes its first place at once.
-        const double top = rowRect(*list_.lit, width()).top();
-        if (Kit::drawsStill() || IllustrationView::reduceMotion() || !shown_ || !wasLit) {
-            pillTop_.set(top);
-        } else {
-            pillTop_.tweenTo(top, 0.08, TimingCurve::settle(), FrameClock::now());
-            tick_.start();
-        }
+    if (litMoved) {
+        const bool lit = list_.lit && *list_.lit < list_.rows.size();
+        pill_.light(lit ? std::optional<double>(rowRect(*list_.lit, width()).top()) : std::nullopt, shown_);
+        if (pill_.isMoving(FrameClock::now())) tick_.start();
+        scrollToLit();
     }
-    if (litMoved) scrollToLit();
     update();
 }
 
 void PickCard::scrollToLit() {
     if (!list_.lit || *list_.lit >= list_.rows.size()) return;
     // The smallest scroll that shows the lit row.
-    QRectF row = rowRect(*list_.lit, width());
-    const double viewTop = scroll_;
-    const double viewBottom = scroll_ + height();
-    if (row.top() - MenuGeometry::inset < viewTop)
-        scroll_ = std::max(0.0, row.top() - MenuGeometry::inset);
-    else if (row.bottom() + MenuGeometry::inset > viewBottom)
-        scroll_ = row.bottom() + MenuGeometry::inset - height();
+    const QRectF row = rowRect(*list_.lit, width());
+    scroll_ = MenuGeometry::scrolledToShow(scroll_, height(), row.top(), row.bottom());
 }
 
 std::optional<std::size_t> PickCard::rowAt(QPointF point) const {
@@ -242,14 +234,32 @@ void PickCard::wheelEvent(QWheelEvent* event) {
     update();
 }
 
-void applyCardAppearance(QPainter& painter, const QRectF& card, QPointF origin, double shownPart) {
-    painter.setOpacity(shownPart);
-    if (IllustrationView::reduceMotion() || shownPart >= 1) return;
-    const QPointF about(origin.x() * card.width(), origin.y() * card.height());
-    const double scale = 0.96 + 0.04 * shownPart;
-    painter.translate(about);
-    painter.scale(scale, scale);
-    painter.translate(-about);
+void LitPill::light(std::optional<double> top, bool cardShown) {
+    const double now = FrameClock::now();
+    const bool atOnce = Kit::drawsStill() || !cardShown;
+    if (top) {
+        // From no lit row the pill takes its place at once and fades in; from another it slides.
+        if (!lit_ || atOnce || IllustrationView::reduceMotion())
+            top_.set(*top);
+        else if (top_.target() != *top)
+            top_.tweenTo(*top, seconds, TimingCurve::settle(), now);
+    }
+    if (top.has_value() != lit_ || atOnce) {
+        lit_ = top.has_value();
+        if (atOnce)
+            opacity_.set(lit_ ? 1 : 0);
+        else
+            opacity_.tweenTo(lit_ ? 1 : 0, seconds, TimingCurve::settle(), now);
+    }
+}
+
+CardEffect::Look cardLook(QSizeF size, QPointF origin, double shownPart) {
+    CardEffect::Look look;
+    look.opacity = shownPart;
+    if (IllustrationView::reduceMotion() || shownPart >= 1) return look;
+    look.scale = 0.96 + 0.04 * shownPart;
+    look.pivot = QPointF(origin.x() * size.width(), origin.y() * size.height());
+    return look;
 }
 
 void PickCard::paintEvent(QPaintEvent*) {
@@ -258,48 +268,53 @@ void PickCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
-    applyCardAppearance(painter, card, origin_, shownPart);
-    // Glass over the window: the window's content under the card blurs through it.
-    DesignSystem::glassSurface(painter, card, ShadowStyle::menu(), false, Colours::menuCard, cardCorner,
-                               DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
-                                   p.save();
-                                   p.setClipPath(Shapes::continuousRect(card, cardCorner));
-                                   if (list_.rows.empty()) {
-                                       if (list_.note) {
-                                           const TextStyle& style = TextStyle::calloutEmphasis;
-                                           QRectF line(2 * MenuGeometry::inset, MenuGeometry::inset,
-                                                       card.width() - 4 * MenuGeometry::inset, 28);
-                                           style.draw(p,
-                                                      QRectF(line.left(), line.center().y() - style.lineHeight / 2,
-                                                             line.width(), style.lineHeight),
-                                                      QString::fromStdString(*list_.note), Colours::gray9.color());
-                                       }
-                                       p.restore();
-                                       return;
-                                   }
-                                   p.translate(0, -scroll_);
-                                   for (std::size_t i = 0; i < list_.rows.size(); ++i) {
-                                       const auto& row = list_.rows[i];
-                                       QRectF frame = rowRect(i, card.width());
-                                       if (list_.lit == i) {
-                                           QRectF pill = frame;
-                                           pill.moveTop(litPillTop());
-                                           p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
-                                       }
-                                       if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
-                                       // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end
-                                       // unless the tick of the current board takes its place.
-                                       MenuItem item(QString::fromStdString(row.name));
-                                       if (row.kind == TypeToPick::Row::Kind::tag) item.icon = IconDrawing::tags();
-                                       if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
-                                       item.isOn = row.isOn;
-                                       MenuRowView::paint(p, item, frame, list_.lit == i, false);
-                                   }
-                                   p.restore();
-                               });
+    // Glass over the window: the window's content under the card blurs through it. Its ring and
+    // shadows, past the card, are its effect's; so are the fade and the growth.
+    DesignSystem::glassFace(painter, card, false, Colours::menuCard, cardCorner,
+                            DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
+                                p.save();
+                                p.setClipPath(Shapes::continuousRect(card, cardCorner));
+                                if (list_.rows.empty()) {
+                                    if (list_.note) {
+                                        const TextStyle& style = TextStyle::calloutEmphasis;
+                                        QRectF line(2 * MenuGeometry::inset, MenuGeometry::inset,
+                                                    card.width() - 4 * MenuGeometry::inset, 28);
+                                        style.draw(p,
+                                                   QRectF(line.left(), line.center().y() - style.lineHeight / 2,
+                                                          line.width(), style.lineHeight),
+                                                   QString::fromStdString(*list_.note), Colours::gray9.color());
+                                    }
+                                    p.restore();
+                                    return;
+                                }
+                                p.translate(0, -scroll_);
+                                // The one pill, at the lit row or fading where it last was.
+                                if (const double pillOpacity = litPillOpacity(); pillOpacity > 0) {
+                                    QRectF pill = rowRect(0, card.width());
+                                    pill.moveTop(litPillTop());
+                                    p.save();
+                                    p.setOpacity(p.opacity() * pillOpacity);
+                                    p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
+                                    p.restore();
+                                }
+                                for (std::size_t i = 0; i < list_.rows.size(); ++i) {
+                                    const auto& row = list_.rows[i];
+                                    QRectF frame = rowRect(i, card.width());
+                                    if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
+                                    // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end
+                                    // unless the tick of the current board takes its place.
+                                    MenuItem item(QString::fromStdString(row.name));
+                                    if (row.kind == TypeToPick::Row::Kind::tag) item.icon = IconDrawing::tags();
+                                    if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
+                                    item.isOn = row.isOn;
+                                    MenuRowView::paint(p, item, frame, list_.lit == i, false);
+                                }
+                                p.restore();
+                            });
 }
 
-PickCardLayer::PickCardLayer(QWidget* content) : QObject(content), content_(content) {
+PickCardLayer::PickCardLayer(QWidget* content)
+    : QObject(content), content_(content), fieldPlace_([this] { refresh(); }), searchPlace_([this] { refresh(); }) {
     auto& find = BoardFind::shared();
     board_ = new PickCard(
         "Boards", [](std::size_t index) { BoardFind::shared().light(index); },
@@ -331,9 +346,8 @@ void PickCardLayer::setSearch(SearchSlot slot) {
 }
 
 void PickCardLayer::setSearchField(QWidget* field) {
-    if (searchField_) searchField_->removeEventFilter(this);
     searchField_ = field;
-    if (searchField_) searchField_->installEventFilter(this);
+    searchPlace_.watch(field, content_);
     refresh();
 }
 
@@ -343,9 +357,8 @@ std::optional<QRectF> PickCardLayer::searchSlot() const {
 }
 
 void PickCardLayer::setBoardField(QWidget* field) {
-    if (field_) field_->removeEventFilter(this);
     field_ = field;
-    if (field_) field_->installEventFilter(this);
+    fieldPlace_.watch(field, content_);
     refresh();
 }
 
@@ -394,7 +407,7 @@ bool PickCardLayer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched == field_ || watched == searchField_ || watched == content_) refresh();
+        if (watched == content_) refresh();
         break;
     default:
         break;

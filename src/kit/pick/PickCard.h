@@ -10,7 +10,9 @@
 // slot (the #tag menu under the search field, which its owner hands in as a set of hooks).
 
 #include "kit/design/Spring.h"
+#include "kit/KitOverlay.h"
 #include "kit/menu/MenuGeometry.h"
+#include "kit/PlaceWatch.h"
 #include "library/TypeToPick.h"
 
 #include <QPointer>
@@ -53,11 +55,33 @@ MenuGeometry::Placed placeTags(const QRectF& search, const TypeToPick::List& lis
 MenuGeometry::Placed placeBoard(const QRectF& board, const TypeToPick::List& list, QSizeF room);
 } // namespace PickCardGeometry
 
-// The card body: the note line or the rows, on the menu surface; rows beyond the eighth scroll.
-// Fades a card in at `shownPart` (0 to 1) and, unless Reduce Motion is on, grows it from 0.96 about
-// `origin`, a unit point of the card: the painter is set for the card's own drawing.
-void applyCardAppearance(QPainter& painter, const QRectF& card, QPointF origin, double shownPart);
+// How a card of `size` looks `shownPart` (0 to 1) of the way in: faded in and, unless Reduce Motion is
+// on, grown from 0.96 about `origin`, a unit point of the card.
+CardEffect::Look cardLook(QSizeF size, QPointF origin, double shownPart);
 
+// The lit row's pill of a pick card: one pill that slides from row to row over 0.08 s, and fades in
+// as a row lights where none was and out when none stays lit (staying where it was), on the glide
+// (0.22, 1)-(0.36, 1). It takes its place at once in still pictures and on a card not shown; under
+// Reduce Motion it jumps from row to row but still fades.
+class LitPill {
+public:
+    static constexpr double seconds = 0.08;
+    // The lit row's top in the card's content, or none when no row is lit; the same again changes
+    // nothing.
+    void light(std::optional<double> top, bool cardShown);
+    double top(double now) const { return top_.value(now); }
+    double opacity(double now) const { return opacity_.value(now); }
+    bool isMoving(double now) const { return top_.isMoving(now) || opacity_.isMoving(now); }
+
+private:
+    bool lit_ = false;
+    MotionValue top_{0};
+    MotionValue opacity_{0};
+};
+
+// The card body: the note line or the rows, on the menu surface; rows beyond the eighth scroll. Its
+// widget is exactly the card: the room its glass's ring and shadows take is its effect's
+// (CardEffect::glass), and the pointer reaches the card on its shape only.
 class PickCard : public QWidget {
 public:
     // The card's corner: its 8 points of air and the lit row's corner of 8.
@@ -71,8 +95,10 @@ public:
     void setShown(bool shown, QPointF origin);
     bool shown() const { return shown_; }
     double appearance() const { return appearance_.value(FrameClock::now()); }
-    // Where the lit row's pill stands now, in the card's content (above its scroll).
-    double litPillTop() const { return pillTop_.value(FrameClock::now()); }
+    // Where the lit row's pill stands now, in the card's content (above its scroll), and how much of
+    // it shows.
+    double litPillTop() const { return pill_.top(FrameClock::now()); }
+    double litPillOpacity() const { return pill_.opacity(FrameClock::now()); }
     const TypeToPick::List& list() const { return list_; }
     double scrollOffset() const { return scroll_; }
     // The row under a point of the card, if any.
@@ -100,7 +126,7 @@ private:
     bool shown_ = false;
     QPointF origin_;
     MotionValue appearance_{0};
-    MotionValue pillTop_{0}; // the lit row's pill, sliding from one row to the next
+    LitPill pill_;
     QTimer tick_;
     std::function<void(std::size_t)> light_;
     std::function<void(std::size_t)> pick_;
@@ -145,6 +171,10 @@ private:
     SearchSlot searchModel_;
     QPointer<QWidget> searchField_;
     PickCard* search_ = nullptr;
+    // Each field is followed through its ancestors: a scroll of the inspector's column moves the
+    // board field without moving it in its parent.
+    PlaceWatch fieldPlace_;
+    PlaceWatch searchPlace_;
 };
 
 } // namespace roza

@@ -2,13 +2,17 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
+#include "kit/design/ShadowStyle.h"
 #include "kit/design/Spring.h"
+#include "kit/design/TextStyle.h"
 #include "kit/KitOverlay.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
+#include "support/DrawnWindow.h"
 #include "support/QtApp.h"
 #include "UI/Grid/GridController.h"
 
@@ -141,7 +145,10 @@ TEST_F(CommandPaletteLayerTest, TheCardComesInGrowingFromTheTopOfItsFace) {
     EXPECT_EQ(effect->look().opacity, 1);
     EXPECT_EQ(effect->look().scale, 1);
     EXPECT_EQ(effect->look().shiftY, 0);
-    EXPECT_TRUE(spinUntil([&] { return !effect->isEnabled(); }, 60000)) << "at rest the card paints itself";
+    // At rest the effect still draws the glass's room past the card, the card painting itself over it.
+    EXPECT_TRUE(effect->isEnabled());
+    EXPECT_EQ(effect->boundingRectFor(QRectF(layer->card()->rect())),
+              QRectF(layer->card()->rect()).marginsAdded(DesignSystem::glassReach(ShadowStyle::menu())));
 }
 
 TEST_F(CommandPaletteLayerTest, UnderReduceMotionTheCardLeavesRightAfterClosing) {
@@ -166,12 +173,66 @@ TEST_F(CommandPaletteLayerTest, AClickOnTheDimmingClosesAndOneInTheCardDoesNot) 
     EXPECT_FALSE(palette.isOpen());
 }
 
+// The card's shadow falls below it with no step: its glass has the whole room its blur reaches, where a
+// 24-point room cut it off. Its rounded corners, like the room, are the dimming's.
+TEST_F(CommandPaletteLayerTest, TheCardsShadowFadesOutBelowItWithNoStep) {
+    palette.show();
+    KitTimers::advance(1);
+    const QRectF card = layer->cardFace();
+    const test::DrawnWindow drawn(*window);
+    EXPECT_LT(drawn.under(card, 10), drawn.under(card, 150)) << "a shadow under the card";
+    EXPECT_LT(drawn.under(card, 30), drawn.under(card, 150)) << "still past 24 points";
+    int steepest = 0;
+    for (int by = 1; by < 60; ++by) steepest = std::max(steepest, drawn.under(card, by + 1) - drawn.under(card, by));
+    EXPECT_LE(steepest, 3) << "it lightens a little a point, never in a step";
+    EXPECT_EQ(window->childAt(card.center().toPoint()), layer->card());
+    EXPECT_EQ(window->childAt(card.topLeft().toPoint() + QPoint(1, 1)), layer) << "a corner is the dimming's";
+    EXPECT_EQ(window->childAt(QPoint(int(card.center().x()), int(card.bottom()) + 10)), layer);
+}
+
 TEST_F(CommandPaletteLayerTest, EmptyStates) {
     palette.show();
     EXPECT_EQ(layer->card()->emptyLine(), "Nothing opened yet. Type to search your library.");
     EXPECT_TRUE(layer->card()->rowFrames().empty());
     palette.setText("  zzz");
     EXPECT_EQ(layer->card()->emptyLine(), "No results for “  zzz”");
+}
+
+// A long text that finds nothing is not cut to one line: its line wraps onto more, centred, in a box
+// at least 64 high, and the card grows with it; a short one keeps the 64-point box.
+TEST_F(CommandPaletteLayerTest, ALongNoResultsLineWrapsAndTheCardGrowsWithIt) {
+    palette.show();
+    KitTimers::advance(1);
+    CommandPaletteCard* card = layer->card();
+    palette.setText("zzz");
+    EXPECT_EQ(card->emptyBox().height(), 64);
+    EXPECT_EQ(card->faceHeight(), 56 + 1 + 16 + 64);
+    const std::string sentence = "a pasted sentence that goes on and on about posters, palettes and the "
+                                 "type of a book cover, far past what one line of the palette holds, "
+                                 "and still it is not done with its words, nor with its commas, yet";
+    ASSERT_GE(sentence.size(), 200u);
+    palette.setText(sentence + " " + sentence); // some six lines of the 624-point list
+    const QRectF box = card->emptyBox();
+    EXPECT_GE(box.height(), 5 * TextStyle::body.lineHeight) << "the words wrap onto more lines";
+    EXPECT_EQ(card->faceHeight(), 56 + 1 + 16 + box.height());
+    EXPECT_EQ(card->height(), int(std::ceil(card->faceHeight())));
+    // The reader's frame is the same box.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->childCount(), 2);
+    EXPECT_EQ(element->child(1)->rect().height(), int(box.height()));
+    // Drawn, the words reach the box's last line: ink in its lower part, none below it.
+    const QImage picture = card->grab().toImage();
+    const double scale = picture.devicePixelRatio();
+    auto inkIn = [&](double top, double bottom) {
+        int inked = 0;
+        for (int y = int(top * scale); y < int(bottom * scale); ++y)
+            for (int x = int(box.left() * scale); x < int(box.right() * scale); ++x)
+                if (qGray(picture.pixel(x, y)) < 160) ++inked;
+        return inked;
+    };
+    EXPECT_GT(inkIn(box.bottom() - 24, box.bottom()), 0);
+    EXPECT_GT(inkIn(box.top(), box.top() + 24), 0);
 }
 
 TEST_F(CommandPaletteLayerTest, OneMatchShowsTheAllRowAndOneRowBelowIt) {

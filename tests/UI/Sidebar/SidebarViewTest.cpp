@@ -10,6 +10,8 @@
 #include "UI/Sidebar/BackupButton.h"
 #include "UI/Sidebar/LibraryPill.h"
 #include "UI/Sidebar/SidebarView.h"
+#include "UI/Sidebar/UpdateCard.h"
+#include "updates/Updater.h"
 
 #include <QAccessible>
 #include <QMimeData>
@@ -341,6 +343,22 @@ namespace {
 
 // Every place of the sidebar that takes a click, the name field's colour dot among them, is an element
 // a screen reader reaches and can name.
+// The update card takes the pointer on its continuous radius-16 face, not its whole rectangle: a click
+// in a corner outside the face starts nothing.
+TEST_F(SidebarViewTest, TheUpdateCardTakesThePointerOnItsRoundedFaceOnly) {
+    model->updater().pretend(Updater::Failed{"not downloaded"});
+    auto view = makeView();
+    const QRectF frame = view->updateCardFrame();
+    ASSERT_FALSE(frame.isEmpty());
+    const QPointF corner = frame.topLeft() + QPointF(1.5, 1.5);
+    EXPECT_FALSE(view->onUpdateCard(corner));
+    EXPECT_FALSE(view->onUpdateCard(frame.bottomRight() - QPointF(1.5, 1.5)));
+    EXPECT_TRUE(view->onUpdateCard(frame.center()));
+    EXPECT_TRUE(view->onUpdateCard(QPointF(frame.center().x(), frame.top() + 1)));
+    click(*view, corner);
+    EXPECT_FALSE(view->updateCard().asked());
+}
+
 TEST_F(SidebarViewTest, EveryClickablePlaceIsNamedForScreenReaders) {
     showLibrary({"A", "B"}, {"red"});
     auto view = makeView();

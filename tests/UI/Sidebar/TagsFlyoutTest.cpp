@@ -2,10 +2,13 @@
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
+#include "kit/Tooltips.h"
 #include "SidebarFixture.h"
+#include "support/DrawnWindow.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -214,4 +217,58 @@ TEST_F(TagsFlyoutTest, TagAndNewTagRowsAreTheFlyoutsSmallerRows) {
     sidebar.label = "poster";
     EXPECT_EQ(sidebar.titleBox(QRectF(0, 0, 200, 32)), QRectF(8 + 18 + 12, 0, 200 - 38 - 12, 32));
     EXPECT_EQ(&sidebar.titleColour(), &Colours::gray11);
+}
+
+// A tag's name cut to its row offers the whole name as the kit's tooltip while the pointer rests on
+// it; a name that fits offers none, and leaving the card lets it go.
+TEST_F(TagsFlyoutTest, ATagNameCutToItsRowOffersTheWholeNameAsATooltip) {
+    const std::string longName = "a tag with a name far longer than the flyout's row can hold";
+    showLibrary({"B"}, {longName, "poster"});
+    Shell shown(*model);
+    shown.state.setTagsAnchor(QRectF(8, 100, 184, 32));
+    shown.state.setTagsOpen(true);
+    FrameClock::advance(1);
+    TagsFlyout& flyout = *shown.layer.card();
+    ASSERT_EQ(names(flyout), (std::vector<std::string>{longName, "poster", "New tag"}));
+    const QRectF list = flyout.listFrame();
+    auto moveTo = [&](const TagsFlyout::Row& row) {
+        const QPointF at = row.frame.translated(list.topLeft()).center();
+        QMouseEvent move(QEvent::MouseMove, at, flyout.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&flyout, &move);
+    };
+    Tooltips::shared().hide();
+    moveTo(flyout.rows()[0]);
+    ASSERT_TRUE(Tooltips::shared().owner());
+    EXPECT_EQ(Tooltips::shared().owner()->rfind("tags.title.", 0), 0u) << *Tooltips::shared().owner();
+    moveTo(flyout.rows()[1]); // "poster" fits its row
+    EXPECT_FALSE(Tooltips::shared().owner());
+    moveTo(flyout.rows()[0]);
+    EXPECT_TRUE(Tooltips::shared().owner());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&flyout, &leave);
+    EXPECT_FALSE(Tooltips::shared().owner());
+}
+
+// The card casts the menu's shadow past its widget, which is the card alone, and fades with the layer;
+// a click in that shadow, or in a corner outside the rounded card, lands on the layer and closes it.
+TEST_F(TagsFlyoutTest, TheCardsShadowFallsBelowItAndAClickThereCloses) {
+    showLibrary({"B"}, {"poster"});
+    Shell shown(*model);
+    shown.state.setTagsAnchor(QRectF(8, 100, 184, 32));
+    shown.state.setTagsOpen(true);
+    FrameClock::advance(1);
+    TagsFlyout& flyout = *shown.layer.card();
+    ASSERT_TRUE(spinUntil([&] { return flyout.shownOpacity() == 1; })) << "faded in";
+    const QRectF card(QPointF(flyout.pos()), QSizeF(flyout.size()));
+    const test::DrawnWindow drawn(shown.shell);
+    EXPECT_LT(drawn.under(card, 12), drawn.under(card, 200)) << "a shadow under the card";
+    EXPECT_GT(drawn.under(card, 30), drawn.under(card, 12)) << "softening as it goes";
+    EXPECT_EQ(shown.shell.childAt(card.center().toPoint()), &flyout);
+    EXPECT_EQ(shown.shell.childAt(card.topLeft().toPoint() + QPoint(1, 1)), &shown.layer) << "a corner";
+    const QPoint below(int(card.center().x()), int(card.bottom()) + 12);
+    ASSERT_EQ(shown.shell.childAt(below), &shown.layer);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(below), QPointF(shown.shell.mapToGlobal(below)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&shown.layer, &press);
+    EXPECT_FALSE(shown.state.tagsOpen());
 }

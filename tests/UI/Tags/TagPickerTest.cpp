@@ -8,7 +8,9 @@
 #include "UI/Tags/TagEntryField.h"
 #include "UI/Tags/TagPickerCard.h"
 
+#include "support/DrawnWindow.h"
 #include "support/InkFollows.h"
+#include "support/ScrollColumn.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
@@ -42,6 +44,20 @@ bool offered(const TagPicker& picker, const std::string& name) {
 }
 
 struct TagPickerTest : SidebarFixture {};
+
+// A shown window content 600 wide whose tag field, at (20, 100), reports its place while it lives.
+struct ContentWithField {
+    explicit ContentWithField(int height) {
+        content.resize(600, height);
+        field = new QWidget(&content);
+        field->setGeometry(20, 100, 248, 36);
+        content.show();
+        TagPickerSpot::shared().setField(field);
+    }
+    ~ContentWithField() { TagPickerSpot::shared().setField(nullptr); }
+    QWidget content;
+    QWidget* field = nullptr;
+};
 
 } // namespace
 
@@ -251,18 +267,49 @@ TEST_F(TagPickerTest, TheCardsRowsAreButtonsForAssistiveTechnologies) {
     picker.close(false);
 }
 
+// The lit row's one pill slides from row to row and fades in and out over 0.08 s, and lighting a row
+// below the card scrolls it in by the smallest scroll that shows it.
+TEST_F(TagPickerTest, TheCardsPillFadesAndSlidesAndTheLitRowScrollsJustIntoView) {
+    FrameClock::useVirtual(100);
+    std::vector<std::string> tags;
+    for (int i = 0; i < 12; ++i) tags.push_back("wave " + std::to_string(10 + i));
+    TagPicker picker;
+    picker.open(contextOf(tags), {"a"}, nullptr);
+    picker.textChanged("wave");
+    ASSERT_GE(picker.list().rows.size(), 10u);
+    ASSERT_EQ(picker.list().lit, std::optional<std::size_t>(0));
+    QWidget window;
+    TagPickerCard card(picker, &window);
+    card.resize(248, 120);
+    card.setShown(true, {0.5, 0});
+    FrameClock::advance(1);
+    card.setLines(TagPickerCard::lines(picker.list().rows, true));
+    // The row at the top lights where none was: the pill fades in at its place.
+    EXPECT_EQ(card.litPillOpacity(), 0);
+    EXPECT_EQ(card.litPillTop(), card.lineRect(0).top());
+    FrameClock::advance(0.08);
+    EXPECT_EQ(card.litPillOpacity(), 1);
+    picker.move(1);
+    card.setLines(TagPickerCard::lines(picker.list().rows, true));
+    FrameClock::advance(0.04);
+    EXPECT_GT(card.litPillTop(), card.lineRect(0).top());
+    EXPECT_LT(card.litPillTop(), card.lineRect(1).top());
+    FrameClock::advance(0.04);
+    EXPECT_EQ(card.litPillTop(), card.lineRect(1).top());
+    for (int i = 0; i < 4; ++i) picker.move(1);
+    card.setLines(TagPickerCard::lines(picker.list().rows, true));
+    EXPECT_EQ(card.scrollOffset(), card.lineRect(5).bottom() - card.height());
+    picker.close(false);
+    FrameClock::useReal();
+}
+
 // The first tag made goes on the picks; with nothing else to offer, the card does not come up to say
 // "No tags yet" under that tag and over what lies below the field. A library without tags says so.
 TEST_F(TagPickerTest, TheCardSaysNoTagsYetOnlyWhileThereAreNone) {
     showLibrary({"B"});
     TagPicker picker;
-    QWidget content;
-    content.resize(600, 500);
-    auto* field = new QWidget(&content);
-    field->setGeometry(20, 100, 248, 36);
-    content.show();
-    TagPickerSpot::shared().setField(field);
-    TagPickerLayer layer(&content, picker);
+    ContentWithField shown(500);
+    TagPickerLayer layer(&shown.content, picker);
     std::vector<LibraryItem> picks(model->items().begin(), model->items().end());
     picker.open(picks, model.get(), nullptr);
     ASSERT_TRUE(until([&] { return picker.ready(); }));
@@ -279,7 +326,58 @@ TEST_F(TagPickerTest, TheCardSaysNoTagsYetOnlyWhileThereAreNone) {
     picker.textChanged("w");
     EXPECT_TRUE(layer.card()->shown()) << "typing offers to create the tag";
     picker.close(false);
+}
+
+// The field and its section sit in the item panel's scrolling column: a scroll moves the column, not
+// them in it, and the card and both frames follow the field wherever the scroll takes it.
+TEST_F(TagPickerTest, TheCardFollowsTheFieldWhenThePanelsColumnScrolls) {
+    TagPicker picker;
+    QWidget content;
+    content.resize(600, 700);
+    const test::ScrollColumn panel = test::scrollColumn(&content, {300, 0, 300, 700}, {300, 2000});
+    auto* section = new QWidget(panel.column);
+    section->setGeometry(12, 300, 260, 120);
+    auto* field = new QWidget(section);
+    field->setGeometry(8, 40, 244, 36);
+    content.show();
+    TagPickerSpot::shared().setSection(section);
+    TagPickerSpot::shared().setField(field);
+    TagPickerLayer layer(&content, picker);
+    picker.open(contextOf({"warm", "winter"}), {"a"}, nullptr);
+    picker.textChanged("w");
+    ASSERT_TRUE(layer.card()->shown());
+    const QRectF before = picker.fieldFrame;
+    panel.scrollTo(200);
+    const QRectF now(QPointF(field->mapTo(&content, QPoint(0, 0))), QSizeF(field->size()));
+    ASSERT_NE(now, before) << "the scroll moved the field in the window";
+    EXPECT_EQ(picker.fieldFrame, now);
+    EXPECT_EQ(picker.cardFrame.top(), now.bottom() + 6);
+    EXPECT_EQ(QRectF(layer.card()->geometry()), picker.cardFrame);
+    picker.close(false);
     TagPickerSpot::shared().setField(nullptr);
+    TagPickerSpot::shared().setSection(nullptr);
+}
+
+// The card casts the menu's shadow past its widget, which is the card alone; its rounded corners take
+// no clicks.
+TEST_F(TagPickerTest, TheCardsShadowFallsBelowItAndItsCornersTakeNoClicks) {
+    FrameClock::useVirtual(100);
+    TagPicker picker;
+    ContentWithField shown(600);
+    QWidget& content = shown.content;
+    TagPickerLayer layer(&content, picker);
+    picker.open(contextOf({"warm", "winter"}), {"a"}, nullptr);
+    picker.textChanged("w");
+    FrameClock::advance(1);
+    const QRectF card = picker.cardFrame;
+    ASSERT_FALSE(card.isEmpty());
+    const test::DrawnWindow drawn(content);
+    EXPECT_LT(drawn.under(card, 12), drawn.under(card, 250)) << "a shadow under the card";
+    EXPECT_GT(drawn.under(card, 30), drawn.under(card, 12)) << "softening as it goes";
+    EXPECT_EQ(content.childAt(card.center().toPoint()), layer.card());
+    EXPECT_EQ(content.childAt(card.topLeft().toPoint() + QPoint(1, 1)), nullptr) << "a corner outside the shape";
+    picker.close(false);
+    FrameClock::useReal();
 }
 
 TEST(TagPickerLayer, TheCardStandsOnTheSideWithRoomInsideTheWindow) {

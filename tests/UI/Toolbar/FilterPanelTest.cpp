@@ -8,6 +8,8 @@
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
+#include "kit/menu/MenuPanel.h"
 #include "kit/ScreenKit.h"
 #include "model/AppModel.h"
 #include "model/plain/SearchChip.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "support/QtApp.h"
 
@@ -119,6 +122,35 @@ TEST_F(FilterPanelTest, TheCardIs376By247WithTheChipsOnTheirLines) {
     ToolbarTools::shared().openMenu(ToolbarTool::filter, *model);
     ASSERT_TRUE(MenuController::shared().isOpen());
     EXPECT_EQ(MenuController::shared().levels().front()->cardFrame.size(), QSizeF(376, 247));
+}
+
+// The divider between the sections and the footer runs to the card's edges, 8 points past the panel
+// on both sides, in the card as drawn.
+TEST_F(FilterPanelTest, TheDividerRunsToTheCardsEdges) {
+    ToolbarTools::shared().places().frames[ToolbarTool::filter] = {600, 16, 78, 32};
+    ToolbarTools::shared().places().bar = {0, 0, 760, 64};
+    ToolbarTools::shared().openMenu(ToolbarTool::filter, *model);
+    ASSERT_TRUE(MenuController::shared().isOpen());
+    MenuLevel& level = *MenuController::shared().levels().front();
+    QApplication::processEvents(); // the card shows on the next turn
+    FrameClock::advance(1);
+    KitTimers::advance(1);
+    QImage card(level.cardFrame.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    card.fill(Qt::transparent);
+    {
+        QPainter painter(&card);
+        MenuPanel::paintCard(painter, level, QPointF(0, 0), FrameClock::now());
+    }
+    FilterPanel panel(*model);
+    // The card's rows start 8 points in: the divider's row in the card.
+    const int y = int(8 + panel.dividerFrame().top());
+    const QColor rule = card.pixelColor(188, y);
+    ASSERT_NE(rule, card.pixelColor(188, y - 3)) << "the divider is drawn";
+    for (const int x : {2, 6, 370, 373}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(card.pixelColor(x, y), rule);
+        EXPECT_NE(card.pixelColor(x, y - 3), rule);
+    }
 }
 
 TEST_F(FilterPanelTest, OpenedWithNothingNarrowed) {

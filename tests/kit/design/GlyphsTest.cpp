@@ -112,6 +112,8 @@ Subpaths subpathsOf(const std::vector<double>& data) {
 QRectF inkOf(const IconLayer& layer) {
     if (layer.paint.kind == IconLayer::Paint::Kind::fill) return layer.path.boundingRect();
     QPainterPathStroker stroker(IconLayer::pen(layer.paint, Qt::black));
+    // Curves are followed to a thousandth of a unit (the stroker's default is a quarter of one).
+    stroker.setCurveThreshold(0.001);
     return stroker.createStroke(layer.path).boundingRect();
 }
 
@@ -171,11 +173,11 @@ TEST(GlyphSetTest, EveryGlyphKeepsTheRulesOfTheSet) {
         EXPECT_LE(ink.bottom(), high + 1e-3) << name;
         if (ink.left() < 1 - 1e-3 || ink.top() < 1 - 1e-3 || ink.right() > 17 + 1e-3 || ink.bottom() > 17 + 1e-3)
             ++gridless;
-        // The ink fills the glyph's box, to within a little over half a unit.
-        EXPECT_NEAR(ink.left(), spec.x0, 0.6) << name;
-        EXPECT_NEAR(ink.right(), spec.x1, 0.6) << name;
-        EXPECT_NEAR(ink.top(), spec.y0, 0.6) << name;
-        EXPECT_NEAR(ink.bottom(), spec.y1, 0.6) << name;
+        // The ink fills the glyph's box, which is given to two decimals.
+        EXPECT_NEAR(ink.left(), spec.x0, 0.01) << name;
+        EXPECT_NEAR(ink.right(), spec.x1, 0.01) << name;
+        EXPECT_NEAR(ink.top(), spec.y0, 0.01) << name;
+        EXPECT_NEAR(ink.bottom(), spec.y1, 0.01) << name;
     }
     EXPECT_LE(gridless, 8);
 }

@@ -158,6 +158,33 @@ TEST(IllustrationTest, StillDrawingScalesTheGrid) {
     EXPECT_EQ(image.pixelColor(32, 6).rgb(), Colours::gray7.light().qcolor().rgb());
 }
 
+// A layer's clip covers with non-zero winding: where two of its squares overlap the layer still shows.
+// A gradient under a clip shows only where its path paints and the clip covers.
+TEST(IllustrationTest, ALayersClipCoversWithNonZeroWinding) {
+    // Two squares of the same turn, overlapping from 60 to 100 across.
+    const std::vector<double> clip = {0, 20, 20, 1, 100, 20, 1, 100, 140, 1, 20, 140, 3,
+                                      0, 60, 20, 1, 140, 20, 1, 140, 140, 1, 60, 140, 3};
+    Illustration clipped;
+    clipped.name = "clipped";
+    IllustrationLayer::Gradient gradient{{{0, &Colours::red9}, {1, &Colours::blue9}}, QPointF(0, 0), QPointF(160, 0)};
+    clipped.layers.emplace_back(IconLayer::Paint::fill(false), gradient, 1, std::vector<int>{}, clip,
+                                std::vector<double>{0, 0, 0, 1, 120, 0, 1, 120, 160, 1, 0, 160, 3});
+    QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        DrawingAppearance light(Appearance::light);
+        clipped.draw(painter, QRectF(0, 0, 160, 160));
+    }
+    EXPECT_EQ(qAlpha(image.pixel(80, 80)), 255); // where the clip's squares overlap
+    EXPECT_EQ(qAlpha(image.pixel(40, 80)), 255); // in the first square alone
+    EXPECT_EQ(qAlpha(image.pixel(10, 80)), 0);   // outside the clip
+    EXPECT_EQ(qAlpha(image.pixel(130, 80)), 0);  // in the clip, past the layer's own path
+    // The gradient runs along its line: redder at the left, bluer at the right.
+    EXPECT_GT(image.pixelColor(30, 80).red(), image.pixelColor(110, 80).red());
+    EXPECT_LT(image.pixelColor(30, 80).blue(), image.pixelColor(110, 80).blue());
+}
+
 // Placed in an empty state or the opening note, an illustration is a decoration: a screen reader
 // passes over it, and a click reaches what lies beneath.
 TEST(IllustrationTest, TheViewIsOutOfWhatAScreenReaderReads) {

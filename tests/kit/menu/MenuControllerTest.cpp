@@ -162,6 +162,29 @@ TEST_F(MenuControllerTest, TheCardTellsScreenReadersItsRowsAndRunsTheOnePressed)
     finishClosing();
 }
 
+// A screen reader's press on a flyout row opens the flyout as the keys do: its first row lit and the
+// keys in it.
+TEST_F(MenuControllerTest, AScreenReadersPressOnAFlyoutRowOpensItAsTheKeysDo) {
+    open(cardMenu());
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(card(0).panel.data());
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface* exporting = menu->child(2);
+    ASSERT_NE(exporting, nullptr);
+    ASSERT_EQ(exporting->text(QAccessible::Name), "Export");
+    ASSERT_NE(exporting->actionInterface(), nullptr);
+    exporting->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(controller().levels().size(), 2u);
+    EXPECT_EQ(card(0).openChild(), 2);
+    EXPECT_EQ(card(1).lit(), 0);
+    EXPECT_EQ(controller().keyDepth(), 1);
+    // Return now runs the flyout's lit row.
+    menuTakes(Qt::Key_Return, "\r");
+    QApplication::processEvents();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], "PNG");
+    finishClosing();
+}
+
 // A row says what it holds: "Ticked" when it is on (over its value), else its value text; the current
 // choice is selected; the search field is named by its label and holds the typed words as its value.
 TEST_F(MenuControllerTest, ScreenReadersHearEachRowsValueAndTheCurrentChoice) {

@@ -1,7 +1,11 @@
 #include "kit/pick/PickCard.h"
+#include "kit/design/Illustration.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/pick/BoardFind.h"
 #include "support/KitClock.h"
+
+#include "support/DrawnWindow.h"
+#include "support/ScrollColumn.h"
 
 #include <QAccessible>
 
@@ -75,6 +79,50 @@ TEST(PickSpot, PlacesMergeSlotBySlot) {
     EXPECT_EQ(PickSpot::reduce(std::nullopt, std::nullopt), std::nullopt);
 }
 
+// The lit row's pill fades in over 0.08 s as a row lights where none was, on the glide, and fades out
+// where it was when none stays lit; between rows it slides. Under Reduce Motion it jumps but fades.
+TEST(PickCardPill, FadesInAndOutAndSlidesBetweenRows) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    PickCard card("Boards", {}, {});
+    card.resize(216, 300);
+    card.setShown(true, {0.5, 0});
+    FrameClock::advance(1);
+    List list = rows(5);
+    card.setList(list);
+    EXPECT_EQ(card.litPillOpacity(), 0);
+    list.lit = 2;
+    card.setList(list);
+    EXPECT_EQ(card.litPillTop(), PickCard::rowRect(2, 216).top()) << "it takes its first place at once";
+    EXPECT_EQ(card.litPillOpacity(), 0);
+    FrameClock::advance(0.02);
+    EXPECT_NEAR(card.litPillOpacity(), TimingCurve::settle().at(0.25), 1e-6);
+    FrameClock::advance(0.06);
+    EXPECT_EQ(card.litPillOpacity(), 1);
+    list.lit.reset();
+    card.setList(list);
+    FrameClock::advance(0.04);
+    EXPECT_GT(card.litPillOpacity(), 0);
+    EXPECT_LT(card.litPillOpacity(), 1);
+    EXPECT_EQ(card.litPillTop(), PickCard::rowRect(2, 216).top()) << "it fades where it was";
+    FrameClock::advance(0.04);
+    EXPECT_EQ(card.litPillOpacity(), 0);
+    IllustrationView::setReduceMotion(true);
+    list.lit = 1;
+    card.setList(list);
+    FrameClock::advance(0.08);
+    list.lit = 4;
+    card.setList(list);
+    EXPECT_EQ(card.litPillTop(), PickCard::rowRect(4, 216).top()) << "no slide under Reduce Motion";
+    list.lit.reset();
+    card.setList(list);
+    EXPECT_EQ(card.litPillOpacity(), 1) << "but it still fades";
+    FrameClock::advance(0.08);
+    EXPECT_EQ(card.litPillOpacity(), 0);
+    IllustrationView::setReduceMotion(false);
+    FrameClock::useReal();
+}
+
 class PickCardLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,6 +168,8 @@ TEST_F(PickCardLayerTest, TheCardShowsWhileTheBoardFindIsOpenAndTellsItWhereItIs
     QRectF lit = PickCard::rowRect(15, card->width()).translated(0, -card->scrollOffset());
     EXPECT_GE(lit.top(), 0);
     EXPECT_LE(lit.bottom(), card->height());
+    // By the smallest scroll that shows it: its bottom at the card's.
+    EXPECT_EQ(card->scrollOffset(), PickCard::rowRect(15, card->width()).bottom() - card->height());
     EXPECT_EQ(card->rowAt(lit.center()), 15u);
     // The lit row's one pill slides to the next row over 0.08 s.
     FrameClock::advance(0.08);
@@ -197,6 +247,52 @@ TEST_F(PickCardLayerTest, TheBoardCardStaysAboveTheTagsCardWhicheverShowsLast) {
         EXPECT_TRUE(above()) << boardFirst;
     }
     delete layer; // its search slot reads this test's list
+}
+
+// The board field sits in the inspector's scrolling column: a scroll moves the column, not the field in
+// it, and the card and both frames follow the field wherever the scroll takes it.
+TEST_F(PickCardLayerTest, TheCardFollowsTheFieldWhenItsColumnScrolls) {
+    auto* layer = new PickCardLayer(&window);
+    const test::ScrollColumn panel = test::scrollColumn(&window, {600, 0, 300, 700}, {300, 2000});
+    auto* field = new QWidget(panel.column);
+    field->setGeometry(20, 400, 200, 24);
+    field->show();
+    layer->setBoardField(field);
+    auto& find = BoardFind::shared();
+    find.open({"Posters", "Type"}, std::nullopt, {}, {});
+    const QRectF before = find.fieldFrame;
+    ASSERT_FALSE(before.isEmpty());
+    panel.scrollTo(250);
+    const QRectF now(QPointF(field->mapTo(&window, QPoint(0, 0))), QSizeF(field->size()));
+    ASSERT_NE(now, before) << "the scroll moved the field in the window";
+    EXPECT_EQ(find.fieldFrame, now);
+    EXPECT_EQ(find.cardFrame.top(), now.bottom() + 6);
+    EXPECT_EQ(QRectF(layer->boardCard()->geometry()), find.cardFrame);
+    // A press on the field where it now stands is no press elsewhere: the find stays open.
+    find.mousePressed(QPointF(field->mapToGlobal(QPoint(10, 12))));
+    EXPECT_TRUE(find.isOpen());
+}
+
+// The card casts the menu's shadow past its widget, which is the card alone: a soft shadow below it,
+// none far off, and the pointer takes it on its rounded shape only (a corner reaches the window).
+TEST_F(PickCardLayerTest, TheCardsShadowFallsBelowItAndItsCornersTakeNoClicks) {
+    auto* layer = new PickCardLayer(&window);
+    auto* field = new QWidget(&window);
+    field->setGeometry(100, 100, 200, 24);
+    field->show();
+    layer->setBoardField(field);
+    auto& find = BoardFind::shared();
+    find.open({"Posters", "Type"}, std::nullopt, {}, {});
+    FrameClock::advance(1);
+    const QRectF card = find.cardFrame;
+    ASSERT_EQ(QRectF(layer->boardCard()->geometry()), card);
+    const test::DrawnWindow drawn(window);
+    EXPECT_LT(drawn.under(card, 12), drawn.under(card, 200)) << "a shadow under the card";
+    EXPECT_LT(drawn.under(card, 30), drawn.under(card, 200));
+    EXPECT_GT(drawn.under(card, 30), drawn.under(card, 12)) << "softening as it goes";
+    EXPECT_EQ(window.childAt(card.center().toPoint()), layer->boardCard());
+    EXPECT_EQ(window.childAt(card.topLeft().toPoint() + QPoint(1, 1)), nullptr) << "a corner outside the shape";
+    EXPECT_EQ(window.childAt(QPoint(int(card.center().x()), int(card.bottom()) + 12)), nullptr);
 }
 
 } // namespace
