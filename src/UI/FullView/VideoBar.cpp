@@ -376,6 +376,11 @@ bool VideoBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void VideoBar::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void VideoBar::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void VideoBar::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void VideoBar::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 void VideoBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -117,6 +117,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Every press inside the bar is the bar's: its times, its padding and a button's corners neither
+    // play nor pause the video, zoom it or pan the picture under it.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 signals:
     // `shown()` moved: the host places the bar again (it sinks 6 points while it hides).

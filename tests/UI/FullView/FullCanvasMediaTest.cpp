@@ -13,9 +13,11 @@
 #include "support/VideoClip.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMediaPlayer>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +322,89 @@ TEST_F(MediaTest, AVideoPlaysUnderItsBarAtTheBoxsWidth) {
         ASSERT_NE(track, nullptr);
         EXPECT_EQ(track->text(QAccessible::Value), QString::fromStdString(VideoBar::timeText(0)));
     }
+}
+
+namespace {
+
+// A mouse event at `at` in `view`, given to the deepest widget there as the window gives it: a
+// widget that lets it go passes it on to its parent.
+void mouseOnCanvas(QWidget& view, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QWidget* hit = view.childAt(at);
+    QWidget* target = hit ? hit : &view;
+    const QPointF global = view.mapToGlobal(QPointF(at));
+    QMouseEvent event(type, target->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+// The bar keeps every press inside it: a click on its times, its padding or a button's corner
+// neither plays nor pauses the video, a double-click there does not zoom, and a drag from it does
+// not pan the picture.
+TEST_F(MediaTest, TheVideoBarKeepsThePressesInsideIt) {
+    const fs::path clip = test::makeClip(library_.root / "files", 1600, 400);
+    ASSERT_FALSE(clip.empty());
+    FullCanvasView& view = canvas(item("video", clip.filename().string(), 1600, 400));
+    runWork();
+    ASSERT_TRUE(view.video());
+    ASSERT_TRUE(view.videoBar());
+    // Each case starts from a playing video at 100 %, wider than the view, so a drag would pan.
+    const auto ready = [&view] {
+        if (view.model().fitted()) view.model().toggleActualSize(std::nullopt);
+        view.video()->play();
+        if (!spinUntil([&] { return view.video()->playing(); }, 60000)) return false;
+        view.video()->revealBar(); // up for its 2 s; nothing below turns the event loop
+        return spinUntil([&] { return view.videoBar()->shown() == 1; }, 60000) && view.scrollable();
+    };
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(QRect(QPoint(), view.size()).contains(view.videoBar()->geometry()));
+    VideoBar& bar = *view.videoBar();
+    const QPoint barAt = bar.geometry().topLeft();
+    const QRect play = bar.playButton()->geometry();
+    const struct {
+        const char* what;
+        QPoint at; // in the bar
+    } places[] = {
+        {"the elapsed time", QPoint(play.right() + 8, bar.height() / 2)},
+        {"the length", QPoint(bar.soundButton()->geometry().left() - 8, bar.height() / 2)},
+        {"the padding", QPoint(bar.width() / 2, 0)},
+        {"the play button's corner", play.topLeft()},
+    };
+    for (const auto& place : places) {
+        ASSERT_TRUE(ready());
+        const QPoint at = barAt + place.at;
+        mouseOnCanvas(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouseOnCanvas(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        EXPECT_TRUE(view.video()->playing()) << place.what;
+        EXPECT_EQ(view.video()->player().playbackState(), QMediaPlayer::PlayingState) << place.what;
+    }
+    ASSERT_TRUE(ready());
+    const double zoom = view.model().zoom();
+    const QPoint time = barAt + places[0].at;
+    mouseOnCanvas(view, QEvent::MouseButtonDblClick, time, Qt::LeftButton);
+    mouseOnCanvas(view, QEvent::MouseButtonRelease, time, Qt::NoButton);
+    EXPECT_EQ(view.model().zoom(), zoom) << "a double-click on the bar is the bar's";
+
+    ASSERT_TRUE(ready());
+    const QPointF offset = view.offset();
+    mouseOnCanvas(view, QEvent::MouseButtonPress, time, Qt::LeftButton);
+    QMouseEvent move(QEvent::MouseMove, QPointF(places[0].at + QPoint(-60, -40)),
+                     bar.mapToGlobal(QPointF(places[0].at + QPoint(-60, -40))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&bar, &move); // the bar holds the pointer from its press
+    QMouseEvent release(QEvent::MouseButtonRelease, move.position(), move.globalPosition(), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &release);
+    EXPECT_EQ(view.offset(), offset) << "a drag from the bar does not pan";
+    EXPECT_FALSE(view.dragging());
+    EXPECT_TRUE(view.video()->playing());
+
+    // The picture itself still plays and pauses on a click.
+    ASSERT_TRUE(ready());
+    const QPoint picture = bar.geometry().center() - QPoint(0, 150);
+    mouseOnCanvas(view, QEvent::MouseButtonPress, picture, Qt::LeftButton);
+    mouseOnCanvas(view, QEvent::MouseButtonRelease, picture, Qt::NoButton);
+    EXPECT_FALSE(view.video()->playing());
 }
 
 TEST_F(MediaTest, TheVideoStateOfAShortClip) {
