@@ -398,7 +398,8 @@ void FullCanvasView::changeEvent(QEvent* event) {
 
 void FullCanvasView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    if (video_) video_->holdBar();
+    // The pointer going to the full-screen window is no leave: the bar there goes after its delay.
+    if (video_ && !fullScreen_) video_->holdBar();
 }
 
 } // namespace roza

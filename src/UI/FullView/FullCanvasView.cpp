@@ -41,14 +41,29 @@ QPainterPath continuousRectPath(const QRectF& rect) { return Shapes::continuousR
 } // namespace
 
 // The media alone, full screen, painting what the canvas shows fitted on black (a video goes on
-// playing in it).
+// playing in it). A video keeps its bar there, over the foot of the screen as over the foot of its
+// box on the canvas: each movement of the pointer brings it up, it goes after its delay while the
+// video plays, and its full-screen button brings the canvas back.
 class FullScreenMedia : public QWidget {
 public:
     explicit FullScreenMedia(FullCanvasView& canvas) : canvas_(&canvas) {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         setAttribute(Qt::WA_DeleteOnClose);
         setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        if (VideoState* video = canvas.video()) {
+            QPointer<FullCanvasView> back(&canvas);
+            bar_ = new VideoBar(
+                *video,
+                [back] {
+                    if (back) back->toggleFullScreen();
+                },
+                this);
+            connect(bar_, &VideoBar::shownMoved, this, [this] { placeBar(); });
+            placeBar();
+        }
     }
+    VideoBar* bar() const { return bar_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -61,6 +76,14 @@ protected:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
                           picture);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placeBar();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (canvas_ && canvas_->video()) canvas_->video()->revealBar();
+        QWidget::mouseMoveEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && canvas_) {
@@ -75,7 +98,13 @@ protected:
     }
 
 private:
+    // The media box is the whole screen here.
+    void placeBar() {
+        if (bar_) bar_->setGeometry(bar_->frameOver(QRectF(rect())));
+    }
+
     QPointer<FullCanvasView> canvas_;
+    QPointer<VideoBar> bar_;
 };
 
 FullCanvasView::FullCanvasView(LibraryItem item, LibraryReading reading, FullCanvasModel& model, QWidget* parent)
@@ -373,6 +402,14 @@ void FullCanvasView::toggleFullScreen() {
     media->showFullScreen();
     media->setFocus(Qt::OtherFocusReason);
     fullScreen_ = media;
+    if (video_) video_->revealBar(); // the bar comes up with the new screen, then goes after its delay
+}
+
+QWidget* FullCanvasView::fullScreenWindow() const { return fullScreen_; }
+
+VideoBar* FullCanvasView::fullScreenBar() const {
+    auto* media = static_cast<FullScreenMedia*>(fullScreen_.data());
+    return media ? media->bar() : nullptr;
 }
 
 } // namespace roza

@@ -68,6 +68,9 @@ public:
     // The media alone in a window of its own, full screen on this canvas's screen; again to come back.
     void toggleFullScreen();
     bool showsFullScreen() const { return fullScreen_ != nullptr; }
+    // The full-screen window while it shows, and a video's bar in it.
+    QWidget* fullScreenWindow() const;
+    VideoBar* fullScreenBar() const;
     // Shows the item: the saved thumbnail at once and the picture decoded at full size after it, an
     // animated picture moving, a video playing with its bar, an icon, a link's cover, or a note.
     // Each load has a token; work that comes back after a newer load began is dropped.

@@ -407,6 +407,44 @@ TEST_F(MediaTest, TheVideoBarKeepsThePressesInsideIt) {
     EXPECT_FALSE(view.video()->playing());
 }
 
+// Full screen keeps the video's bar over the foot of the screen: a movement brings it up, it goes
+// after its delay while the video plays, and its full-screen button brings the canvas back.
+TEST_F(MediaTest, FullScreenKeepsTheVideoBarWhoseButtonLeavesIt) {
+    const fs::path clip = test::makeClip(library_.root / "files", 320, 240);
+    ASSERT_FALSE(clip.empty());
+    FullCanvasView& view = canvas(item("video", clip.filename().string(), 320, 240));
+    runWork();
+    ASSERT_TRUE(view.video());
+    view.toggleFullScreen();
+    ASSERT_TRUE(view.showsFullScreen());
+    QWidget* screen = view.fullScreenWindow();
+    ASSERT_TRUE(screen);
+    VideoBar* bar = view.fullScreenBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(spinUntil([&] { return screen->isVisible() && !screen->size().isEmpty(); }, 60000));
+    EXPECT_EQ(bar->geometry(), bar->frameOver(QRectF(screen->rect())));
+    EXPECT_EQ(bar->geometry().bottom() + 1, screen->height() - 16);
+    EXPECT_EQ(bar->width(), std::min(screen->width() - 24, 520));
+    EXPECT_TRUE(bar->isVisibleTo(screen));
+
+    // Playing with the pointer still, the bar goes; a movement brings it back.
+    ASSERT_TRUE(spinUntil([&] { return view.video()->playing(); }, 60000));
+    view.video()->revealBar();
+    ASSERT_TRUE(spinUntil([&] { return bar->shown() == 0; }, 60000));
+    EXPECT_FALSE(bar->isVisibleTo(screen));
+    const QPointF middle = QRectF(screen->rect()).center();
+    QMouseEvent move(QEvent::MouseMove, middle, screen->mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(screen, &move);
+    EXPECT_TRUE(view.video()->showBar());
+    ASSERT_TRUE(spinUntil([&] { return bar->shown() == 1; }, 60000));
+    EXPECT_TRUE(bar->isVisibleTo(screen));
+
+    // Its full-screen button leaves full screen.
+    bar->fullScreenButton()->click();
+    EXPECT_FALSE(view.showsFullScreen());
+}
+
 TEST_F(MediaTest, TheVideoStateOfAShortClip) {
     const fs::path clip = test::makeClip(library_.root / "files", 160, 120);
     ASSERT_FALSE(clip.empty());
