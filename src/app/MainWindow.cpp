@@ -318,9 +318,9 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     const bool escape = event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier);
-    // Escape closes the open item from its buttons too, as it does from its picture: Tab leaves the
-    // keyboard with the window on them, and a first Escape only put their ring away. A saved link's
-    // page keeps its own keys.
+    // Escape closes the open item with the keyboard on the window too, as it does from its picture:
+    // the page of an item no longer in the library has nothing else that takes the keys. A saved
+    // link's page keeps its own keys.
     if (const auto* middle = findChild<LibraryMiddle*>();
         escape && middle && middle->fullView() && middle->fullView()->showing() != FullView::Showing::link) {
         const QWidget* focus = QApplication::focusWidget();

@@ -78,10 +78,8 @@ public:
     struct Surroundings {
         std::function<bool()> sidebarCollapsed;
         // True while something of the window's areas over it owns the keys: quick look, the welcome
-        // flow, a saved link's web page. An open menu and a sheet are the kit's own and always count.
-        // The full view of a picture is not among them: the widgets' own focus chain would reach
-        // only some of its controls, so they are stops of the grid's area, where the full view
-        // stands, and this focus walks them with the rest of the window.
+        // flow, an item open in the full view. An open menu and a sheet are the kit's own and always
+        // count.
         std::function<bool()> somethingOver;
     };
 

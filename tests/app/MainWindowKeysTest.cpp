@@ -25,6 +25,7 @@
 #include "UI/FullView/Viewer.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridView.h"
 #include "UI/Inspector/InspectorView.h"
 #include "UI/Screens/Screens.h"
 
@@ -164,85 +165,46 @@ protected:
     }
 };
 
-// The zoom bar is dark in either look, and so is the keyboard's ring on its buttons: in the light
-// look as in the dark one it is the dark look's ring, lighter than the bar around it.
-TEST_F(MainWindowKeysTest, TheZoomBarsRingIsLightOnTheDarkBarInEitherLook) {
-    const std::optional<Appearance> own = Appearances::applicationOwn();
+// While an item is open the window's keyboard focus leaves every key alone: Tab walks the window's
+// own chain of fields (the open picture and the item panel's comment field), never the library under
+// the view, and rings nothing; the picture keeps Space and Return, and Escape closes the view at once,
+// also when Tab has just brought the keyboard back to the picture and its mark shows.
+TEST_F(MainWindowKeysTest, InTheFullViewTheKeysAreTheOpenItems) {
     openFull("a");
-    for (int step = 0; step < 10 && current() != "fullview.zoom-in"; ++step) tab();
-    ASSERT_EQ(current(), "fullview.zoom-in");
-    ZoomBar* bar = full()->zoomBar();
-    QWidget* ring = nullptr;
-    for (QWidget* each : shownRings())
-        if (each->parentWidget() == bar) ring = each;
-    ASSERT_NE(ring, nullptr);
-    for (Appearance look : {Appearance::light, Appearance::dark}) {
-        Appearances::setApplicationOwn(look);
-        const QImage drawn = bar->grab().toImage();
-        const int x = ring->geometry().center().x();
-        // The stroke lies in the ring's outer two points; the bar shows through the gap inside it.
-        const QColor stroke = drawn.pixelColor(x, ring->geometry().top() + 1);
-        const QColor face = drawn.pixelColor(x, ring->geometry().top() + 3);
-        EXPECT_GE(stroke.lightness() - face.lightness(), 30)
-            << (look == Appearance::dark ? "dark: " : "light: ") << "ring " << stroke.name().toStdString() << " on "
-            << face.name().toStdString();
-    }
-    Appearances::setApplicationOwn(own);
-}
-
-// In the full view Tab goes from the open picture to the way back, each button of the zoom bar and
-// on through the item panel's name, board, tags, comment and footer, out to the sidebar and back round
-// to the picture, which then draws the keyboard's mark; Shift-Tab walks it backwards, and a ringed
-// button is pressed from the keyboard.
-TEST_F(MainWindowKeysTest, TabInTheFullViewReachesThePictureTheWayBackTheZoomBarAndThePanel) {
-    openFull("a");
-    ASSERT_EQ(shown(), std::vector<std::string>{"a"});
     FullCanvasView* picture = full()->canvasView();
-    EXPECT_EQ(current(), "fullview.picture");
-    EXPECT_FALSE(picture->showsFocusMark()) << "no mark until the keyboard comes to it";
-    const std::vector<std::string> walk = {"fullview.back",    "fullview.zoom-out", "fullview.zoom-percent",
-                                           "fullview.zoom-in", "fullview.zoom-fit", "panel.name",
-                                           "panel.board",      "panel.add-tag",     "panel.comment",
-                                           "panel.copy",       "panel.export"};
-    for (const std::string& stop : walk) {
+    auto* editor = window->findChild<QTextEdit*>(QStringLiteral("commentEditor"));
+    ASSERT_TRUE(editor);
+    GridView* library = middle()->grid();
+    std::vector<QWidget*> walked;
+    for (int step = 0; step < 12; ++step) {
         tab();
-        EXPECT_EQ(current(), stop);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        walked.push_back(now);
+        EXPECT_FALSE(library == now || library->isAncestorOf(now))
+            << "Tab reached the library under the view: a " << now->metaObject()->className();
+        EXPECT_TRUE(now->isVisible()) << now->metaObject()->className();
+        EXPECT_FALSE(KeyFocus::shared().visible()) << "no ring in the full view";
+        EXPECT_EQ(shownRings(), std::vector<QWidget*>{});
+        ASSERT_TRUE(full()) << "Tab closed nothing";
     }
-    // Each press stop shows its ring; the take stops have the keyboard itself.
-    EXPECT_TRUE(KeyFocus::shared().visible());
-    for (int step = 0; step < 40 && current() != "fullview.picture"; ++step) tab();
-    ASSERT_EQ(current(), "fullview.picture") << "the walk comes round to the picture";
-    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(picture));
+    EXPECT_NE(std::find(walked.begin(), walked.end(), editor), walked.end()) << "Tab reaches the comment field";
+    for (int step = 0; step < 12 && QApplication::focusWidget() != picture; ++step) tab();
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(picture)) << "the walk comes round to the picture";
     EXPECT_TRUE(picture->showsFocusMark());
-    EXPECT_FALSE(KeyFocus::shared().visible());
+    for (int code : {Qt::Key_Space, Qt::Key_Return}) {
+        key(code);
+        ASSERT_TRUE(full()) << "the picture's own key";
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(picture));
+    }
     backTab();
-    EXPECT_NE(current(), "fullview.picture");
-    EXPECT_FALSE(picture->showsFocusMark());
+    EXPECT_NE(QApplication::focusWidget(), static_cast<QWidget*>(picture));
     tab();
-    EXPECT_EQ(current(), "fullview.picture");
-    for (const char* stop : {"fullview.back", "fullview.zoom-out", "fullview.zoom-percent", "fullview.zoom-in"}) {
-        tab();
-        ASSERT_EQ(current(), stop);
-    }
-    const QString before = full()->zoomBar()->percentText();
-    key(Qt::Key_Return);
-    EXPECT_NE(full()->zoomBar()->percentText(), before) << "Return presses the ringed zoom in";
-    for (int step = 0; step < 3; ++step) backTab();
-    EXPECT_EQ(current(), "fullview.back");
-    // Escape puts a ring away first, on the way back as on the picture's mark; the view stays.
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(picture));
+    ASSERT_TRUE(picture->showsFocusMark());
     key(Qt::Key_Escape);
-    EXPECT_FALSE(KeyFocus::shared().visible());
-    EXPECT_TRUE(full());
-    backTab();
-    EXPECT_EQ(current(), "fullview.picture");
-    EXPECT_TRUE(picture->showsFocusMark());
-    key(Qt::Key_Escape);
-    EXPECT_FALSE(picture->showsFocusMark());
-    ASSERT_TRUE(full()) << "the first Escape only puts the keyboard's mark away";
-    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(picture));
-    // The picture keeps its own keys: then Escape closes the full view and gives the keyboard to the grid.
-    key(Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
+    EXPECT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }))
+        << "one Escape closes the view and gives the keyboard to the grid";
 }
 
 // Over the grid the walk reaches the layout switch's two options after the toolbar, each lit by its
@@ -310,18 +272,12 @@ TEST_F(MainWindowKeysTest, ThePictureHasTheKeyboardWhileTheFullViewArrives) {
     ASSERT_TRUE(spinUntil([&] { return !full()->arriving(); }));
 }
 
-// Escape closes the full view from its buttons too: the first puts away the ring Tab brought, the
-// second closes it and gives the keyboard to the grid. Escape in the panel's name field leaves it open.
-TEST_F(MainWindowKeysTest, EscapeClosesTheFullViewFromItsButtonsOnceTheRingIsPutAway) {
+// Escape closes the full view with the keyboard on the window (the page of an item no longer in the
+// library) as from the picture; Escape in the panel's name field is the field's and leaves it open.
+TEST_F(MainWindowKeysTest, EscapeClosesTheFullViewFromTheWindowButNotFromTheNameField) {
     openFull("a");
-    for (const char* stop : {"fullview.back", "fullview.zoom-out", "fullview.zoom-percent", "fullview.zoom-in"}) {
-        tab();
-        ASSERT_EQ(current(), stop);
-    }
-    ASSERT_TRUE(KeyFocus::shared().visible());
-    key(Qt::Key_Escape);
-    EXPECT_FALSE(KeyFocus::shared().visible());
-    ASSERT_TRUE(full()) << "the first Escape puts the ring away";
+    window->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window.get()));
     key(Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
 
@@ -387,30 +343,6 @@ TEST_F(MainWindowKeysTest, EscapeInTheCommentFieldGivesTheKeyboardToThePictureOr
     EXPECT_TRUE(qobject_cast<GridCanvas*>(QApplication::focusWidget())) << "the grid has the keyboard";
     EXPECT_EQ(current(), "grid");
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Half a thought"));
-}
-
-// The full view arrives with no ring drawn anywhere, and each of its press stops that Tab lands on
-// is ringed, alone, round its own control.
-TEST_F(MainWindowKeysTest, TheFullViewArrivesWithNoRingAndEachPressStopIsRingedWhenTabLandsOnIt) {
-    openFull("a");
-    EXPECT_EQ(shownRings(), std::vector<QWidget*>{}) << "no stop has the ring until Tab brings it";
-    const std::vector<std::pair<std::string, QWidget*>> stops = {
-        {"fullview.back", full()->backButton()},
-        {"fullview.zoom-out", full()->zoomBar()->zoomOutButton()},
-        {"fullview.zoom-percent", full()->zoomBar()->percentButton()},
-        {"fullview.zoom-in", full()->zoomBar()->zoomInButton()},
-        {"fullview.zoom-fit", full()->zoomBar()->fitButton()}};
-    for (const auto& [id, control] : stops) {
-        tab();
-        ASSERT_EQ(current(), id);
-        const std::vector<QWidget*> rings = shownRings();
-        ASSERT_EQ(rings.size(), 1u) << id;
-        const QRect ring =
-            rings.front()->geometry().translated(rings.front()->parentWidget()->mapTo(window.get(), QPoint()));
-        const QRect host = control->geometry().translated(control->parentWidget()->mapTo(window.get(), QPoint()));
-        EXPECT_TRUE(ring.contains(host)) << id << ": the ring goes round its control";
-        EXPECT_GE(ring.width(), host.width() + 8) << id;
-    }
 }
 
 // After Delete in the full view the view stays on the item's page, and the item panel lets go of the

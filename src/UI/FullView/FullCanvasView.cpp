@@ -366,14 +366,7 @@ void FullCanvasView::keyPressEvent(QKeyEvent* event) {
         }
         if (key->code == escapeKey) {
             event->accept();
-            // The keyboard's mark goes first, as a ring does from Back and the zoom bar; the next
-            // Escape closes.
-            if (focusMark_) {
-                focusMark_ = false;
-                update();
-                return;
-            }
-            Viewer::shared().closeFull(true);
+            Viewer::shared().closeFull(true); // at once, the keyboard's mark shown or not
             return;
         }
         // Edit's Move to Trash, whose key this is: the open item goes, as it does from the grid.

@@ -32,9 +32,9 @@ namespace roza {
 
 namespace {
 
-// While an item is open the full view stands where the grid was, and so do its keyboard stops: Tab
-// goes from the sidebar and the toolbar to the picture, the way back and the zoom bar, then on to the
-// item panel, as it goes to the grid when the library shows.
+// While an item is open the keys are the view's own (the window's keyboard focus stands aside): the
+// open picture stands where the grid was as the grid's area's one stop, so an area that gives the
+// keyboard back (the item panel's comment field on Escape) gives it to the picture.
 constexpr const char* kPictureStop = "fullview.picture";
 
 // The arrival: one picture of the screen as it will stand, taken once at the size it shows, drawn
@@ -88,14 +88,6 @@ private:
     QImage blurred_;
     double part_ = 0;
 };
-
-void pressStop(QAbstractButton* button, const char* id, FocusRingShape ring) {
-    QPointer<QAbstractButton> pressed(button);
-    FocusStop::attach(button, {id, KeyFocus::Area::grid, KeyFocus::Kind::press([pressed] {
-                                   if (pressed) pressed->click();
-                               }),
-                               ring, true, false});
-}
 
 } // namespace
 
@@ -153,11 +145,6 @@ void FullView::choose() {
                                         }),
                                         std::nullopt, true, true});
         canvasView_->installEventFilter(this); // the picture taking the keyboard makes its stop the current one
-        pressStop(back_, "fullview.back", FocusRingShape::circle());
-        pressStop(zoomBar_->zoomOutButton(), "fullview.zoom-out", FocusRingShape::capsule());
-        pressStop(zoomBar_->percentButton(), "fullview.zoom-percent", FocusRingShape::rounded(8));
-        pressStop(zoomBar_->zoomInButton(), "fullview.zoom-in", FocusRingShape::capsule());
-        pressStop(zoomBar_->fitButton(), "fullview.zoom-fit", FocusRingShape::capsule());
         for (QWidget* each : {static_cast<QWidget*>(canvasView_.data()), static_cast<QWidget*>(zoomBar_.data()),
                               static_cast<QWidget*>(back_.data())})
             each->show();
@@ -176,10 +163,7 @@ void FullView::choose() {
             auto* back = new FillButton("Back to the library", DialogButton::Style::secondary);
             back->setRing(false);
             connect(back, &QAbstractButton::clicked, this, [this] { viewer_.closeFull(true); });
-            column->addWidget(back, 0, Qt::AlignHCenter);
-            // The way back is a keyboard stop too (the page's only control, which the keyboard must
-            // reach), lit by the button's own ring as every stop is lit.
-            back->standAsStop("fullview.back", KeyFocus::Area::grid);
+            column->addWidget(back, 0, Qt::AlignHCenter); // from the keys, Escape is the way back
         }
         column->addStretch(1);
         page_ = page;

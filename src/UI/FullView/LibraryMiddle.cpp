@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 
 #include <vector>
@@ -159,6 +160,7 @@ void LibraryMiddle::fullChanged() {
     gridOpacity_->setEnabled(open);
     grid_->setAttribute(Qt::WA_TransparentForMouseEvents, open || canvas_ != nullptr);
     if (gridStop_) gridStop_->setEnabled(!open);
+    holdLibrary();
     if (header_) header_->setVisible(!open);
     if (open != wasOpen && QAccessible::isActive()) {
         QAccessibleEvent layer(grid_, open ? QAccessible::ObjectHide : QAccessible::ObjectShow);
@@ -194,12 +196,27 @@ void LibraryMiddle::canvasChanged() {
     }
     if (canvas_) canvas_->raise();
     coverBars();
+    holdLibrary();
     placePill();
 }
 
 void LibraryMiddle::coverBars() {
     grid_->selectionBar()->setCovered(full_ || canvas_);
     if (canvas_) canvas_->selectionBar()->setCovered(full_ != nullptr);
+}
+
+void LibraryMiddle::holdLibrary() {
+    // Under an open item the grid (or the board canvas) stays laid out but is drawn at nothing; it
+    // stays out of the window's chain of fields too, so Tab walks the open item and the panel beside
+    // it and never reaches the library under the view. A disabled widget is passed by; what had the
+    // keyboard in it gives it to the window first, not to the next field in the chain.
+    const bool open = full_ != nullptr;
+    QWidget* focused = QApplication::focusWidget();
+    for (QWidget* layer : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(canvas_.data())}) {
+        if (!layer || layer->testAttribute(Qt::WA_ForceDisabled) == open) continue;
+        if (open && focused && layer->isAncestorOf(focused) && window()) window()->setFocus(Qt::OtherFocusReason);
+        layer->setEnabled(!open);
+    }
 }
 
 void LibraryMiddle::placePill() {

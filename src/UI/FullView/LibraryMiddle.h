@@ -62,6 +62,8 @@ private:
     // Shows the canvas screen over the grid while the open board is in canvas mode, one per board, and
     // tells the pill the board's mode.
     void canvasChanged();
+    // Keeps the library under an open item out of the keys.
+    void holdLibrary();
     void modelChanged(int field);
     // Shows the pill while no item is open and fewer than two are picked, and puts it in its place.
     void placePill();

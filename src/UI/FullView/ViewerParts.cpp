@@ -162,7 +162,7 @@ void GhostButton::paintEvent(QPaintEvent*) {
 }
 
 ZoomBar::ZoomBar(ZoomBarModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    // The bar is dark in either look, and so is what the kit draws on it (the keyboard's rings).
+    // The bar is dark in either look, and so is what the kit draws on it.
     ViewAppearance::force(*this, Appearance::dark);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);

@@ -122,11 +122,11 @@ WelcomeView* Screens::welcomeView() const { return static_cast<WelcomeView*>(vie
 AppModel* Screens::model() const { return model_.data(); }
 
 bool Screens::coversWindow() {
+    // An open item has the keys, whatever it shows: Space plays and pauses its video, Escape takes
+    // the window back to the library, and Tab walks the window's own chain of fields, which leaves
+    // the library under the view out (LibraryMiddle).
     const Viewer& viewer = Viewer::shared();
-    // The full view of a picture stands in the grid's place with stops of its own; a saved link's
-    // view is a web page, whose Tab walks the page's own links.
-    const auto open = viewer.item(viewer.fullID());
-    return shared().welcome() != nullptr || viewer.look() || (open && open->kind == "link" && !open->deleted);
+    return shared().welcome() != nullptr || viewer.look() || viewer.fullID();
 }
 
 bool Screens::isQuietRun() {
@@ -173,8 +173,8 @@ void Screens::install(AppModel& model, QWidget* content) {
     };
     keyMonitor_ = KeyMonitors::add([this](const QKeyEvent& event) { return questionKey(event); });
 
-    // While the welcome, quick look or a saved link's page covers the window, the keyboard focus of
-    // the window's own controls stands aside.
+    // While the welcome, quick look or an open item covers the window, the keyboard focus of the
+    // window's own controls stands aside.
     KeyFocus& focus = KeyFocus::shared();
     KeyFocus::Surroundings surroundings = focus.surroundings();
     auto over = surroundings.somethingOver;

@@ -50,8 +50,8 @@ public:
 
     // The running welcome; none while none shows.
     WelcomeState* welcome() const { return welcome_.get(); }
-    // Whether the welcome, quick look or a saved link's page covers the main window, which then keeps
-    // the window's own keyboard focus from the keys.
+    // Whether the welcome, quick look or an open item (the full view) covers the main window, which
+    // then keeps the window's own keyboard focus from the keys.
     static bool coversWindow();
     // The shortcut settings the running welcome edits (its recorders' state); none while none shows.
     ShortcutsState* welcomeShortcuts() const { return welcomeShortcuts_.get(); }

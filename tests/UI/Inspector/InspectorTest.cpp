@@ -218,14 +218,14 @@ TEST_F(InspectorTest, TheCloseButtonTakesClicksOnItsCircleOnly) {
     EXPECT_TRUE(close->hits(QPointF(frame.center().x(), 1)));
 }
 
-TEST_F(InspectorTest, QuickLookAndALinksPageKeepTheKeysFromTheWindowsFocusAndAFoldedSidebarLeavesItsOrder) {
+TEST_F(InspectorTest, QuickLookAndTheFullViewKeepTheKeysFromTheWindowsFocusAndAFoldedSidebarLeavesItsOrder) {
     EXPECT_FALSE(Screens::coversWindow());
-    // A picture's full view stands in the grid's place with stops of its own; the window's focus walks.
+    // An open item has the keys, a picture's as a saved link's page; quick look takes every key.
     Viewer::shared().openFull("a");
     ASSERT_TRUE(Viewer::shared().fullID());
-    EXPECT_FALSE(Screens::coversWindow());
+    EXPECT_TRUE(Screens::coversWindow());
     Viewer::shared().closeFull(false);
-    // A saved link's page walks its own links; quick look takes every key.
+    EXPECT_FALSE(Screens::coversWindow());
     Viewer::shared().openFull("l");
     EXPECT_TRUE(Screens::coversWindow());
     Viewer::shared().closeFull(false);
