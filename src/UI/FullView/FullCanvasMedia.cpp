@@ -335,6 +335,11 @@ const QImage& FullCanvasView::shownImage() const {
     return picture_;
 }
 
+FullCanvasView::Drawn FullCanvasView::drawn() const {
+    return {picture_.cacheKey(), shownImage().cacheKey(), icon_.cacheKey(), note_, overlay_.data(), box_, offset_,
+            model_.missing()};
+}
+
 TextStyle::Block FullCanvasView::noteLines(const QString& words) {
     // Its own lines only (no width bounds a note), each 18 points, centred on the widest.
     const TextStyle::Block unbound(TextStyle::body, words, 1e6);

@@ -109,6 +109,20 @@ public:
     const QImage& picture() const { return picture_; }
     // What the media shows now: the video's frame, the animated picture's, else the picture.
     const QImage& shownImage() const;
+    // What the view draws, in brief: unequal whenever its drawing would differ, but for the ground
+    // and the scroll thumbs.
+    struct Drawn {
+        qint64 picture = 0;
+        qint64 shown = 0;
+        qint64 icon = 0;
+        std::optional<QString> note;
+        const QWidget* overlay = nullptr;
+        QRectF box;
+        QPointF offset;
+        bool missing = false;
+        bool operator==(const Drawn&) const = default;
+    };
+    Drawn drawn() const;
     const QImage& movingFrame() const { return movingFrame_; }
     const std::shared_ptr<ArrivalWatch>& watch() const { return watch_; }
     // The watcher's clock, timer and workers; checks put theirs in place.

@@ -7,7 +7,6 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/FillButton.h"
-#include "kit/Fade.h"
 #include "kit/FieldInk.h"
 #include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
@@ -20,12 +19,10 @@
 #include "UI/Link/LinkFullView.h"
 
 #include <QApplication>
-#include <QEasingCurve>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace roza {
@@ -37,31 +34,46 @@ namespace {
 // keyboard back (the item panel's comment field on Escape) gives it to the picture.
 constexpr const char* kPictureStop = "fullview.picture";
 
-// The arrival: one picture of the screen as it will stand, taken once at the size it shows, drawn
-// scaled from 0.97, faded in and going from blurred by 6 points to sharp. It lies over the screen's
-// controls, which stay shown beneath it, so the picture has the keyboard from the first moment (the
-// grid under the screen takes no keys), and clicks and assistive technologies pass it by.
+// The arrival: the screen as it stands in each frame (the item's picture once the canvas has it, a
+// video's poster and frames, taken again whenever what the canvas draws changes), drawn scaled from
+// 0.97, faded in and going from blurred by 6 points to sharp. It lies over the screen's controls, which stay shown
+// beneath it, so the picture has the keyboard from the first moment (the grid under the screen takes no keys), and
+// clicks and assistive technologies pass it by.
 class ArrivalCover : public QWidget {
 public:
-    explicit ArrivalCover(QWidget* screen) : QWidget(screen) {
+    explicit ArrivalCover(QWidget* screen) : QWidget(screen), screen_(screen) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::NoFocus);
         AccessibleRole::hide(this);
-        picture_ = screen->grab();
+        setGeometry(screen->rect());
+        takePicture();
+    }
+    void setPart(double part) {
+        part_ = part;
+        update();
+    }
+    const QPixmap& picture() const { return picture_; }
+    // The screen's own ground and each of its controls in their order, all but this cover.
+    void takePicture() {
+        const double ratio = screen_->devicePixelRatioF();
+        QPixmap picture(screen_->size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Colours::stageBackground.color());
+        screen_->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        for (QObject* child : screen_->children()) {
+            auto* control = qobject_cast<QWidget*>(child);
+            if (!control || control == this || control->isWindow() || control->isHidden()) continue;
+            control->render(&picture, control->pos(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        picture_ = std::move(picture);
         // The blurred look is a small copy blurred once, drawn large under the sharp picture as that
         // picture fades in over it.
-        const double ratio = picture_.devicePixelRatio();
         const QSize small = (QSizeF(picture_.size()) / (kShrink * ratio)).toSize().expandedTo(QSize(1, 1));
         blurred_ = picture_.toImage()
                        .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         Blur::gaussian(blurred_, kBlurRadius / 2 / kShrink);
-        setGeometry(screen->rect());
-    }
-    void setPart(double part) {
-        part_ = part;
-        update();
     }
 
 protected:
@@ -84,6 +96,7 @@ protected:
 private:
     static constexpr double kShrink = 4;
     static constexpr double kBlurRadius = 6; // points, a deviation of half that
+    QWidget* screen_;
     QPixmap picture_;
     QImage blurred_;
     double part_ = 0;
@@ -95,6 +108,8 @@ FullView::FullView(std::string id, AppModel& model, Viewer& viewer, QWidget* par
     : QWidget(parent), id_(std::move(id)), model_(model), viewer_(viewer),
       canvas_(std::make_unique<FullCanvasModel>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    arrivalTick_.setInterval(16);
+    connect(&arrivalTick_, &QTimer::timeout, this, [this] { arrivalFrame(); });
     connect(&viewer_, &Viewer::itemsChanged, this, [this] { choose(); });
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::reading) choose();
@@ -217,15 +232,37 @@ void FullView::arrive() {
     cover_ = cover;
     cover->show();
     cover->raise();
-    auto* motion = new QVariantAnimation(this);
-    motion->setEasingCurve(easingCurve(TimingCurve::settle()));
-    motion->setDuration(140);
-    motion->setStartValue(0.0);
-    motion->setEndValue(1.0);
-    connect(motion, &QVariantAnimation::valueChanged, cover,
-            [cover](const QVariant& value) { cover->setPart(value.toDouble()); });
-    connect(motion, &QVariantAnimation::finished, this, [this] { delete cover_.data(); });
-    motion->start(QAbstractAnimation::DeleteWhenStopped);
+    if (canvasView_) arrivalDrawn_ = canvasView_->drawn();
+    arrival_.set(0);
+    arrival_.tweenTo(1, arrivalSeconds, TimingCurve::settle(), FrameClock::now());
+    arrivalTick_.start();
+}
+
+void FullView::arrivalFrame() {
+    auto* cover = static_cast<ArrivalCover*>(cover_.data());
+    const double now = FrameClock::now();
+    if (!cover || !arrival_.isMoving(now)) {
+        arrivalTick_.stop();
+        delete cover_.data();
+        return;
+    }
+    // The canvas has come to draw something else (its first picture, a decoded one, a film's next
+    // frame): the arrival is drawn from the screen as it stands now.
+    if (canvasView_) {
+        const FullCanvasView::Drawn drawn = canvasView_->drawn();
+        if (!(drawn == arrivalDrawn_)) {
+            arrivalDrawn_ = drawn;
+            cover->takePicture();
+        }
+    }
+    cover->setPart(arrival_.value(now));
+}
+
+double FullView::arrivalPart() const { return cover_ ? arrival_.value(FrameClock::now()) : 1; }
+
+QImage FullView::arrivalPicture() const {
+    const auto* cover = static_cast<const ArrivalCover*>(cover_.data());
+    return cover ? cover->picture().toImage() : QImage();
 }
 
 void FullView::paintEvent(QPaintEvent*) {

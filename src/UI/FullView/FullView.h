@@ -11,7 +11,11 @@
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/ViewerParts.h"
 
+#include "kit/design/Spring.h"
+
+#include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -47,8 +51,12 @@ public:
     // The page's text: "Opening…" or "That item is not in the library any more.".
     QString pageText() const;
     bool arrived() const { return arrived_; }
-    // Whether the arrival is being drawn over the screen (its controls stay shown beneath it).
+    // Whether the arrival is being drawn over the screen (its controls stay shown beneath it), how far
+    // it has come (1 once it has), and the picture of the screen its last frame was drawn from.
     bool arriving() const { return cover_ != nullptr; }
+    double arrivalPart() const;
+    QImage arrivalPicture() const;
+    static constexpr double arrivalSeconds = 0.14;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +68,7 @@ private:
     void choose();
     void place();
     void arrive();
+    void arrivalFrame();
 
     std::string id_;
     AppModel& model_;
@@ -73,8 +82,11 @@ private:
     QPointer<BackButton> back_;
     QPointer<QWidget> page_;
     bool arrived_ = false;
-    // The arrival, drawn over the screen while it runs.
+    // The arrival, drawn over the screen while it runs, a frame each tick of the frame clock.
     QPointer<QWidget> cover_;
+    MotionValue arrival_;
+    FullCanvasView::Drawn arrivalDrawn_; // what the canvas drew when the arrival's picture was taken
+    QTimer arrivalTick_;
 };
 
 } // namespace roza

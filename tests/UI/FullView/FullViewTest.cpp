@@ -450,6 +450,41 @@ TEST_F(ViewerTest, TheFullPictureFadesInOverTheThumbnail) {
     EXPECT_EQ(shown.layer.grab().toImage().pixelColor(QPoint(720, 450)), QColor(Qt::darkCyan));
 }
 
+// The full view arrives with the item's picture in it: a frame on the way in, once the canvas has
+// the picture, is drawn from the screen holding it, the picture scaled, blurred and fading in with
+// the rest, where the arrival moved an empty stage and the picture came in only as it ended.
+TEST_F(ViewerTest, TheFullViewArrivesWithTheItemsPictureInIt) {
+    readOnePicture();
+    const VirtualFrameClock clock;
+    const std::unique_ptr<LibraryMiddle> middle = shownMiddle();
+    viewer_->openFull("p");
+    FullView* full = middle->fullView();
+    ASSERT_TRUE(full && full->arriving());
+    ASSERT_TRUE(spinUntil([&] { return full->canvasView() && !full->canvasView()->picture().isNull(); }));
+    FrameClock::advance(FullView::arrivalSeconds / 2);
+    const QPoint centre(500, 350);
+    const auto holdsThePicture = [&] {
+        const QImage picture = full->arrivalPicture();
+        const QSize logical = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
+        return logical == QSize(1000, 700) &&
+               picture.pixelColor(centre * picture.devicePixelRatio()) == QColor(Qt::darkMagenta);
+    };
+    ASSERT_TRUE(spinUntil(holdsThePicture)) << "a frame on the way in holds the picture";
+    const double part = full->arrivalPart();
+    ASSERT_GT(part, 0);
+    ASSERT_LT(part, 1);
+    // The frame drawn: the picture faded in over the stage as far as the arrival has come.
+    const QColor drawn = full->grab().toImage().pixelColor(centre);
+    const QColor stage = Colours::stageBackground.color();
+    const QColor magenta(Qt::darkMagenta);
+    EXPECT_NE(drawn, stage);
+    EXPECT_LT(std::abs(drawn.green() - magenta.green()), std::abs(stage.green() - magenta.green()))
+        << drawn.name().toStdString() << " between " << stage.name().toStdString() << " and the picture";
+    FrameClock::advance(1);
+    EXPECT_TRUE(spinUntil([&] { return !full->arriving(); }));
+    EXPECT_EQ(full->arrivalPart(), 1);
+}
+
 TEST_F(ViewerTest, AStepToAPictureAlreadyInMemoryShowsItWholeInItsFirstFrame) {
     writePicture("files/p.png", 1600, 1000);
     writePicture("files/q.png", 1600, 1000, Qt::darkMagenta);
