@@ -870,19 +870,16 @@ TEST_F(ViewerTest, QuickLookCaptionAndWhatAssistiveTechnologiesHear) {
     QRectF caption = shown.layer.captionFrame();
     EXPECT_DOUBLE_EQ(caption.bottom(), 900 - 28);
     EXPECT_DOUBLE_EQ(caption.center().x(), 720);
-    // The view pill standing at the window's bottom, dimmed under the backdrop, lifts the caption off
-    // it: the words never lie on the switch, whose top is 16 + 32 above the window's bottom.
-    ASSERT_TRUE(spinUntil([&] { return shown.layer.askedArea().isEmpty(); })); // painted
-    auto* pill = new QWidget(&shown.window);
-    pill->setGeometry(680, 900 - 48, 80, 32);
-    BottomStack::shared().stand(pill, BottomStack::Standing::viewPill);
-    pill->show();
-    caption = shown.layer.captionFrame();
-    EXPECT_DOUBLE_EQ(caption.bottom(), 900 - 48 - 8);
-    EXPECT_FALSE(caption.intersects(QRectF(pill->geometry())));
-    EXPECT_TRUE(shown.layer.askedArea().intersects(caption.toAlignedRect())) << "drawn again where it now stands";
-    delete pill;
-    EXPECT_DOUBLE_EQ(shown.layer.captionFrame().bottom(), 900 - 28);
+    // 28 above the window's bottom whatever stands there dimmed under the backdrop: the view pill
+    // (16 + 32 above the bottom) or the selection bar lift it no higher.
+    for (const auto kind : {BottomStack::Standing::viewPill, BottomStack::Standing::selectionBar}) {
+        auto* standing = new QWidget(&shown.window);
+        standing->setGeometry(680, 900 - 48, 80, 32);
+        BottomStack::shared().stand(standing, kind);
+        standing->show();
+        EXPECT_DOUBLE_EQ(shown.layer.captionFrame().bottom(), 900 - 28);
+        delete standing;
+    }
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&shown.layer);
     ASSERT_TRUE(element);
     EXPECT_EQ(element->role(), QAccessible::Dialog);
