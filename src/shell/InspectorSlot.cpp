@@ -79,7 +79,7 @@ InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* pa
                 if (self) work();
             });
         },
-        [self] { return self && self->model_.inspectorOpen(); });
+        [self] { return self && self->shown(); });
     settling_->changed = [this](bool awake) { awakeChanged(awake); };
     view_->setAwake(settling_->itemPanelShown());
 
@@ -108,13 +108,24 @@ InspectorSlot::~InspectorSlot() = default;
 
 void InspectorSlot::setShown(bool shown, bool fadesOut) {
     shown_ = shown;
-    view_->setShown(shown);
-    settling_->setShown(shown);
+    showNow(fadesOut);
+}
+
+void InspectorSlot::setHeld(bool held) {
+    if (held_ == held) return;
+    held_ = held;
+    showNow(true); // the shell fades or collapses it, then it settles
+}
+
+void InspectorSlot::showNow(bool fadesOut) {
+    const bool there = shown();
+    view_->setShown(there);
+    settling_->setShown(there);
     // Without motion the panel simply goes (after its fade): nothing stays to settle, and it starts
     // afresh next time.
-    if (!shown && !fadesOut && IllustrationView::reduceMotion()) settling_->quietNow();
-    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
-    setAccessibleName(shown ? QStringLiteral("Inspector") : QString());
+    if (!there && !fadesOut && IllustrationView::reduceMotion()) settling_->quietNow();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !there);
+    setAccessibleName(there ? QStringLiteral("Inspector") : QString());
 }
 
 void InspectorSlot::awakeChanged(bool awake) { view_->setAwake(awake); }
@@ -128,7 +139,7 @@ void InspectorSlot::setFade(double opacity) {
 
 void InspectorSlot::place(double bodyWidth, double shownWidth, double currentWidth, double edgeX, double top,
                           double height) {
-    const bool shown = model_.inspectorOpen();
+    const bool shown = this->shown();
     // The reveal: the panel keeps its shown width, slides in from 6 points right and fades in as the
     // region opens, and the other way as it closes.
     const double progress = shownWidth > 0 ? std::clamp(currentWidth / shownWidth, 0.0, 1.0) : 0;

@@ -4,7 +4,8 @@
 // (the region narrows around it as it opens and closes, the panel sliding 6 points to the right and
 // fading as it collapses), draws the divider at its leading edge, owns the resize handle that lies 4
 // points over the body while the panel is open, and settles the panel 0.3 s after a close: until then
-// `itemPanelShown` stays true and the panel keeps its content. Main thread only.
+// `itemPanelShown` stays true and the panel keeps its content. While the Ask AI rail holds its place
+// the panel goes and settles as a closed one does. Main thread only.
 
 #include "UI/Inspector/PanelSections.h"
 #include "UI/Inspector/plain/PanelRules.h"
@@ -38,7 +39,12 @@ public:
     // The window's open flag changed. While closed, assistive technologies find nothing in the slot.
     // Without motion a closed panel settles at once, unless it fades out first (`fadedOut` then).
     void setShown(bool shown, bool fadesOut = false);
-    bool shown() const { return shown_; }
+    // The Ask AI rail holds the slot's place (or gives it back): the panel goes as it goes on a close,
+    // whatever the open flag, and settles while the rail stays; given back, it is as the flag has it.
+    void setHeld(bool held);
+    bool held() const { return held_; }
+    // Whether the panel is there: open, and its place not held by the rail.
+    bool shown() const { return shown_ && !held_; }
     // The plain fade that stands for the reveal without motion: the panel drawn at this opacity.
     void setFade(double opacity);
     double fade() const { return fadeShare_; }
@@ -52,6 +58,7 @@ public:
 
 private:
     void awakeChanged(bool awake);
+    void showNow(bool fadesOut);
 
     AppModel& model_;
     InspectorView* view_;
@@ -62,6 +69,7 @@ private:
     double progress_ = 1;
     std::unique_ptr<PanelSettling> settling_;
     bool shown_;
+    bool held_ = false;
 };
 
 } // namespace roza

@@ -60,11 +60,11 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     toolbarColumn_ = new ToolbarColumn(this);
     right_ = shellRegion(this, "rightSide");
     // The item panel fills the right side; its resize handle reaches over the body, so the shell holds it.
+    // The shell lays it out at its own share of the right side (place).
     inspector_ = new InspectorSlot(model_, this, right_);
-    right_->layout()->addWidget(inspector_);
     // The Ask AI rail takes the right side while it is open; its handle reaches over the body too.
     rightPanels_ = new RightPanels(model_, right_, this);
-    connect(rightPanels_, &RightPanels::changed, this, [this](bool animated) { moveRightSide(animated); });
+    connect(rightPanels_, &RightPanels::changed, this, [this](bool animated) { railChanged(animated); });
     handle_ = new ResizeHandle(
         {[this] { return model_.sidebarWidth(); }, [this](double w) { model_.setSidebarWidth(w); }}, {180, 320}, 200,
         "Resize sidebar", ResizeHandle::Grows::right, [this] { model_.saveSidebarWidth(); }, this);
@@ -109,6 +109,7 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     OverlayStack::place(toastView_, this, OverlayStack::Level::toasts); // under the welcome, when it shows
 
     rightWidth_.set(rightTarget());
+    slotWidth_.set(slotTarget());
     sidebarShown_.set(sidebarTarget());
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
@@ -117,10 +118,13 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
             // Faded out: the panel gives its width up at once and settles.
             fadingOut_ = false;
             rightWidth_.set(rightTarget());
+            slotWidth_.set(slotTarget());
             panelFade_.set(1);
             inspector_->fadedOut();
         }
-        if (!rightWidth_.isMoving(now) && !sidebarShown_.isMoving(now) && !panelFade_.isMoving(now)) tick_.stop();
+        if (!rightWidth_.isMoving(now) && !slotWidth_.isMoving(now) && !sidebarShown_.isMoving(now) &&
+            !panelFade_.isMoving(now))
+            tick_.stop();
         place();
     });
     connect(&model_, &AppModel::changed, this, &LibraryShell::modelChanged);
@@ -145,7 +149,12 @@ FullScreenWindowButtons& LibraryShell::windowButtons() const { return topBar_->b
 double LibraryShell::rightTarget() const {
     const double body = width() - (model_.sidebarCollapsed() ? 0 : model_.sidebarWidth());
     if (rightPanels_->railOpen()) return rightPanels_->railTarget(body);
-    if (!model_.inspectorOpen()) return 0;
+    return slotTarget();
+}
+
+double LibraryShell::slotTarget() const {
+    if (rightPanels_->railOpen() || !model_.inspectorOpen()) return 0;
+    const double body = width() - (model_.sidebarCollapsed() ? 0 : model_.sidebarWidth());
     return ShellLayout::inspectorShownWidth(body, model_.inspectorWidth());
 }
 
@@ -190,19 +199,50 @@ void LibraryShell::modelChanged(AppModel::Field field) {
     }
 }
 
-// Opening springs in, closing eases out; other changes of the width follow at once.
+namespace {
+
+// Opening springs in, closing eases out; other changes of a width follow at once.
+void moveWidth(MotionValue& width, double target, bool atOnce, double now) {
+    if (atOnce)
+        width.set(target);
+    else if (target > width.value(now))
+        width.springTo(target, SpringCurve{0.14, 1.0}, now);
+    else
+        width.tweenTo(target, 0.1, TimingCurve{0.2, 0, 0, 1}, now);
+}
+
+} // namespace
+
 void LibraryShell::moveRightSide(bool animated) {
-    const double target = rightTarget();
     const double now = FrameClock::now();
-    if (!animated || Kit::drawsStill() || IllustrationView::reduceMotion()) {
-        rightWidth_.set(target);
-    } else if (target > rightWidth_.value(now)) {
-        rightWidth_.springTo(target, SpringCurve{0.14, 1.0}, now);
-    } else {
-        rightWidth_.tweenTo(target, 0.1, TimingCurve{0.2, 0, 0, 1}, now);
-    }
-    if (rightWidth_.isMoving(now)) tick_.start();
+    const bool atOnce = !animated || Kit::drawsStill() || IllustrationView::reduceMotion();
+    moveWidth(rightWidth_, rightTarget(), atOnce, now);
+    // A panel fading out keeps its width until the fade is done; the tick then gives it up.
+    if (!fadingOut_) moveWidth(slotWidth_, slotTarget(), atOnce, now);
+    if (rightWidth_.isMoving(now) || slotWidth_.isMoving(now)) tick_.start();
     place();
+}
+
+void LibraryShell::railChanged(bool animated) {
+    const bool held = rightPanels_->railOpen();
+    if (held != inspector_->held()) {
+        // The rail takes the item panel's place, or gives it back: the panel goes or comes by its own
+        // reveal (collapsing as it slides 6 points and fades, over the rail), or without motion by a
+        // plain fade at its width. While the rail holds the place the panel settles as a closed one.
+        const double now = FrameClock::now();
+        const bool showing = slotWidth_.value(now) > 0;
+        inspector_->setHeld(held);
+        if (IllustrationView::reduceMotion() && !Kit::drawsStill()) {
+            if (held && showing) {
+                fadingOut_ = true;
+                panelFade_.tweenTo(0, 0.1, TimingCurve{0.2, 0, 0, 1}, now);
+                tick_.start();
+            } else if (!held && model_.inspectorOpen()) {
+                fadePanel(true);
+            }
+        }
+    }
+    moveRightSide(animated);
 }
 
 void LibraryShell::fadePanel(bool open) {
@@ -210,6 +250,7 @@ void LibraryShell::fadePanel(bool open) {
     if (open) {
         fadingOut_ = false;
         rightWidth_.set(rightTarget());
+        slotWidth_.set(slotTarget());
         if (panelFade_.value(now) >= 1) panelFade_.set(0);
         panelFade_.springTo(1, SpringCurve{0.14, 1.0}, now);
     } else {
@@ -236,7 +277,9 @@ void LibraryShell::foldSidebar() {
 
 void LibraryShell::resizeEvent(QResizeEvent*) {
     // The inspector's shown width depends on the body's; a window resize takes it at once.
-    if (!rightWidth_.isMoving(FrameClock::now()) && !fadingOut_) rightWidth_.set(rightTarget());
+    const double now = FrameClock::now();
+    if (!rightWidth_.isMoving(now) && !fadingOut_) rightWidth_.set(rightTarget());
+    if (!slotWidth_.isMoving(now) && !fadingOut_) slotWidth_.set(slotTarget());
     place();
 }
 
@@ -264,12 +307,16 @@ void LibraryShell::place() {
     right_->setGeometry(pixels(frames_.rightSide));
     right_->setVisible(frames_.rightSide.width() > 0);
     const double shownWidth = ShellLayout::inspectorShownWidth(frames_.bodyWidth, model_.inspectorWidth());
-    const bool railOpen = rightPanels_->railOpen();
-    inspector_->setVisible(!railOpen);
-    inspector_->setFade(panelFade_.value(FrameClock::now()));
-    inspector_->place(frames_.bodyWidth, shownWidth, railOpen ? 0 : frames_.rightSide.width(), frames_.rightSide.left(),
-                      frames_.rightSide.top(), frames_.rightSide.height());
+    // The panel's own share, at the leading edge of the right side; the rail, while it shows, fills
+    // the right side under it.
+    const double slot = std::min(std::round(slotWidth_.value(FrameClock::now())), frames_.rightSide.width());
     rightPanels_->place(frames_.bodyWidth, frames_.rightSide);
+    inspector_->setGeometry(0, 0, int(slot), int(std::lround(frames_.rightSide.height())));
+    inspector_->setVisible(slot > 0);
+    inspector_->setFade(panelFade_.value(FrameClock::now()));
+    inspector_->place(frames_.bodyWidth, shownWidth, slot, frames_.rightSide.left(), frames_.rightSide.top(),
+                      frames_.rightSide.height());
+    inspector_->raise();
     const QRectF edge = frames_.sidebarColumn;
     edgeLine_->setGeometry(pixels(QRectF(edge.right() - 1, edge.top(), 1, edge.height())));
     foldEdge_->setGeometry(pixels(QRectF(edge.right(), edge.top(), 1, edge.height())));

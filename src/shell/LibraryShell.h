@@ -64,6 +64,10 @@ public:
     // The right side's width as it will settle: the Ask AI rail's while it shows, else the
     // inspector's shown width while open, else 0.
     double rightTarget() const;
+    // The item panel's own share of the right side as it will settle: its shown width while it is
+    // open and the Ask AI rail does not hold its place, else 0. The panel lies over the rail while
+    // it goes from or comes to it.
+    double slotTarget() const;
     ResizeHandle& sidebarHandle() const { return *handle_; }
     // The bar that comes down from the screen's top in full screen, and its window buttons.
     FullScreenTopBar& fullScreenBar() const { return *topBar_; }
@@ -93,6 +97,8 @@ protected:
 private:
     void modelChanged(AppModel::Field field);
     void moveRightSide(bool animated);
+    // The Ask AI rail opened or closed (`animated`), or changed its width.
+    void railChanged(bool animated);
     // Without motion the item panel comes and goes with a plain fade, at its full width.
     void fadePanel(bool open);
     // The sidebar column's settled width, and its move there when the sidebar folds or opens.
@@ -124,6 +130,7 @@ private:
     ToastView* toastView_;
     ShellLayout frames_;
     MotionValue rightWidth_{0};
+    MotionValue slotWidth_{0};
     MotionValue panelFade_{1};
     bool fadingOut_ = false;
     MotionValue sidebarShown_{0};

@@ -22,13 +22,16 @@
 #include "shell/OverlayHostingView.h"
 #include "shell/ResizeHandle.h"
 #include "UI/Chat/ChatScreenModel.h"
+#include "UI/Inspector/InspectorView.h"
 #include "UI/Screens/Screens.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QEventLoop>
+#include <QGraphicsOpacityEffect>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
@@ -320,6 +323,106 @@ TEST_F(ShellTest, ToggleInspectorTakesTheSlotFromAskAI) {
     Command::perform(Command::toggleInspector);
     EXPECT_FALSE(model->inspectorOpen());
     Screens::shared().setChat(nullptr);
+}
+
+// How opaque the item panel is drawn.
+double panelOpacity(const InspectorSlot& slot) {
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(slot.view().graphicsEffect());
+    return effect ? effect->opacity() : 1;
+}
+
+// When the Ask AI rail takes the item panel's place the panel goes by its own reveal, collapsing over
+// the rail as it slides 6 points right and fades; while the rail holds the place it settles as a
+// closed panel, asleep and gone from assistive technologies; given back, it comes by the reveal again,
+// awake at once.
+TEST_F(ShellTest, TheRailTakesAndGivesBackThePanelsPlaceByItsReveal) {
+    shell->show();
+    auto chat = std::make_shared<ChatScreenModel>(model->prefs(), nullptr, ChatSessionStore::forChannel());
+    Screens::shared().setChat(chat);
+    struct ChatBack {
+        ~ChatBack() { Screens::shared().setChat(nullptr); }
+    } chatBack;
+    model->setInspectorOpen(true);
+    FrameClock::advance(1);
+    settle();
+    InspectorSlot& slot = shell->inspector();
+    ASSERT_EQ(slot.width(), 280);
+    ASSERT_TRUE(slot.itemPanelShown());
+
+    chat->setOpen(true);
+    EXPECT_TRUE(slot.held());
+    EXPECT_TRUE(slot.isVisible()) << "the panel is still there as the rail comes";
+    EXPECT_EQ(slot.width(), 280);
+    FrameClock::advance(0.02);
+    settle();
+    EXPECT_GT(slot.width(), 0);
+    EXPECT_LT(slot.width(), 280);
+    EXPECT_GT(slot.view().x(), 0);
+    EXPECT_LT(slot.view().x(), 6);
+    EXPECT_GT(panelOpacity(slot), 0);
+    EXPECT_LT(panelOpacity(slot), 1);
+    EXPECT_GT(slot.geometry().width(), 0);
+    EXPECT_TRUE(slot.itemPanelShown()) << "awake while it goes";
+    FrameClock::advance(1);
+    settle();
+    EXPECT_FALSE(slot.isVisible());
+    EXPECT_EQ(shell->frames().rightSide.width(), 340) << "the rail's own width";
+    EXPECT_TRUE(spinUntil([&] { return !slot.itemPanelShown(); })) << "settled as a closed panel";
+    EXPECT_FALSE(slot.view().awake());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&slot);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
+    EXPECT_TRUE(model->inspectorOpen()) << "the open flag stays as it was";
+
+    Command::perform(Command::toggleInspector); // the rail gives the place back
+    EXPECT_FALSE(chat->open());
+    EXPECT_FALSE(slot.held());
+    EXPECT_TRUE(slot.itemPanelShown()) << "awake at once";
+    EXPECT_TRUE(slot.view().awake());
+    FrameClock::advance(0.02);
+    settle();
+    EXPECT_GT(slot.width(), 0);
+    EXPECT_LT(slot.width(), 280);
+    EXPECT_GT(slot.view().x(), 0);
+    EXPECT_LT(panelOpacity(slot), 1);
+    FrameClock::advance(1);
+    settle();
+    EXPECT_EQ(slot.width(), 280);
+    EXPECT_EQ(slot.view().x(), 0);
+    EXPECT_EQ(panelOpacity(slot), 1);
+    EXPECT_FALSE(element->state().invisible);
+}
+
+// Under Reduce Motion the rail's taking the place is a plain fade of the panel at its width, over the
+// rail, which stands at its own width at once; the panel settles once faded.
+TEST_F(ShellTest, WithReduceMotionTheRailTakesThePanelsPlaceByAPlainFade) {
+    shell->show();
+    auto chat = std::make_shared<ChatScreenModel>(model->prefs(), nullptr, ChatSessionStore::forChannel());
+    Screens::shared().setChat(chat);
+    struct Back {
+        ~Back() {
+            Screens::shared().setChat(nullptr);
+            IllustrationView::setReduceMotion(false);
+        }
+    } back;
+    model->setInspectorOpen(true);
+    FrameClock::advance(1);
+    settle();
+    IllustrationView::setReduceMotion(true);
+    InspectorSlot& slot = shell->inspector();
+    chat->setOpen(true);
+    EXPECT_EQ(shell->frames().rightSide.width(), 340);
+    EXPECT_EQ(slot.width(), 280) << "at its width while it fades";
+    FrameClock::advance(0.05);
+    settle();
+    EXPECT_EQ(slot.width(), 280);
+    EXPECT_EQ(slot.view().x(), 0) << "no slide";
+    EXPECT_GT(slot.fade(), 0);
+    EXPECT_LT(slot.fade(), 1);
+    FrameClock::advance(1);
+    settle();
+    EXPECT_FALSE(slot.isVisible());
+    EXPECT_FALSE(slot.itemPanelShown()) << "settled once faded";
 }
 
 TEST_F(ShellTest, ShownTwiceRegistersOnce) {
