@@ -262,6 +262,9 @@ private:
 VideoBar::VideoBar(VideoState& state, std::function<void()> fullScreen, QWidget* parent)
     : QWidget(parent), state_(&state) {
     setAttribute(Qt::WA_Hover);
+    // A movement over the bar is one over the canvas too (mouseMoveEvent lets it on): without
+    // tracking here, Qt would end it at the bar, and the bar would go from under the pointer.
+    setMouseTracking(true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
@@ -377,7 +380,7 @@ bool VideoBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void VideoBar::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void VideoBar::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void VideoBar::mouseMoveEvent(QMouseEvent* event) { event->setAccepted(event->buttons() != Qt::NoButton); }
 void VideoBar::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void VideoBar::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 

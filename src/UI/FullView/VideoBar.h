@@ -39,6 +39,8 @@ public:
     double length() const { return length_; }
     bool muted() const { return muted_; }
     bool showBar() const { return showBar_; }
+    // Whether the bar's hide countdown runs (only while playing, after a reveal).
+    bool hidesSoon() const { return hideTimer_.isActive(); }
     bool stopped() const { return stopped_; }
     // The last frame the player drew, empty before the first.
     const QImage& frame() const { return frame_; }
@@ -118,7 +120,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Every press inside the bar is the bar's: its times, its padding and a button's corners neither
-    // play nor pause the video, zoom it or pan the picture under it.
+    // play nor pause the video, zoom it or pan the picture under it. A drag begun in it stays its own;
+    // a movement with no button held goes on to the canvas, which keeps the bar up.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -332,7 +332,8 @@ void mouseOnCanvas(QWidget& view, QEvent::Type type, QPoint at, Qt::MouseButtons
     QWidget* hit = view.childAt(at);
     QWidget* target = hit ? hit : &view;
     const QPointF global = view.mapToGlobal(QPointF(at));
-    QMouseEvent event(type, target->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
@@ -405,6 +406,32 @@ TEST_F(MediaTest, TheVideoBarKeepsThePressesInsideIt) {
     mouseOnCanvas(view, QEvent::MouseButtonPress, picture, Qt::LeftButton);
     mouseOnCanvas(view, QEvent::MouseButtonRelease, picture, Qt::NoButton);
     EXPECT_FALSE(view.video()->playing());
+}
+
+// The pointer moving over the bar's buttons and times is a movement over the canvas: it restarts the
+// bar's countdown while the video plays, as it does over the picture, so the bar never goes from
+// under a moving pointer.
+TEST_F(MediaTest, AMovementOverTheVideoBarKeepsItUp) {
+    const fs::path clip = test::makeClip(library_.root / "files", 640, 360);
+    ASSERT_FALSE(clip.empty());
+    FullCanvasView& view = canvas(item("video", clip.filename().string(), 640, 360));
+    runWork();
+    ASSERT_TRUE(view.video());
+    ASSERT_TRUE(view.videoBar());
+    view.video()->play();
+    ASSERT_TRUE(spinUntil([&] { return view.video()->playing(); }, 60000));
+    view.video()->revealBar();
+    ASSERT_TRUE(spinUntil([&] { return view.videoBar()->shown() == 1; }, 60000));
+    VideoBar& bar = *view.videoBar();
+    const QPoint barAt = bar.geometry().topLeft();
+    for (const QPoint at :
+         {bar.playButton()->geometry().center(), QPoint(bar.playButton()->geometry().right() + 8, bar.height() / 2)}) {
+        view.video()->holdBar(); // up, with no countdown
+        ASSERT_FALSE(view.video()->hidesSoon());
+        mouseOnCanvas(view, QEvent::MouseMove, barAt + at, Qt::NoButton);
+        EXPECT_TRUE(view.video()->hidesSoon()) << "the movement reached the canvas";
+        EXPECT_TRUE(view.video()->showBar());
+    }
 }
 
 // Full screen keeps the video's bar over the foot of the screen: a movement brings it up, it goes
