@@ -79,9 +79,7 @@ BoardCanvasModel::BoardCanvasModel(std::string board, std::filesystem::path root
     } else {
         mode_ = BoardCanvas::fileMode(state_.rest()).value_or(Mode::grid);
         camera_ = BoardCanvas::fileCamera(state_.rest());
-        std::optional<BoardCanvas::Camera> rounded;
-        if (camera_) rounded = roundedCamera(camera_->x, camera_->y, camera_->zoom);
-        CanvasViews::remember({mode_, rounded, 0}, state_.root(), state_.board(), state_.canWrite());
+        CanvasViews::remember({mode_, rememberedCamera(), 0}, state_.root(), state_.board(), state_.canWrite());
     }
     if (state_.canWrite()) noticeOutsideEdits();
 
@@ -120,8 +118,15 @@ bool BoardCanvasModel::saveAndWait(std::chrono::milliseconds most) {
 
 // --- Mode, camera and zoom ----------------------------------------------------------------------------------
 
+// The camera as the view memory keeps it: rounded, also one loaded from the canvas file or from a
+// view another writer remembered, so a mode switch never writes their fractions into the views file.
+std::optional<BoardCanvas::Camera> BoardCanvasModel::rememberedCamera() const {
+    if (!camera_) return std::nullopt;
+    return roundedCamera(camera_->x, camera_->y, camera_->zoom);
+}
+
 void BoardCanvasModel::remember() {
-    CanvasViews::remember({mode_, camera_, nowMillis()}, state_.root(), state_.board(), state_.canWrite());
+    CanvasViews::remember({mode_, rememberedCamera(), nowMillis()}, state_.root(), state_.board(), state_.canWrite());
 }
 
 void BoardCanvasModel::setMode(Mode mode) {

@@ -130,6 +130,7 @@ private:
     void toggleFit(std::optional<BoardCanvas::Point> at) override;
     void zoomToFit() override;
 
+    std::optional<BoardCanvas::Camera> rememberedCamera() const;
     void remember();
 
     BoardCanvasState state_;

@@ -109,6 +109,32 @@ TEST_F(CanvasModelTest, ModeAndCameraAreRememberedRoundedAndNeverTouchTheFile) {
     EXPECT_EQ(again->camera(), (BoardCanvas::Camera{12.3, -5, 0.751}));
 }
 
+// A camera another writer left (an earlier version's canvas file, a view remembered elsewhere) is
+// kept as it was loaded, and remembered rounded when the mode switches: the views file never takes
+// its fractions.
+TEST_F(CanvasModelTest, ACameraOfAnotherWriterIsRememberedRounded) {
+    library_.write("canvas/" + BoardCanvas::fileName("Board"),
+                   R"({"board":"Board","camera":{"x":12.34,"y":-5,"zoom":0.75125},"things":[],"version":1})");
+    CanvasViews::remember({Mode::grid, BoardCanvas::Camera{1.26, 2.34, 1.23456}, 5}, library_.root, "Other", true);
+    const struct {
+        const char* board;
+        BoardCanvas::Camera loaded;
+        BoardCanvas::Camera remembered;
+    } cases[] = {{"Board", {12.34, -5, 0.75125}, {12.3, -5, 0.751}},
+                 {"Other", {1.26, 2.34, 1.23456}, {1.3, 2.3, 1.235}}};
+    for (const auto& one : cases) {
+        auto model = open(one.board);
+        EXPECT_EQ(model->camera(), one.loaded) << one.board;
+        const auto atOpen = CanvasViews::view(library_.root, one.board);
+        ASSERT_TRUE(atOpen && atOpen->camera) << one.board;
+        EXPECT_EQ(*atOpen->camera, std::string(one.board) == "Board" ? one.remembered : one.loaded) << one.board;
+        model->setMode(Mode::canvas);
+        const auto switched = CanvasViews::view(library_.root, one.board);
+        ASSERT_TRUE(switched && switched->camera) << one.board;
+        EXPECT_EQ(*switched->camera, one.remembered) << one.board;
+    }
+}
+
 TEST_F(CanvasModelTest, AnUnreadableCanvasStaysInTheGridWithItsToast) {
     library_.write("canvas/" + BoardCanvas::fileName("Board"), "{ not json");
     auto model = open();
