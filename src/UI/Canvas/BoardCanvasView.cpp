@@ -192,7 +192,9 @@ void BoardCanvasView::settleCamera() {
     build(true);
     moving_ = false;
     refreshCards();
-    if (cameraPlaced_) model_.setCamera(camera_.offset.x, camera_.offset.y, camera_.zoom);
+    // Remembered after every settle, also before the camera was placed: a pan or zoom of an empty
+    // board is the camera the first thing added is seen through, not refitted away.
+    model_.setCamera(camera_.offset.x, camera_.offset.y, camera_.zoom);
 }
 
 void BoardCanvasView::startSettleTimer() { settleTimer_.start(); }

@@ -436,6 +436,32 @@ TEST_F(CanvasViewTest, WheelZoomStaysInRangeAndStepsSettleAtOnce) {
     EXPECT_EQ(view->camera().zoom, 1);
 }
 
+// An empty board with no remembered camera: a zoom or a pan is remembered as it settles, and the
+// first thing added is seen through that camera, not fitted away from it.
+TEST_F(CanvasViewTest, APanOrZoomOfAnEmptyBoardIsRememberedAndTheFirstNoteKeepsIt) {
+    show({});
+    grid = std::make_unique<GridController>();
+    grid->model = model.get();
+    canvas = std::make_unique<BoardCanvasModel>("Wall", home / "lib", true);
+    ASSERT_FALSE(canvas->camera());
+    view = std::make_unique<BoardCanvasView>(*canvas, *grid);
+    view->resize(1000, 800);
+    view->show();
+    view->zoomStep(false);
+    ASSERT_TRUE(canvas->camera()) << "the settle remembers the camera of an empty board";
+    const BoardCanvas::Camera zoomed = *canvas->camera();
+    EXPECT_EQ(zoomed.zoom, 0.75);
+    ASSERT_TRUE(state().addNote({500, 400}));
+    EXPECT_EQ(view->camera().zoom, 0.75);
+    EXPECT_EQ(view->camera().offset.x, zoomed.x);
+    EXPECT_EQ(view->camera().offset.y, zoomed.y);
+    EXPECT_FALSE(canvas->isFitted());
+    EXPECT_EQ(canvas->camera(), zoomed);
+    const auto remembered = CanvasViews::view(home / "lib", "Wall");
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(remembered->camera, zoomed);
+}
+
 TEST_F(CanvasViewTest, TheToolBarsContextRowFollowsTheToolAndThePicks) {
     open();
     CanvasTools tools(*canvas);
