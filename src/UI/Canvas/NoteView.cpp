@@ -101,6 +101,9 @@ void NoteEditor::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+    // While the words are typed the editor has the keys: one it does not take goes no further, so
+    // the canvas's key table (Ctrl+D, Ctrl+Shift+E, the tool letters) never acts under the caret.
+    event->accept();
 }
 
 void NoteEditor::paintEvent(QPaintEvent* event) {

@@ -281,6 +281,28 @@ TEST_F(CanvasViewTest, EscapeKeepsTheWordsAndAnUnchangedEditPushesNothing) {
     EXPECT_EQ(frameOf(note).h, 200); // a note keeps its size while typing
 }
 
+// While a note is typed into, the keys its editor does not take stay there: the canvas's key table
+// does not duplicate the note under the caret, and the edit goes on.
+TEST_F(CanvasViewTest, KeysTheEditorDoesNotTakeNeverReachTheCanvas) {
+    open();
+    const std::string note = add(BoardCanvas::noteThing("gold", "hi", {100, 100, 200, 200}));
+    doublePress({150, 150});
+    ASSERT_TRUE(view->editing());
+    NoteEditor* editor = view->noteViewOf(note)->editor();
+    ASSERT_TRUE(editor);
+    const std::size_t before = steps();
+    for (const auto& [qtKey, modifiers] :
+         {std::pair{Qt::Key_D, Qt::KeyboardModifiers(Qt::ControlModifier)},
+          std::pair{Qt::Key_D, Qt::KeyboardModifiers(Qt::MetaModifier)},
+          std::pair{Qt::Key_BracketRight, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, qtKey == Qt::Key_D ? "d" : "]");
+        QCoreApplication::sendEvent(editor, &press);
+    }
+    EXPECT_EQ(state().placed().size(), 1u);
+    EXPECT_EQ(steps(), before);
+    EXPECT_TRUE(view->editing()) << "the edit goes on";
+}
+
 // A note's words being edited follow a change of light and dark: the editor takes the ink of its
 // kind afresh at each paint.
 TEST_F(CanvasViewTest, TheWordsBeingEditedFollowAChangeOfLightAndDark) {
