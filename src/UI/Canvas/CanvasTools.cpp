@@ -1,5 +1,6 @@
 #include "UI/Canvas/CanvasTools.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/Fade.h"
 #include "kit/Kit.h"
@@ -30,7 +31,9 @@ constexpr NoteColor kColours[] = {NoteColor::paper, NoteColor::gold,    NoteColo
 class ToolRow : public QWidget {
 public:
     ToolRow(const QString& label, QWidget* parent) : QWidget(parent) {
+        // One labelled element that holds the row's buttons, as the window's other bars are.
         setAccessibleName(label);
+        AccessibleRole::set(this, QAccessible::Grouping);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(4, 4, 4, 4);
         row->setSpacing(2);

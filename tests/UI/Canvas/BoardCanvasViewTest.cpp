@@ -11,6 +11,7 @@
 #include "support/InkFollows.h"
 #include "support/QtApp.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
@@ -501,6 +502,32 @@ TEST_F(CanvasViewTest, TheToolBarsContextRowFollowsTheToolAndThePicks) {
     CanvasTools::useTool(Tool::select, *canvas);
     EXPECT_EQ(canvas->tool(), Tool::select);
     EXPECT_EQ(tools.context(), CanvasTools::Context::none);
+}
+
+// Each row of the tool bar is one element that a screen reader meets, in the group role, named
+// by its label and holding its buttons.
+TEST_F(CanvasViewTest, EachRowOfTheToolBarIsOneNamedGroupOfItsButtons) {
+    open();
+    CanvasTools tools(*canvas);
+    tools.show();
+    const auto group = [](QWidget* row, const char* name, int buttons) {
+        ASSERT_TRUE(row) << name;
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(element) << name;
+        EXPECT_EQ(element->role(), QAccessible::Grouping) << name;
+        EXPECT_EQ(element->text(QAccessible::Name), QString(name));
+        EXPECT_EQ(element->childCount(), buttons) << name;
+    };
+    group(tools.toolRow(), "Canvas tools", 8);
+    const struct {
+        Tool tool;
+        const char* name;
+        int buttons;
+    } rows[] = {{Tool::note, "Note colour", 6}, {Tool::shape, "Shape", 2}, {Tool::pen, "Pen", 2}};
+    for (const auto& row : rows) {
+        canvas->setTool(row.tool);
+        group(tools.contextRow(), row.name, row.buttons);
+    }
 }
 
 namespace {
