@@ -8,6 +8,7 @@
 #include "intake/Importer.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "UI/BoardImport/plain/BoardImportFlow.h"
 
 #include <set>
 
@@ -19,12 +20,12 @@ std::optional<std::string> linkFromText(std::string_view text) {
     for (std::size_t at = 0; at < word.size();)
         if (isWhiteSpace(decodeUtf8At(word, at))) return std::nullopt;
     std::string link;
-    if (const auto separator = word.find("://"); separator != std::string::npos) {
-        // Only a web scheme stands before the separator, in any letter case: a "www." host that
-        // carries another address further on is no address of its own.
-        const std::string scheme = asciiLowercased(std::string_view(word).substr(0, separator));
-        if (scheme != "http" && scheme != "https") return std::nullopt;
-        link = scheme + word.substr(separator);
+    if (word.find("://") != std::string::npos) {
+        // The paste reader's test: an http or https scheme, or a "www." host that may carry another
+        // address further on (a redirect's "?u=https://…"), which the host test below then reads.
+        auto normal = BoardImportFlow::normalizeWebLink(word);
+        if (!normal) return std::nullopt;
+        link = std::move(*normal);
     } else {
         link = "https://" + word;
     }

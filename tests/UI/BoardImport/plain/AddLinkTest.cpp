@@ -31,9 +31,10 @@ TEST(AddLinkTest, theLinkTestTakesOneWebAddressWithOrWithoutItsScheme) {
         {"file:///a", std::nullopt},
         {"a.", std::nullopt},
         {"https://", std::nullopt},
-        // A separator further on: only a web scheme before it makes an address.
-        {"www.a.co/?u=https://b.co", std::nullopt},
-        {"WWW.a.co/r?to=http://b.io/x", std::nullopt},
+        // A separator further on: a "www." host is still an address, any other text without a web
+        // scheme in front is not.
+        {"www.a.co/?u=https://b.co", "https://www.a.co/?u=https://b.co"},
+        {"WWW.a.co/r?to=http://b.io/x", "https://WWW.a.co/r?to=http://b.io/x"},
         {"a.co/go?next=https://b.co", std::nullopt},
         {"Https://a.co/?u=https://b.co", "https://a.co/?u=https://b.co"},
         {"www.a.co/x?u=b.co", "https://www.a.co/x?u=b.co"},
