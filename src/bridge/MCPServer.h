@@ -99,7 +99,8 @@ public:
     // or "thumbs" folder (a library from a shared folder may hold links that point anywhere).
     static std::optional<std::filesystem::path> fileInLibrary(const std::filesystem::path& root,
                                                               const std::filesystem::path& file);
-    // The most bytes of an icon's file read out as text.
+    // The most bytes of an icon's file read for its markup: far more than the 20,000 characters an
+    // answer gives of it, so a larger file is read only that far and answered cut.
     static constexpr std::uintmax_t kMostIconBytes = 1024 * 1024;
     // The bound of a whole answer. A library from a shared folder can hold texts of any size, and the
     // relay reads at most 64 MiB of an answer (MCPStdio) before it gives the answer up: a list of

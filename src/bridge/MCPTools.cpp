@@ -18,6 +18,7 @@
 #include "prefs/Channel.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,25 @@ std::string cut(std::string_view text, std::size_t count) {
 }
 
 JSONValue text(std::string value) { return JSONValue::string(std::move(value)); }
+
+// An icon's markup as UTF-8 text: the whole file, or of a longer one its first kMostIconBytes cut
+// back to a whole character (`whole` then false); none when it cannot be read or is no UTF-8 text.
+std::optional<std::string> iconMarkup(const fs::path& file, bool& whole) {
+    const int fd = openRegularFile(file);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    const bool read = readOpenedInto(fd, bytes, 0, MCPServer::kMostIconBytes + 1);
+    ::close(fd);
+    if (!read) return std::nullopt;
+    whole = bytes.size() <= MCPServer::kMostIconBytes;
+    if (!whole) {
+        std::size_t end = MCPServer::kMostIconBytes;
+        while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
+        bytes.resize(end);
+    }
+    if (!isValidUtf8(bytes)) return std::nullopt;
+    return bytes;
+}
 
 JSONValue texts(const std::vector<std::string>& values) {
     JSONValue::Array array;
@@ -408,18 +428,18 @@ JSONValue MCPServer::viewItem(const LibraryItem& item, const LibraryReading& rea
     const std::string nothingToShow = label + ". There is no picture of this save to show; get_item has its details.";
     // Nothing drawn from a file that is a link out of the library is shown, its thumbnails included.
     if (item.fileLeavesLibrary(root)) return textResult(nothingToShow);
-    if (item.kind == "icon" && !item.file.empty()) {
-        std::error_code error;
-        if (const auto file = fileInLibrary(root, item.filePath(root));
-            file && fs::file_size(*file, error) <= kMostIconBytes && !error) {
-            if (auto svg = readFile(*file); svg && isValidUtf8(*svg)) {
+    if (item.kind == "icon" && !item.file.empty())
+        if (const auto file = fileInLibrary(root, item.filePath(root))) {
+            bool whole = true;
+            if (const auto svg = iconMarkup(*file, whole)) {
+                std::string shown = cut(*svg, 20000);
+                if (!whole && shown.size() == svg->size()) shown += "\u2026"; // the file goes on past what was read
                 JSONValue::Array content;
                 content.push_back(textBlock(label));
-                content.push_back(textBlock(cut(*svg, 20000)));
+                content.push_back(textBlock(std::move(shown)));
                 return JSONValue::object(JSONObject::fromMembers({{"content", JSONValue::array(std::move(content))}}));
             }
         }
-    }
     std::optional<std::string> chosen = reading.thumbPath(item);
     if (!chosen && item.rare().previewImage) chosen = reading.thumbFilePath(*item.rare().previewImage);
     if (!chosen && item.kind == "image" && !item.file.empty()) chosen = item.filePath(root);

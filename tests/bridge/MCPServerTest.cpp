@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "base/Text.h"
 #include "intake/Importer.h"
 #include "intake/LinkPreviews.h"
 #include "intake/LiveWeb.h"
@@ -498,6 +499,45 @@ TEST_F(MCP, viewItemHandsOverAJPEGOrSaysThereIsNoPicture) {
     EXPECT_FALSE(isError(font));
     EXPECT_EQ(resultText(font),
               "Sans \u2014 font. There is no picture of this save to show; get_item has its details.");
+}
+
+// An icon's markup larger than what is read of it is still answered as text: its start, cut to
+// 20,000 characters, never through a character; a file that is no UTF-8 text in that start gets
+// the picture answer.
+TEST_F(MCP, viewItemOfALargeIconAnswersTheStartOfItsMarkup) {
+    const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\"><desc>";
+    std::string large = head + std::string(MCPServer::kMostIconBytes - head.size() - 1, 'a') + "\u00e9" +
+                        std::string(4096, 'b') + "</desc></svg>";
+    library_.write("files/large.svg", large);
+    std::string pad = head + "x"; // odd: the read's end falls inside a character
+    while (pad.size() < MCPServer::kMostIconBytes + 10) pad += "\u00e9";
+    library_.write("files/accents.svg", pad);
+    library_.write("files/broken.svg", head + std::string(MCPServer::kMostIconBytes, '\xff'));
+    edit([&](Manifest& manifest) {
+        for (const char* name : {"large", "accents", "broken"}) {
+            LibraryItem icon;
+            icon.id = name;
+            icon.kind = "icon";
+            icon.title = name;
+            icon.file = std::string(name) + ".svg";
+            manifest.items.push_back(icon);
+        }
+    });
+    const auto markup = [&](const std::string& id) -> std::string {
+        const JSONValue view = call("view_item", "{\"id\":\"" + id + "\"}");
+        const JSONValue::Array& content = *view.valueForKey("content")->arrayValue();
+        if (content.size() != 2 || !content[1].valueForKey("text")) return "<no markup>";
+        return *content[1].valueForKey("text")->stringValue();
+    };
+    const std::string cutLarge = markup("large");
+    EXPECT_EQ(cutLarge, large.substr(0, 20000) + "\u2026");
+    const std::string cutAccents = markup("accents");
+    EXPECT_TRUE(isValidUtf8(cutAccents));
+    EXPECT_EQ(characterCount(cutAccents), 20001u) << "20,000 characters and the ellipsis";
+    EXPECT_EQ(cutAccents.substr(0, head.size()), head);
+    EXPECT_EQ(markup("broken"), "<no markup>");
+    EXPECT_NE(resultText(call("view_item", R"({"id":"broken"})")).find("There is no picture of this save to show"),
+              std::string::npos);
 }
 
 // A library from a shared folder may hold links in "files" and "thumbs" that point anywhere: nothing
