@@ -122,10 +122,13 @@ ChatComposer::~ChatComposer() = default;
 
 bool ChatComposer::typing() const { return field_->hasFocus(); }
 
-QRectF ChatComposer::bar() const {
-    const double width = std::min<double>(this->width(), mostWidth);
-    return QRectF((this->width() - width) / 2, (height() - barHeight) / 2, width, barHeight);
+QRectF ChatComposer::barIn(const QRectF& offered) {
+    const double width = std::min(offered.width(), mostWidth);
+    return QRectF(offered.left() + (offered.width() - width) / 2, offered.top() + (offered.height() - barHeight) / 2,
+                  width, barHeight);
 }
+
+QRectF ChatComposer::bar() const { return barIn(QRectF(rect())); }
 
 void ChatComposer::send() { model_.send(field_->text().toStdString()); }
 

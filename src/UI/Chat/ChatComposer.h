@@ -50,7 +50,10 @@ public:
     PanelButton* dictateButton() const { return dictate_; }
     PanelButton* sendButton() const { return send_; }
     bool typing() const;
-    // The bar's frame inside the composer: at most 600 wide, centred.
+    // The bar's frame in the room the rail offers it: at most 600 wide, centred. The composer is
+    // placed on it, so what it reports and takes clicks on is the bar and nothing beside it.
+    static QRectF barIn(const QRectF& offered);
+    // The bar's frame inside the composer: the whole of it.
     QRectF bar() const;
 
     // Sends what the field holds (Return, the send button or its stop).

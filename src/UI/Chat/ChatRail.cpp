@@ -206,9 +206,9 @@ void ChatRail::place() {
     double bottom = height;
     if (parts_.bottom) {
         const double block = parts_.composerTop + ChatComposer::barHeight + 8;
-        composer_->setGeometry(
-            QRectF(8, bottom - block + parts_.composerTop, std::max(0.0, width - 16), ChatComposer::barHeight)
-                .toRect());
+        composer_->setGeometry(ChatComposer::barIn(QRectF(8, bottom - block + parts_.composerTop,
+                                                          std::max(0.0, width - 16), ChatComposer::barHeight))
+                                   .toRect());
         bottom -= block;
         if (parts_.starters) {
             const double starters = ChatStarters::blockHeight();

@@ -6,6 +6,7 @@
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "support/KitClock.h"
+#include "UI/Chat/ChatComposer.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Toolbar/ToolbarIconButton.h"
 
@@ -106,4 +107,22 @@ TEST_F(ChatRailTest, aHeaderButtonsPlateEasesIntoItsHoverFill) {
     QApplication::sendEvent(close(), &leave);
     close()->grab();
     EXPECT_EQ(close()->shownLook().fill, &Colours::fillRest);
+}
+
+// The composer is its bar: at most 600 points wide and centred in a wider rail, so the frame it
+// reports and the place that takes its clicks are what is drawn.
+TEST_F(ChatRailTest, theComposerIsItsBarAtMost600PointsWideAndCentred) {
+    chat.preset({}, ChatPhase::ready);
+    ChatComposer* composer = rail.composer();
+    ASSERT_TRUE(composer->isVisible());
+    const struct {
+        int railWidth;
+        QRect frame;
+    } cases[] = {{340, QRect(8, 0, 324, 36)}, {616, QRect(8, 0, 600, 36)}, {1000, QRect(200, 0, 600, 36)}};
+    for (const auto& one : cases) {
+        rail.resize(one.railWidth, 700);
+        const QRect frame = composer->geometry();
+        EXPECT_EQ(QRect(frame.x(), 0, frame.width(), frame.height()), one.frame) << one.railWidth;
+        EXPECT_EQ(composer->bar(), QRectF(composer->rect())) << one.railWidth;
+    }
 }
