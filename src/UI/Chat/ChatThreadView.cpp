@@ -340,7 +340,26 @@ void ChatThreadView::refresh() {
 
 double ChatThreadView::reach() const { return std::max(1, scroll_->viewport()->height()); }
 
-void ChatThreadView::relayout() {
+ChatThreadView::Place ChatThreadView::place() const {
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    if (bubbles_.empty() || bar->value() >= bar->maximum()) return {};
+    std::size_t row = 0;
+    while (row + 1 < bubbles_.size() && bubbles_[row]->geometry().bottom() < bar->value()) ++row;
+    return {false, row, bubbles_[row]->geometry().top() - bar->value()};
+}
+
+void ChatThreadView::keep(const Place& place) {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setRange(0, std::max(0, content_->height() - scroll_->viewport()->height()));
+    if (place.atEnd || place.row >= bubbles_.size())
+        bar->setValue(bar->maximum());
+    else
+        bar->setValue(bubbles_[place.row]->geometry().top() - place.offset);
+}
+
+void ChatThreadView::relayout() { layOut(Place{}); }
+
+void ChatThreadView::layOut(const Place& place) {
     if (!isVisible()) return; // laid out when shown, at the width it is shown at
     const double width = this->width();
     // From the end up: what the end of the thread shows, and a view's height above it, is measured.
@@ -354,10 +373,10 @@ void ChatThreadView::relayout() {
     }
     measuring_ = true; // everything near the end is measured already
     placeRows(sizes);
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    bar->setRange(0, std::max(0, content_->height() - scroll_->viewport()->height()));
-    bar->setValue(bar->maximum());
+    keep(place);
     measuring_ = false;
+    // A reader kept further up may stand among rows that only have an estimate.
+    if (!place.atEnd) measureShown();
     forgetFar();
 }
 
@@ -417,21 +436,20 @@ void ChatThreadView::measureShown() {
         }
         if (!changed) break;
         // Keep the first row in view where it is, or the end at the end.
-        const bool atEnd = bar->value() >= bar->maximum();
-        std::size_t anchor = 0;
-        while (anchor + 1 < bubbles_.size() && bubbles_[anchor]->geometry().bottom() < bar->value()) ++anchor;
-        const int offset = bubbles_.empty() ? 0 : bubbles_[anchor]->geometry().top() - bar->value();
+        const Place kept = place();
         placeRows(sizes);
-        bar->setRange(0, std::max(0, content_->height() - scroll_->viewport()->height()));
-        bar->setValue(atEnd || bubbles_.empty() ? bar->maximum() : bubbles_[anchor]->geometry().top() - offset);
+        keep(kept);
     }
     measuring_ = false;
     forgetFar();
 }
 
 void ChatThreadView::resizeEvent(QResizeEvent*) {
+    // A new size scrolls nothing: a reader at the end stays at the end, one further up keeps the
+    // row they read where it stood. Only the shown chat's changes bring the end into view.
+    const Place kept = place();
     scroll_->setGeometry(rect());
-    relayout();
+    layOut(kept);
 }
 
 void ChatThreadView::showEvent(QShowEvent*) { relayout(); }

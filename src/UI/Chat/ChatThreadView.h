@@ -168,6 +168,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Where the reader is: at the end, or with the first row in view standing `offset` points from
+    // the view's top.
+    struct Place {
+        bool atEnd = true;
+        std::size_t row = 0;
+        int offset = 0;
+    };
+    Place place() const;
+    // Scrolls back to that place once the rows were placed again.
+    void keep(const Place& place);
+    // Lays the rows out again at the present width, keeping that place.
+    void layOut(const Place& place);
     // Places the rows at these sizes (one per bubble) and sizes the content.
     void placeRows(const std::vector<QSizeF>& sizes);
     // How far above and below the view a bubble is measured: one view's height.

@@ -144,6 +144,27 @@ TEST(ChatThreadView, aNewWidthLaysOutOnlyWhatTheEndShowsAndTheRestAsItComesIntoV
         EXPECT_EQ(bubbles[k]->geometry(), whole.view->bubbles()[k]->geometry()) << "bubble " << k;
 }
 
+// A reader scrolled up stays where they read when the thread changes size (the rail's handle, the
+// window): the row at the view's top keeps its place; a change of the chat still brings the end.
+TEST(ChatThreadView, aNewSizeKeepsAReaderScrolledUpWhereTheyRead) {
+    LongThread thread;
+    const auto bubbles = thread.view->bubbles();
+    const int middle = thread.bar()->maximum() / 2;
+    thread.bar()->setValue(middle);
+    std::size_t top = 0;
+    while (bubbles[top]->geometry().bottom() < thread.bar()->value()) ++top;
+    const int offset = bubbles[top]->geometry().top() - thread.bar()->value();
+    for (const QSize size : {QSize(360, 650), QSize(360, 500), QSize(308, 650)}) {
+        thread.view->resize(size);
+        EXPECT_LT(thread.bar()->value(), thread.bar()->maximum()) << size.width() << "×" << size.height();
+        EXPECT_EQ(bubbles[top]->geometry().top() - thread.bar()->value(), offset)
+            << size.width() << "×" << size.height();
+        EXPECT_TRUE(bubbles[top]->measuredIn(size.width()));
+    }
+    thread.view->refresh(); // what a change of the shown chat does
+    EXPECT_EQ(thread.bar()->value(), thread.bar()->maximum()) << "a change of the chat brings the end into view";
+}
+
 TEST(ChatThreadView, bubblesFarFromTheViewLetGoOfTheirKeptPainting) {
     LongThread thread;
     const auto bubbles = thread.view->bubbles();
