@@ -5,6 +5,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/ScrollThumb.h"
+#include "model/AppModel.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/FoundStrip.h"
 #include "UI/Chat/TypingDots.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 
 namespace roza {
@@ -306,6 +308,11 @@ ChatThreadView::ChatThreadView(ChatScreenModel& chat, AppModel& model, QWidget* 
         if (field == F::sessions || field == F::currentId || field == F::streaming) refresh();
     });
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { measureShown(); });
+    // The found tiles follow the library: the chat shown at launch is made before it is read, and a
+    // later reading may rename, remove or bring back an item.
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::reading) followLibrary();
+    });
     refresh();
 }
 
@@ -336,6 +343,20 @@ void ChatThreadView::refresh() {
     }
     dots_->setVisible(showsDots());
     relayout();
+}
+
+void ChatThreadView::followLibrary() {
+    std::vector<FoundStrip*> strips;
+    std::set<std::string> ids;
+    for (ChatBubble* bubble : bubbles_)
+        if (FoundStrip* strip = bubble->strip()) {
+            strips.push_back(strip);
+            ids.merge(strip->ids());
+        }
+    if (strips.empty()) return;
+    // One pass over the library for every strip of the thread.
+    const FoundStrip::Found found = FoundStrip::libraryItems(model_, ids);
+    for (FoundStrip* strip : strips) strip->followLibrary(found);
 }
 
 double ChatThreadView::reach() const { return std::max(1, scroll_->viewport()->height()); }

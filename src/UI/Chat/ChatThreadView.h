@@ -153,6 +153,9 @@ public:
 
     // Reads the shown chat again and lays the thread out (every message change and streaming change).
     void refresh();
+    // Gives the found tiles of every answer their items and the reading of the moment (every new
+    // reading of the library).
+    void followLibrary();
     // Lays the rows out again at the present width, then scrolls to the end; a thread not shown
     // lays out nothing until it is. Only the bubbles that
     // the end of the thread shows, and as much again above them, are measured at a new width; the

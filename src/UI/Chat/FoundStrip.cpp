@@ -52,23 +52,42 @@ void FoundStrip::setItems(const std::vector<JSONValue>& items) {
     items_ = std::move(shown);
     for (FoundTile* tile : tiles_) delete tile;
     tiles_.clear();
-    // The library's items with the stored ids, found in one pass.
-    std::map<std::string, std::shared_ptr<const LibraryItem>> found;
-    for (const JSONValue& stored : items_) found.emplace(FoundTileText::idOf(stored), nullptr);
-    std::size_t missing = found.size();
-    for (const LibraryItem& item : model_.items()) {
-        if (missing == 0) break;
-        const auto at = found.find(item.id);
-        if (at == found.end() || at->second) continue;
-        at->second = std::make_shared<const LibraryItem>(item);
-        --missing;
-    }
+    std::set<std::string> ids;
+    for (const JSONValue& stored : items_) ids.insert(FoundTileText::idOf(stored));
+    Found found = libraryItems(model_, ids);
     for (const JSONValue& stored : items_) {
         auto* tile = new FoundTile(model_, stored, found[FoundTileText::idOf(stored)], model_.reading(), this);
         layout_->addWidget(tile);
         tiles_.push_back(tile);
     }
     updateGeometry();
+}
+
+FoundStrip::Found FoundStrip::libraryItems(const AppModel& model, const std::set<std::string>& ids) {
+    Found found;
+    for (const std::string& id : ids) found.emplace(id, nullptr);
+    std::size_t missing = found.size();
+    for (const LibraryItem& item : model.items()) {
+        if (missing == 0) break;
+        const auto at = found.find(item.id);
+        if (at == found.end() || at->second) continue;
+        at->second = std::make_shared<const LibraryItem>(item);
+        --missing;
+    }
+    return found;
+}
+
+std::set<std::string> FoundStrip::ids() const {
+    std::set<std::string> ids;
+    for (const FoundTile* tile : tiles_) ids.insert(tile->id());
+    return ids;
+}
+
+void FoundStrip::followLibrary(const Found& found) {
+    for (FoundTile* tile : tiles_) {
+        const auto at = found.find(tile->id());
+        tile->setLibrary(at == found.end() ? nullptr : at->second, model_.reading());
+    }
 }
 
 QSizeF FoundStrip::sizeFor(double width) const {
@@ -94,14 +113,27 @@ FoundTile::FoundTile(AppModel& model, JSONValue stored, std::shared_ptr<const Li
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
     id_ = FoundTileText::idOf(stored_);
+    AccessibleRole::set(this, QAccessible::Button, {[this] { open(); }});
+    if (!Kit::drawsStill()) tooltip_ = new TooltipAnchor(this, std::nullopt, std::nullopt);
+    readWords();
+}
+
+void FoundTile::readWords() {
     title_ = FoundTileText::titleOf(stored_, item_.get());
     kind_ = FoundTileText::kindOf(stored_, item_.get());
     glyph_ = FoundTileText::glyphOf(title_, kind_);
     setAccessibleName(title_.empty() ? QStringLiteral("Item") : QString::fromStdString(title_));
-    AccessibleRole::set(this, QAccessible::Button, {[this] { open(); }});
-    if (!Kit::drawsStill())
-        tooltip_ = new TooltipAnchor(
-            this, title_.empty() ? std::nullopt : std::optional(QString::fromStdString(title_)), std::nullopt);
+    if (tooltip_)
+        tooltip_->update(title_.empty() ? std::nullopt : std::optional(QString::fromStdString(title_)), std::nullopt);
+}
+
+void FoundTile::setLibrary(std::shared_ptr<const LibraryItem> item, std::optional<LibraryReading> reading) {
+    item_ = std::move(item);
+    reading_ = std::move(reading);
+    readWords();
+    face_.reset();
+    update();
+    if (isVisible()) loadPicture();
 }
 
 FoundTile::~FoundTile() {
@@ -115,9 +147,9 @@ void FoundTile::open() {
 }
 
 void FoundTile::loadPicture() {
-    if (loaded_) return;
+    // A tile made before the library was read (the chat shown at launch) loads once it has both.
+    if (loaded_ || picture_ || !item_ || !reading_) return;
     loaded_ = true;
-    if (picture_ || !item_ || !reading_) return;
     std::vector<std::string> sources;
     if (kind_ == "image" || kind_ == "video") {
         for (const auto& path : {reading_->gridThumbPath(*item_), reading_->thumbPath(*item_)})

@@ -16,8 +16,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,19 @@ public:
     FoundStrip(AppModel& model, QWidget* parent = nullptr);
     ~FoundStrip() override;
 
+    // The library's items with the stored ids, found in one pass over the window model's items:
+    // an id the library no longer has maps to none.
+    using Found = std::map<std::string, std::shared_ptr<const LibraryItem>>;
+    static Found libraryItems(const AppModel& model, const std::set<std::string>& ids);
+
     // The found items as stored with the answer; the tiles are made again only when they changed.
     void setItems(const std::vector<JSONValue>& items);
     const std::vector<FoundTile*>& tiles() const { return tiles_; }
+    // The stored ids of the tiles.
+    std::set<std::string> ids() const;
+    // A new reading of the library: each tile takes its item (from `found`, which holds every id
+    // of the strip) and the reading of the moment.
+    void followLibrary(const Found& found);
 
     // The strip's size laid out in this width.
     QSizeF sizeFor(double width) const;
@@ -79,8 +91,12 @@ public:
 
     // The click: selects and focuses the item and notes it as recent.
     void open();
-    // Loads the picture, once (the first time the tile shows).
+    // Loads the picture, once it has an item and a reading to find it by (the first time it shows
+    // with them).
     void loadPicture();
+    // The library's item with the stored id (none when it has none) and its reading, of a new
+    // reading; a tile on screen still without its picture loads it.
+    void setLibrary(std::shared_ptr<const LibraryItem> item, std::optional<LibraryReading> reading);
 
     QSize sizeHint() const override { return {int(kSide + 2 * kMargin), int(kSide + 2 * kMargin)}; }
     // The face's square in the tile.
@@ -96,6 +112,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The words and glyph drawn for the stored value and the item.
+    void readWords();
     void setHover(bool hover);
     void changeEvent(QEvent* event) override;
 

@@ -3,11 +3,14 @@
 #include "base/Environment.h"
 #include "chat/ChatScreenState.h"
 #include "kit/ScrollThumb.h"
+#include "library/LibraryReading.h"
+#include "library/Manifest.h"
 #include "library/TempLibrary.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "support/FocusHeard.h"
 #include "support/QtApp.h"
+#include "support/TestPictures.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/FoundStrip.h"
 
@@ -263,4 +266,50 @@ TEST(FoundStrip, eachTileIsAButtonWhosePressSelectsItsItem) {
     ASSERT_NE(tile->actionInterface(), nullptr);
     tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(app.selection(), std::set<std::string>{"i2"});
+}
+
+// The chat shown at launch is made before the library is read: its found tiles take their items,
+// words and pictures once the reading comes, and follow each reading after it.
+TEST(FoundStrip, tilesMadeBeforeTheLibraryIsReadFollowItsReadings) {
+    qtApp();
+    TempLibrary folder;
+    Environment::Override secrets{"ROZA_SECRETS_FILE", (folder.root / "secrets.json").string()};
+    std::shared_ptr<Prefs> prefs = Prefs::open(folder.root / "prefs.json");
+    ChatScreenModel chat{prefs, nullptr, ChatSessionStore(folder.root / "chats.json")};
+    AppModel app{prefs};
+    ChatMessage answer = said(ChatMessage::Role::assistant, "One of them.");
+    answer.items = std::vector<JSONValue>{*JSONValue::decode(R"({"id":"i1","title":"Gig poster","kind":"image"})")};
+    ChatSession session{ChatScreenState::newChatId(), "Posters", {}, 1736035200000.0};
+    session.messages = {said(ChatMessage::Role::user, "Show me gig posters"), answer};
+    chat.preset({session}, ChatPhase::ready);
+    QWidget window;
+    auto* view = new ChatThreadView(chat, app, &window);
+    window.resize(308, 650);
+    view->setGeometry(0, 0, 308, 650);
+    window.show();
+    ASSERT_EQ(view->bubbles().size(), 2u);
+    ASSERT_TRUE(view->bubbles()[1]->strip());
+    FoundTile* tile = view->bubbles()[1]->strip()->tiles().at(0);
+    EXPECT_FALSE(tile->hasLibraryItem()) << "no library read yet";
+    EXPECT_EQ(tile->glyph(), "G");
+    EXPECT_FALSE(tile->askedForThumbnail());
+
+    folder.write("files/poster.png", test::greyPNG(8, 8));
+    Manifest manifest;
+    LibraryItem item;
+    item.id = "i1";
+    item.kind = "image";
+    item.title = "Poster";
+    item.file = "poster.png";
+    manifest.items.push_back(item);
+    app.setReading(LibraryReading(folder.root, manifest, {}));
+    ASSERT_EQ(view->bubbles()[1]->strip()->tiles().at(0), tile) << "the same tile, given its item";
+    EXPECT_TRUE(tile->hasLibraryItem());
+    EXPECT_EQ(tile->title(), "Poster");
+    EXPECT_TRUE(tile->askedForThumbnail()) << "on screen, it asks for its picture once it has its item";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name), QStringLiteral("Poster"));
+
+    app.setReading(LibraryReading(folder.root, Manifest{}, {}));
+    EXPECT_FALSE(tile->hasLibraryItem()) << "a reading without the item";
+    EXPECT_EQ(tile->title(), "Gig poster");
 }
