@@ -54,7 +54,11 @@ ChatSettingsState::ChatSettingsState(std::shared_ptr<Chat> engine, Hooks hooks)
     if (!hooks_.keyring) hooks_.keyring = [](std::function<void()> work) { SecretStore::runAside(std::move(work)); };
     if (!hooks_.keysInMemoryOnly) hooks_.keysInMemoryOnly = [] { return SecretStore::memoryOnly(); };
     refresh();
-    moreOpen_ = std::any_of(services_.begin(), services_.end(), [](const Service& service) {
+    moreOpen_ = moreSaved();
+}
+
+bool ChatSettingsState::moreSaved() const {
+    return std::any_of(services_.begin(), services_.end(), [](const Service& service) {
         return service.saved && (service.id == kMoreIds[0] || service.id == kMoreIds[1]);
     });
 }
@@ -76,6 +80,7 @@ std::optional<ChatSettingsState::Note> ChatSettingsState::note(std::string_view 
 void ChatSettingsState::setMoreOpen(bool open) {
     if (open == moreOpen_) return;
     moreOpen_ = open;
+    moreDecided_ = true;
     changed();
 }
 
@@ -147,6 +152,16 @@ void ChatSettingsState::refresh() {
             if (alive.expired() || asked != refreshes_) return;
             readingKeys_ = false;
             reload(*status);
+            // The list at construction was read before settings of an earlier version (one
+            // "aiBaseUrl") were brought up to date, which may have saved a Gemini or OpenRouter
+            // service only now: the fold is decided again, once, as over up-to-date settings.
+            if (!moreDecided_) {
+                moreDecided_ = true;
+                if (const bool open = moreSaved(); open != moreOpen_) {
+                    moreOpen_ = open;
+                    changed();
+                }
+            }
         });
     });
 }

@@ -163,6 +163,8 @@ private:
     void reload(const JSONValue& status, bool withKeys);
     void setBusy(std::optional<Busy> busy);
     void changed();
+    // Whether a service of the "More services" fold is saved.
+    bool moreSaved() const;
 
     std::shared_ptr<Chat> engine_;
     Hooks hooks_;
@@ -172,6 +174,9 @@ private:
     std::optional<Busy> busy_;
     std::map<std::string, Note> notes_;
     bool moreOpen_ = false;
+    // The fold is decided again from the first list of up-to-date settings, unless the person (or a
+    // reveal) opened or closed it first.
+    bool moreDecided_ = false;
     bool othersOpen_ = false;
     bool readingKeys_ = false;
     int refreshes_ = 0;

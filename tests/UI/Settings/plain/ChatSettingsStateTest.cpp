@@ -148,6 +148,31 @@ TEST_F(ChatSettingsStateTest, theListShowsTheFourServicesInTheirOrderAndMoreOpen
     EXPECT_TRUE(state->moreOpen());
 }
 
+// Preferences of an earlier version name one service by its address alone ("aiBaseUrl", no
+// "aiServices"): once they are brought up to date, off the main thread, a Gemini or OpenRouter
+// service is saved, and the fold opens over it as for settings read up to date; one the person
+// closed meanwhile stays closed.
+TEST_F(ChatSettingsStateTest, settingsOfAnEarlierVersionOpenTheFoldOverTheirServiceOnceUpToDate) {
+    const std::string earlier =
+        R"({"aiBaseUrl":"https://generativelanguage.googleapis.com/v1beta/openai","aiModel":"gemini-2.5-flash"})";
+    make(earlier);
+    settle();
+    ASSERT_TRUE(state->service("gemini") && state->service("gemini")->saved);
+    EXPECT_TRUE(state->moreOpen());
+
+    make(R"({"aiBaseUrl":"https://openrouter.ai/api/v1","aiModel":"openrouter/auto"})");
+    EXPECT_FALSE(state->moreOpen()) << "not yet brought up to date";
+    state->setMoreOpen(true);
+    state->setMoreOpen(false);
+    settle();
+    EXPECT_TRUE(state->service("openrouter")->saved);
+    EXPECT_FALSE(state->moreOpen()) << "the person's choice stands";
+
+    make(R"({"aiBaseUrl":"https://api.openai.com/v1","aiModel":"gpt-5-mini"})");
+    settle();
+    EXPECT_FALSE(state->moreOpen()) << "a main service keeps the fold closed";
+}
+
 // The keyring's worker holds every question: the list is the preferences' at once, a saved service's
 // key is said to be unread once the keyring's patience has passed, and a save waits, saying why.
 TEST_F(ChatSettingsStateTest, aKeyringThatHasNotAnsweredLeavesTheListShownAndSaysTheKeyIsUnread) {
