@@ -79,7 +79,9 @@ void AIAppsList::refresh(const std::vector<AIAccess::AppState>& states, double n
         row->addWidget(new AIAppMark(lines[i].first, line));
         auto* name = new ScreenText(qText(lines[i].first), TextStyle::body, Colours::gray12, line);
         name->setOneLine(true);
-        name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its words
+        // As wide as its words while they fit; a longer name ends in an ellipsis, so the state words
+        // keep their place inside the card.
+        name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         row->addWidget(name);
         row->addStretch(1);
         row->addSpacing(8);

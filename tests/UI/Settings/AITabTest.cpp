@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,39 @@ TEST_F(AITabTest, anotherClientsLineIsReadAsOneElement) {
     ASSERT_EQ(heard.size(), 2);
     EXPECT_TRUE(heard.contains("Zed, Working")) << heard.join(" | ").toStdString();
     EXPECT_TRUE(heard.filter("Windsurf, Used ").size() == 1) << heard.join(" | ").toStdString();
+}
+
+// A client's own name can be of any length: a long one ends in an ellipsis, and its state words
+// stay whole inside the card.
+TEST_F(AITabTest, aLongClientNameEndsInAnEllipsisAndItsStateWordsStayInTheCard) {
+    const std::string name = "A very long client name " + std::string(200, 'w');
+    const double now = wallSeconds();
+    // In a card's layout, as the apps card holds it: what the list needs is what the card needs.
+    QWidget card;
+    auto* stack = new QVBoxLayout(&card);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* list = new AIAppsList(&card);
+    stack->addWidget(list);
+    list->refresh({AIAccess::AppState{name, now - 600, std::nullopt, false}}, now);
+    card.resize(420, 300);
+    card.show();
+    ScreenText* shownName = nullptr;
+    ScreenText* words = nullptr;
+    for (ScreenText* text : list->findChildren<ScreenText*>()) {
+        if (text->text() == QString::fromStdString(name)) shownName = text;
+        if (text->text().startsWith("Used ")) words = text;
+    }
+    ASSERT_TRUE(shownName);
+    ASSERT_TRUE(words);
+    QWidget* line = shownName->parentWidget();
+    ASSERT_EQ(words->parentWidget(), line);
+    EXPECT_EQ(card.width(), 420) << "the name asks for no more room than the card has";
+    EXPECT_LE(line->mapTo(&card, QPoint(line->width(), 0)).x(), 420) << "the line stays in the card";
+    EXPECT_LE(words->geometry().right(), line->width()) << "its state words too";
+    EXPECT_GE(words->width(), words->sizeHint().width()) << "whole";
+    const QStringList drawn = shownName->drawnLines();
+    ASSERT_EQ(drawn.size(), 1);
+    EXPECT_TRUE(drawn.front().endsWith(QChar(0x2026))) << drawn.front().toStdString();
 }
 
 TEST_F(AITabTest, makingANewKeyReplacesTheOldOneAndRebuildsTheCard) {
