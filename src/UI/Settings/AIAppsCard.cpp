@@ -194,14 +194,11 @@ void AIAppsCard::copyKey() {
     QPointer<SettingsModel> settings(&settings_);
     SecretStore::aside<std::optional<std::string>>([] { return AIAccess::mcpKey(true); },
                                                    [settings](std::optional<std::string> key) {
-                                                       if (!settings) return;
-                                                       if (!key) {
-                                                           settings->toasts().show(
-                                                               "Couldn't read the key from the keyring",
-                                                               ToastTone::error, std::string("Got it"), 6.0);
-                                                           return;
-                                                       }
-                                                       copyForApps(*settings, *key, "Key copied", CopiedText::secret);
+                                                       // No key to be had copies nothing: the copy
+                                                       // routine empties the clipboard and says so.
+                                                       if (settings)
+                                                           copyForApps(*settings, key.value_or(""), "Key copied",
+                                                                       CopiedText::secret);
                                                    },
                                                    [settings] {
                                                        if (settings) waitForKeyring(*settings);

@@ -442,6 +442,20 @@ TEST_F(AITabTest, aLongClientNameEndsInAnEllipsisAndItsStateWordsStayInTheCard) 
     EXPECT_TRUE(drawn.front().endsWith(QChar(0x2026))) << drawn.front().toStdString();
 }
 
+// "Copy key" when no key can be had copies nothing: the clipboard is emptied and "Couldn't copy" is
+// said, as for any copy of nothing.
+TEST_F(AITabTest, copyKeyWithNoKeyToBeHadEmptiesTheClipboardAndSaysItCouldntCopy) {
+    writeReplacing(folder / "blocker", "a file where the keys' folder would be");
+    Environment::Override noKeys{"ROZA_SECRETS_FILE", (folder / "blocker" / "secrets.json").string()};
+    ASSERT_FALSE(AIAccess::mcpKey(true)) << "no key can be made here";
+    QGuiApplication::clipboard()->setText("something of mine");
+    AIAppsCard card(*model, model->chat());
+    card.copyKey();
+    ASSERT_TRUE(spinUntil([this] { return lastToast() == "Couldn't copy"; })) << lastToast();
+    EXPECT_EQ(model->toasts().latest()->actionTitle, std::optional<std::string>("Got it"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
 TEST_F(AITabTest, makingANewKeyReplacesTheOldOneAndRebuildsTheCard) {
     AIAppsCard card(*model, model->chat());
     card.makeNewKey();
