@@ -1,5 +1,6 @@
 #include "UI/Link/VideoTalk.h"
 
+#include "base/LetGo.h"
 #include "chat/Chat.h"
 #include "kit/Sounds.h"
 #include "UI/Screens/Screens.h"
@@ -94,7 +95,9 @@ void VideoTalk::stop() {
     }
     if (chat_) {
         chat_->cancel();
-        chat_.reset();
+        // The engine waits, as it goes, for its ask's thread, which a cancel does not stop while it is
+        // in a keyring look-up or a name look-up: the last share goes off the main thread.
+        letGoOnPool(chat_);
     }
 }
 

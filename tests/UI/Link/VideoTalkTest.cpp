@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/ThreadPool.h"
 #include "chat/Chat.h"
 #include "chat/LiveChatTransport.h"
 #include "platform/HttpClient.h"
@@ -78,7 +79,8 @@ protected:
     static std::string freshVideo() { return "v-" + uuidString(); }
 
     // An engine whose service streams what `reply` gives, through a loopback server.
-    std::shared_ptr<Chat> engine(test::TestHttpServer::Handler reply, bool configured = true) {
+    std::shared_ptr<Chat> engine(test::TestHttpServer::Handler reply, bool configured = true,
+                                 NetGuard::Resolver resolve = {}) {
         server = std::make_unique<test::TestHttpServer>(std::move(reply));
         override_ = std::make_unique<Http::LoopbackOverride>("chat.example", server->port());
         if (configured) {
@@ -89,10 +91,11 @@ protected:
         } else {
             writeReplacing(folder / "prefs.json", "{}");
         }
-        ChatPoster poster{std::make_shared<LiveChatTransport>(),
-                          NetGuard{[](const std::string&, int) -> std::optional<std::vector<IPAddress>> {
-                              return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
-                          }}};
+        if (!resolve)
+            resolve = [](const std::string&, int) -> std::optional<std::vector<IPAddress>> {
+                return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
+            };
+        ChatPoster poster{std::make_shared<LiveChatTransport>(), NetGuard{std::move(resolve)}};
         return std::make_shared<Chat>(Prefs::open(folder / "prefs.json"), std::move(poster));
     }
     std::unique_ptr<VideoTalk> withLines(std::shared_ptr<Chat> chat) {
@@ -222,6 +225,37 @@ TEST_F(VideoTalkTest, aStopWhileWritingEndsIdle) {
     spinFor(300);
     EXPECT_EQ(talk->summary(), TalkSummary::idle());
     EXPECT_FALSE(VideoTalkMemory::summaries().contains(talk->video()));
+}
+
+// A stop while the summary's request stands in a look-up that no cancel ends (a name look-up here,
+// a keyring's in the field) returns at once: the engine, which waits for its ask's thread as it
+// goes, is let go off the main thread, and goes once the look-up ends.
+TEST_F(VideoTalkTest, aStopNeverWaitsOnTheAsksThread) {
+    auto inLookUp = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Chat> chat = engine(
+        [](const test::HttpExchange&) {
+            return test::HttpReply{200, {{"Content-Type", "text/event-stream"}}, events({"late"})};
+        },
+        true,
+        [inLookUp, release, ended](const std::string&, int) -> std::optional<std::vector<IPAddress>> {
+            *inLookUp = true;
+            // Bounded, so that a stop that waits here ends the test rather than hangs it.
+            for (int i = 0; i < 3000 && !*release; ++i) std::this_thread::sleep_for(10ms);
+            *ended = true;
+            return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
+        });
+    std::unique_ptr<VideoTalk> talk = withLines(chat);
+    chat.reset();
+    talk->summarise();
+    ASSERT_TRUE(spinUntil([&] { return inLookUp->load(); }, 60000));
+    talk->stop();
+    EXPECT_FALSE(ended->load()) << "the stop returned while the ask's thread still stood in its look-up";
+    *release = true;
+    ASSERT_TRUE(spinUntil([&] { return ended->load(); }, 60000));
+    // The engine goes on the utility pool once its ask has ended.
+    EXPECT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::minutes(1)));
 }
 
 // Summarise does nothing without caption lines, and nothing while one is under way.
