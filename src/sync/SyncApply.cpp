@@ -369,7 +369,10 @@ SyncApply::Plan SyncApply::plan(const SyncView& view, const IDSet& forgotten, co
         if (const std::string* color = textOf(fields, "color")) out.folderColors[name->second] = *color;
         if (const std::string* icon = textOf(fields, "icon")) out.folderIcons[name->second] = *icon;
     }
-    // Boards this library made that never reached the replica keep their place after the synced ones.
+    // The view holds only what a sync has carried. A board, group or tag made here that no sync has
+    // carried yet (no id, or one no entity of the replica has, live or deleted) was not deleted
+    // elsewhere, only not sent yet: it stays, or an apply before the next send would delete what the
+    // person just made. One the replica carried and deleted goes. Kept boards follow the synced ones.
     for (const std::string& board : manifest.folders) {
         if (containsCanonically(out.folders, board) || !neverSynced(known.catalogue.boards, known.boards, board))
             continue;
