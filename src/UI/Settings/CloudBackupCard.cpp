@@ -293,7 +293,8 @@ void CloudBackupCard::restoreFound(const std::optional<CloudBackup::Found>& foun
                                 std::nullopt, 8);
         return;
     }
-    settings_.toasts().show("There's no backup in " + service + " yet", ToastTone::info, std::nullopt, 6);
+    // Told on the program's shared notices.
+    Toasts::shared().show("There's no backup in " + service + " yet", ToastTone::info, std::nullopt, 6);
 }
 
 } // namespace roza

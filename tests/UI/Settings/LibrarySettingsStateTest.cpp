@@ -493,10 +493,18 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_EQ(card.stateSub(), QStringLiteral("Not backed up yet."));
     EXPECT_FALSE(card.stateShowsProblem());
 
-    // Restore with nothing backed up in the place: only the notice, and no job.
+    // Restore with nothing backed up in the place: only the notice, on the program's shared notices
+    // rather than the settings window's own, and no job.
+    const auto sharedNotice = [] {
+        for (const auto& toast : Toasts::shared().stack())
+            if (toast.text == "There's no backup in Nextcloud yet") return std::optional<std::string>(toast.id);
+        return std::optional<std::string>();
+    };
     card.findAndRestore();
     EXPECT_TRUE(card.finding());
-    ASSERT_TRUE(toastShows("There's no backup in Nextcloud yet"));
+    ASSERT_TRUE(until([&] { return sharedNotice().has_value(); }));
+    Toasts::shared().dismiss(*sharedNotice());
+    EXPECT_TRUE(toastTexts().empty());
     EXPECT_FALSE(card.finding());
     EXPECT_FALSE(library().job());
     EXPECT_TRUE(questions.empty());
