@@ -698,8 +698,8 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     pressed(Part::send, pill);
     paintPill(painter, model, pill, hoverOf(Part::send), looks);
     painter.restore();
-    painter.restore();
 
+    // The toast below the card is part of the card: it grows and shrinks with it.
     if (looks.toast > 0 && !looks.toastText.empty()) {
         // The glyph and the words beside it, wrapping within 224 points less the toast's margins.
         painter.setOpacity(looks.toast);
@@ -715,6 +715,7 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
         toast.words.draw(painter, bubble.topLeft() + QPointF(toastLeading + 12 + 4, toastRoom), ink);
         painter.setOpacity(1);
     }
+    painter.restore();
 }
 
 ShelfPanel::Looks ShelfPanel::looks() const {

@@ -6,6 +6,7 @@
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
 #include "UI/Shelf/plain/ShelfModel.h"
+#include "UI/Shelf/plain/ShelfPlace.h"
 
 #include "support/QtApp.h"
 
@@ -13,8 +14,10 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -686,6 +689,44 @@ TEST_F(ShelfPanelLooksTest, TheToastFadesInAndOutKeepingItsText) {
     EXPECT_EQ(panel->looks().toastText, text);
     KitTimers::advance(0.08);
     EXPECT_NEAR(panel->looks().toast, 0, 1e-6);
+}
+
+// The toast under the card grows and shrinks with the card, about the card's centre: drawn at a
+// scale, the pixels it adds stand where the scale takes them.
+TEST_F(ShelfPanelLooksTest, TheToastScalesWithTheCard) {
+    stage("a.png");
+    const auto drawn = [&](double scale) {
+        QImage image(QSize(int(ShelfPlace::panelWidth), int(ShelfPlace::panelHeight)), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ShelfPanel::paintShelf(painter, *model, false, ShelfPanel::Part::none, scale, nullptr, false);
+        return image;
+    };
+    // Where the toast's pixels stand: the rows below the card where the two pictures differ.
+    const auto toastRows = [](const QImage& with, const QImage& without, int from) {
+        int top = -1, bottom = -1;
+        for (int y = from; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y)) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                    break;
+                }
+        return std::make_pair(top, bottom);
+    };
+    const QRectF card = ShelfPanel::cardRect();
+    const double scale = 1.1;
+    const QImage plain = drawn(1), grown = drawn(scale);
+    stage("a.png"); // a repeat: "Already on the shelf"
+    ASSERT_TRUE(model->toast().has_value());
+    const auto [top, bottom] = toastRows(drawn(1), plain, int(card.bottom()) + 1);
+    const auto [grownTop, grownBottom] =
+        toastRows(drawn(scale), grown, int(card.center().y() + (card.bottom() - card.center().y()) * scale) + 1);
+    ASSERT_GT(top, 0);
+    ASSERT_GT(grownTop, 0);
+    const double middle = card.center().y();
+    EXPECT_NEAR(grownTop, middle + (top - middle) * scale, 2);
+    EXPECT_NEAR(grownBottom, middle + (bottom - middle) * scale, 2);
 }
 
 TEST_F(ShelfPanelLooksTest, TheGlowFadesInWhileADragIsOverTheCardAndOutAfter) {
