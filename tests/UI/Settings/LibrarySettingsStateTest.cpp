@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -408,6 +409,56 @@ TEST_F(LibrarySettingsStateTest, ARowsMenuOpensUpwardsNearTheScreensBottom) {
         // Trailing: the card's right edge on the button's.
         EXPECT_NEAR(card.right(), anchor.right(), 1);
     }
+    MenuController::shared().closeAll(false);
+}
+
+// A row's "more" button eases its hover fill in and out over 0.08 s, takes the pointer only inside its
+// rounded square, and its menu, once open, stays open through a new layout that still lists its library.
+TEST_F(LibrarySettingsStateTest, ARowsButtonFadesItsHoverTakesOnlyItsShapeAndKeepsItsMenuOpen) {
+    showLibrary({});
+    const fs::path other = home / "Other";
+    fs::create_directories(other);
+    model->prefs()->set(PrefKeys::libraries, JSONValue::array({entry(JSONValue::string("Other"), other.string())}));
+    QWidget host;
+    host.resize(700, 900);
+    auto* tab = new LibraryTab(*settings, &host);
+    tab->setGeometry(host.rect());
+    host.show();
+    LibraryList* list = tab->list();
+    ASSERT_EQ(list->rows().size(), 2u);
+    const auto moveTo = [&](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, list->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(list, &move);
+    };
+    FrameClock::useVirtual(100);
+    const QRectF button = list->buttonFrame(1);
+    moveTo(button.topLeft() + QPointF(0.5, 0.5)); // the frame's corner, outside the rounded square
+    FrameClock::advance(0.1);
+    EXPECT_EQ(list->hoverLevel(1), 0);
+    moveTo(button.center());
+    EXPECT_EQ(list->hoverLevel(1), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(list->hoverLevel(1), 0.5);
+    EXPECT_LT(list->hoverLevel(1), 1);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(list->hoverLevel(1), 1);
+    moveTo(QPointF(20, 20));
+    FrameClock::advance(0.04);
+    EXPECT_GT(list->hoverLevel(1), 0);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(list->hoverLevel(1), 0);
+    FrameClock::useReal();
+
+    // The open menu's row follows its library through a new order, and closes with it gone.
+    const LibraryChoice otherChoice = list->rows()[1].choice;
+    const LibraryChoice currentChoice = list->rows()[0].choice;
+    MenuController::shared().closeAll(false);
+    ASSERT_TRUE(list->openMenu(1));
+    list->setChoices({otherChoice, currentChoice}, {otherChoice.path.string()});
+    ASSERT_EQ(list->rows()[0].choice.path, otherChoice.path);
+    EXPECT_EQ(list->openRow(), std::optional<std::size_t>(0));
+    list->setChoices({currentChoice}, {});
+    EXPECT_EQ(list->openRow(), std::nullopt);
     MenuController::shared().closeAll(false);
 }
 
