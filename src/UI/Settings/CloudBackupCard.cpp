@@ -217,9 +217,6 @@ void CloudBackupCard::rebuildState() {
                 control = stateButton_;
             }
             state_ = new SettingsRow(&settings_, key.section('|', 0, 0), options, control);
-            if (control && options.stacked)
-                if (auto* column = qobject_cast<QVBoxLayout*>(control->parentWidget()->layout()))
-                    column->setAlignment(control, Qt::Alignment());
             stateSlot_->layout()->addWidget(state_);
         }
     } else if (state_ && !cloud_.progress() && !cloud_.isUploading()) {
