@@ -18,6 +18,7 @@
 #include "library/LibraryMove.h"
 #include "model/CloudBackupState.h"
 #include "platform/GoogleDrive.h"
+#include "UI/Settings/AddLibraryRow.h"
 #include "UI/Settings/CloudBackupCard.h"
 #include "UI/Settings/JobRow.h"
 #include "UI/Settings/LibraryList.h"
@@ -348,6 +349,19 @@ TEST_F(LibrarySettingsStateTest, TheTabListsTheLibrariesAndAMergeShowsInTheMoveR
     EXPECT_FALSE(rows[1].first);
     EXPECT_EQ(rows[1].path.toStdString(), SettingsTexts::tildePath(other.string())); // as shown, wherever it lies
     EXPECT_EQ(LibraryList::actionsLabel(rows[1]), QStringLiteral("Actions for Other"));
+    // The add row's plus is a 16-point glyph pulled 4 towards the leading side, 6 before its title:
+    // drawn from 12, the title at 34, as a settings button's label.
+    tab.resize(576, 600);
+    tab.show();
+    QCoreApplication::sendPostedEvents();
+    const QWidget* label = tab.addRow()->label();
+    const auto parts = label->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(parts.size(), 2u);
+    const auto leftOf = [&](const QWidget* part) { return part->mapTo(tab.addRow(), QPoint(0, 0)).x(); };
+    EXPECT_EQ(parts[0]->size(), QSize(16, 16));
+    EXPECT_EQ(leftOf(parts[0]), 12);
+    EXPECT_EQ(leftOf(parts[1]), 34);
+    tab.hide();
     // A removed library leaves the list as soon as the list changes.
     library().removeFromList(rows[1].choice);
     EXPECT_EQ(tab.list()->rows().size(), 1u);
