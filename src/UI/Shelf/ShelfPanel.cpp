@@ -9,6 +9,7 @@
 #include "kit/design/ShadowStyle.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/DragSlideBack.h"
 #include "kit/menu/MenuController.h"
 #include "kit/PaintedParts.h"
 #include "UI/Drag/DragOut.h"
@@ -933,7 +934,7 @@ void ShelfPanel::mouseMoveEvent(QMouseEvent* event) {
         const QPointF moved = event->position() - *pilePress_;
         if (std::hypot(moved.x(), moved.y()) > 3) {
             pilePress_.reset();
-            dragOut();
+            dragOut(event->globalPosition().toPoint());
         }
         return;
     }
@@ -986,7 +987,7 @@ void ShelfPanel::openActions() {
     ShelfActions::openMenu(model_, this, button);
 }
 
-void ShelfPanel::dragOut() {
+void ShelfPanel::dragOut(QPoint from) {
     const ShelfOut::Travelling travelling = ShelfOut::travelling(model_);
     if (travelling.legs.empty()) return;
     std::vector<Pasteboard::Written> items;
@@ -1018,16 +1019,20 @@ void ShelfPanel::dragOut() {
     }
     going_ = travelling.keys;
     std::unique_ptr<QMimeData> data = Pasteboard::mimeData(items);
+    const QPoint hotSpot(32, 32);
+    Qt::DropAction action = Qt::IgnoreAction;
     if (auto& perform = dragPerformer()) {
-        dragOutEnded(perform(*data, picture));
-        return;
+        action = perform(*data, picture);
+    } else {
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data.release());
+        drag->setPixmap(picture);
+        drag->setHotSpot(hotSpot);
+        action = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+        drag->deleteLater();
     }
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data.release());
-    drag->setPixmap(picture);
-    drag->setHotSpot(QPoint(32, 32));
-    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
-    drag->deleteLater();
+    // The window system leaves a cancelled or refused drag where it was let go: its picture goes home.
+    if (action == Qt::IgnoreAction) DragSlideBack::run(picture, hotSpot, QCursor::pos(), from, this);
     dragOutEnded(action);
 }
 

@@ -1,7 +1,9 @@
 #include "UI/Shelf/ShelfPanel.h"
 
 #include "desktop/FileViewer.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
+#include "kit/DragSlideBack.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
@@ -12,9 +14,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineF>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -208,6 +212,57 @@ TEST_F(ShelfPanelTest, ADragOutOfThePileCarriesEveryItemAndWhatWasTakenLeaves) {
     release(pile + QPointF(0, 5));
     EXPECT_TRUE(model->staged().empty());
     EXPECT_EQ(model->phase(), ShelfModel::Phase::idle);
+}
+
+// A drag out that is cancelled or refused glides its picture back from where it was let go to where
+// the drag began, over 0.3 s, then the picture goes; a drag a target took glides nowhere.
+TEST_F(ShelfPanelTest, ACancelledDragOutGlidesBackToWhereItBegan) {
+    FrameClock::useVirtual(100);
+    KitTimers::clear();
+    model->takeDrop(files({"/desk/a.png"}));
+    QPoint letGo;
+    Qt::DropAction answer = Qt::IgnoreAction;
+    ShelfPanel::dragPerformer() = [&](const QMimeData&, const QPixmap&) {
+        QCursor::setPos(900, 40);
+        letGo = QCursor::pos(); // where the window system says the pointer let go
+        return answer;
+    };
+    const QPointF pile = ShelfPanel::pileRect().center();
+    const QPointF began = pile + QPointF(4, 0) + QPointF(panel->pos());
+    press(pile);
+    moveTo(pile + QPointF(4, 0));
+    release(pile + QPointF(4, 0));
+    EXPECT_EQ(model->staged().size(), 1u);
+    QWidget* glide = DragSlideBack::gliding();
+    ASSERT_NE(glide, nullptr);
+    EXPECT_TRUE(glide->isVisible());
+    EXPECT_EQ(glide->size(), QSize(64, 64));
+    EXPECT_EQ(DragSlideBack::glidingAt(), QPointF(letGo));
+    KitTimers::advance(DragSlideBack::kSeconds / 2);
+    const QPointF halfway = DragSlideBack::glidingAt();
+    // Past the middle of the way at half the time: the curve of putting away is quick to start.
+    const double travelled = QLineF(QPointF(letGo), halfway).length() / QLineF(QPointF(letGo), began).length();
+    EXPECT_GT(travelled, 0.5);
+    EXPECT_LT(travelled, 1);
+    KitTimers::advance(DragSlideBack::kSeconds / 2);
+    EXPECT_TRUE(!DragSlideBack::gliding() || !DragSlideBack::gliding()->isVisible());
+
+    // Under Reduce Motion nothing glides.
+    IllustrationView::setReduceMotion(true);
+    press(pile);
+    moveTo(pile + QPointF(4, 0));
+    release(pile + QPointF(4, 0));
+    IllustrationView::setReduceMotion(false);
+    EXPECT_TRUE(!DragSlideBack::gliding() || !DragSlideBack::gliding()->isVisible());
+
+    // Taken: nothing glides.
+    answer = Qt::CopyAction;
+    press(pile);
+    moveTo(pile + QPointF(4, 0));
+    release(pile + QPointF(4, 0));
+    EXPECT_TRUE(!DragSlideBack::gliding() || !DragSlideBack::gliding()->isVisible());
+    EXPECT_TRUE(model->staged().empty());
+    KitTimers::clear();
 }
 
 TEST_F(ShelfPanelTest, APressThatMovesThreePointsIsAClickAndLooksAtTheNewestFile) {
