@@ -115,7 +115,7 @@ void startSync(SyncSettingsState& state, const Path& library, const SyncCloud& c
 
 Path joinParent(const std::optional<Path>& followed) {
     if (followed && followed->has_parent_path()) return followed->parent_path();
-    return Places::home() / "Pictures";
+    return Places::pictures();
 }
 
 void join(SyncSettingsState& state, const SyncJoinable& library) {

@@ -571,11 +571,24 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         batch.clear();
         batchBytes = 0;
     };
-    const auto dropBatch = [&] {
-        for (Waiting& waiting : batch) {
-            release(waiting);
-            removeQuietly(partOf(waiting.name));
+    // A run that stops or fails keeps what it had copied whole: the copies waiting in the batch land
+    // on their names once on the disk, and the next run copies only the rest. A batch the file system
+    // can't flush is dropped, so a name never stands for a picture not yet on the disk.
+    const auto keepBatch = [&] {
+        bool flushed = flushEach;
+        if (!flushed && !batch.empty()) {
+            try {
+                flushFileSystem(files);
+                flushed = true;
+            } catch (const LibraryActionError&) {
+            }
         }
+        for (Waiting& waiting : batch)
+            if (!flushed || !landOne(waiting)) {
+                release(waiting);
+                removeQuietly(partOf(waiting.name));
+            }
+        if (flushed && !batch.empty()) syncFolder(files);
         batch.clear();
     };
     // One file copied to wait for its landing; false when it did not arrive whole.
@@ -714,7 +727,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
             begin = end;
         }
     } catch (...) {
-        dropBatch();
+        keepBatch();
         dropEndings();
         throw;
     }

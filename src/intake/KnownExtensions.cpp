@@ -70,6 +70,17 @@ bool isDesignFile(std::string_view extension) { return holds(designFiles(), exte
 
 bool isVideo(std::string_view extension) { return holds(videos(), extension) || holds(videosToConvert(), extension); }
 
+bool isImageType(std::string_view extension) {
+    static const std::vector<std::string> list = {
+        ".png",  ".apng", ".jpg",  ".jpeg", ".jpe", ".jfif", ".gif", ".bmp", ".dib",  ".tiff", ".tif",
+        ".webp", ".avif", ".heic", ".heif", ".jxl", ".jp2",  ".jpx", ".j2k", ".jpf",  ".jxr",  ".svg",
+        ".svgz", ".eps",  ".epsi", ".epsf", ".emf", ".wmf",  ".ico", ".cur", ".icns", ".psd",  ".xcf",
+        ".tga",  ".exr",  ".hdr",  ".dds",  ".qoi", ".pcx",  ".pbm", ".pgm", ".ppm",  ".pnm",  ".xbm",
+        ".xpm",  ".wbmp", ".dng",  ".cr2",  ".cr3", ".crw",  ".arw", ".srf", ".sr2",  ".nef",  ".nrw",
+        ".raf",  ".orf",  ".rw2",  ".pef",  ".srw", ".x3f",  ".erf", ".kdc", ".dcr",  ".mrw",  ".3fr"};
+    return holds(list, extension);
+}
+
 std::string kindFor(std::string_view extension, std::string_view) {
     const std::string ext = normalised(extension);
     // An SVG is markup from anywhere: it is kept as an icon, whose drawing is only ever shown made

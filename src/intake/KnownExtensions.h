@@ -30,6 +30,10 @@ bool isKnownMedia(std::string_view extension);
 bool isPictureOrVideo(std::string_view extension);
 bool isDesignFile(std::string_view extension);
 bool isVideo(std::string_view extension); // either video list
+// True when the extension names a type of picture: one the desktop's shared MIME database files under
+// "image/" (the system's image type). Vector pictures (SVG, EPS), icons, Photoshop files and camera
+// raws are pictures; PDF and Illustrator files are documents.
+bool isImageType(std::string_view extension);
 
 // The item kind for an extension: "font", "video", "image", "icon" for ".svg" (with or without the
 // kind override "icon", which the icon sets' imports give); empty when the library does not keep it.

@@ -14,6 +14,7 @@
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "platform/Places.h"
+#include "platform/SystemLog.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 #include "sync/SharedFolderRunner.h"
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <limits>
 
 namespace roza {
@@ -56,10 +56,7 @@ const std::string& thisMachine() {
 
 } // namespace
 
-void backupLog(const std::string& line) {
-    std::printf("[backup] %s\n", line.c_str());
-    std::fflush(stdout);
-}
+void backupLog(const std::string& line) { SystemLog::info("backup", line); }
 
 CloudBackupState::CloudBackupState() {
     clock = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };

@@ -32,8 +32,8 @@ namespace roza {
 class AppModel;
 class Prefs;
 
-// A line of the backup log on standard output, "[backup] " and the line: the backup state's choices
-// and the restore's unread files.
+// A line of the backup log: the system log's info line under the category "backup" (as the menus'
+// lines are under "menu"), for the backup state's choices and the restore's unread files.
 void backupLog(const std::string& line);
 
 class CloudBackupState : public QObject {

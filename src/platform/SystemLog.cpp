@@ -9,6 +9,7 @@ namespace roza::SystemLog {
 namespace {
 
 void write(int level, const std::string& line) {
+    if (const auto& listener = heard()) return listener(level, line);
     static const bool opened = [] {
         openlog("roza", LOG_PID, LOG_USER);
         return true;
@@ -18,6 +19,11 @@ void write(int level, const std::string& line) {
 }
 
 } // namespace
+
+std::function<void(int, std::string_view)>& heard() {
+    static std::function<void(int, std::string_view)> listener;
+    return listener;
+}
 
 void notice(std::string_view text) { write(LOG_NOTICE, std::string(text)); }
 

@@ -257,6 +257,18 @@ TEST_F(SyncFlowsTest, JoiningMakesANewLibraryBesideAndOpensIt) {
     joiner.reset();
 }
 
+// With no library followed, a join makes its library in the desktop's Pictures folder, wherever the
+// person's user-dirs.dirs puts it; otherwise beside the library followed.
+TEST_F(SyncFlowsTest, AJoinWithNoLibraryFollowedMakesItsLibraryInThePicturesFolder) {
+    const fs::path home = folder / "home";
+    fs::create_directories(home / ".config");
+    const Environment::Override homeVar{"HOME", home.string()};
+    const Environment::Override config{"XDG_CONFIG_HOME", std::nullopt};
+    writeReplacing(home / ".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ(SyncFlows::joinParent(std::nullopt), home / "Bilder");
+    EXPECT_EQ(SyncFlows::joinParent(home / "Studio" / "Roza Library"), home / "Studio");
+}
+
 TEST_F(SyncFlowsTest, RememberingAJoinedLibraryListsItOnce) {
     struct Case {
         std::string name, prefs;

@@ -86,6 +86,18 @@ void setModified(const fs::path& file, std::time_t seconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
+// The names in `folder` that an unfinished copy would leave.
+std::vector<std::string> partNames(const fs::path& folder) {
+    std::vector<std::string> parts;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".roza-part-")) parts.push_back(entry.path().filename());
+    return parts;
+}
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
 } // namespace
 
 TEST_F(BackupFixture, FolderNamesFollowTheMarks) {
@@ -270,6 +282,46 @@ TEST_F(BackupFixture, AStopBeforeTheFirstFileLeavesTheMarkedFolderOnly) {
     EXPECT_FALSE(fs::exists(folder() / "library.json"));
     stop.clear();
     EXPECT_EQ(run().copied, 1);
+}
+
+// A run that stops, or fails on one file, keeps every file it had copied before: the next run copies
+// only the rest. Its list and its day stay as the run before left them.
+TEST_F(BackupFixture, AStoppedOrFailedRunKeepsWhatItHadCopied) {
+    const struct {
+        const char* name;
+        std::function<void(BackupFixture&)> atB; // what happens as the run tells b.png
+        std::string failure;
+    } cases[] = {
+        {"a stop", [](BackupFixture& f) { f.stop.set(); }, "Stopped."},
+        {"a file that changed under the copy",
+         [](BackupFixture& f) { f.library.write("files/b.png", "b, now longer"); }, "Couldn't back up b.png"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder()); // each case backs up afresh
+        items.clear();
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) item(name, name);
+        save();
+        stop.clear();
+        EXPECT_EQ(failureOf([&] {
+                      run(kMarch9, Keep::latest, [&](const Step& step) {
+                          if (step.name == "b.png") c.atB(*this);
+                      });
+                  }),
+                  c.failure)
+            << c.name;
+        const bool stopped = c.failure == "Stopped.";
+        EXPECT_EQ(readFile(folder() / "files/a.png"), "a.png") << c.name;
+        EXPECT_EQ(fs::exists(folder() / "files/b.png"), stopped) << c.name;
+        EXPECT_FALSE(fs::exists(folder() / "files/c.png")) << c.name;
+        EXPECT_TRUE(partNames(folder() / "files").empty()) << c.name;
+        EXPECT_FALSE(fs::exists(folder() / "library.json")) << c.name;
+        EXPECT_EQ(latestDay(folder()), std::nullopt) << c.name;
+        stop.clear();
+        const Outcome next = run();
+        EXPECT_EQ(next.copiedNames, stopped ? (std::vector<std::string>{"c.png", "d.png"})
+                                            : (std::vector<std::string>{"b.png", "c.png", "d.png"}))
+            << c.name;
+    }
 }
 
 TEST_F(BackupFixture, PartFilesOfAnEndedRunAreSwept) {
@@ -513,22 +565,6 @@ TEST_F(BackupFixture, ASparseListOrOneLeadingOutIsNeitherReadNorCopied) {
     EXPECT_EQ(readFile(outside.root / "library.json"), outsideList);
 }
 
-namespace {
-
-// The names in `folder` that an unfinished copy would leave.
-std::vector<std::string> partNames(const fs::path& folder) {
-    std::vector<std::string> parts;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().starts_with(".roza-part-")) parts.push_back(entry.path().filename());
-    return parts;
-}
-
-std::size_t openDescriptors() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
-} // namespace
-
 // More than a few files are copied side by side and land together after one flush.
 TEST_F(BackupFixture, ALargeRunLandsEveryFileWithItsBytesTimeAndAttributesAndHoldsNothingOpen) {
     const std::thread::id testThread = std::this_thread::get_id();
@@ -604,15 +640,42 @@ TEST_F(BackupFixture, ALargeRunWhoseListCantTakeItsPlaceFailsAndLeavesNoPartBehi
     EXPECT_EQ(readFile(backup / "library.json"), readFile(library.root / "library.json"));
 }
 
-TEST_F(BackupFixture, AStopDuringALargeRunLandsNothingOfTheBatchAndHoldsNothingOpen) {
+// A stop in a large run keeps every file copied whole before it, the batch in hand too, and holds
+// nothing open; a stop before the first copy lands nothing.
+TEST_F(BackupFixture, AStopDuringALargeRunKeepsWhatItHadCopiedAndHoldsNothingOpen) {
     for (int n = 0; n < 200; ++n) item("f" + std::to_string(n) + ".png", std::string(4096, 'x'));
     save();
-    const std::size_t openBefore = openDescriptors();
-    // The first report comes on the run's own thread as the first batch begins.
-    EXPECT_EQ(failureOf([&] { run(kMarch9, Keep::latest, [&](const Step&) { stop.set(); }); }), "Stopped.");
-    EXPECT_TRUE(fs::is_empty(folder() / "files"));
-    EXPECT_EQ(openDescriptors(), openBefore);
-    stop.clear();
-    EXPECT_EQ(run().copied, 200);
-    EXPECT_TRUE(partNames(folder() / "files").empty());
+    std::vector<std::string> names;
+    for (int n = 0; n < 200; ++n) names.push_back("f" + std::to_string(n) + ".png");
+    std::sort(names.begin(), names.end());
+    for (const std::size_t stopAt : {std::size_t(0), std::size_t(20)}) {
+        fs::remove_all(folder()); // each case backs up afresh
+        stop.clear();
+        const std::size_t openBefore = openDescriptors();
+        // The first report comes on the run's own thread as the first batch begins; the stop is seen
+        // before the next file is taken.
+        EXPECT_EQ(failureOf([&] {
+                      run(kMarch9, Keep::latest, [&](const Step& step) {
+                          if (step.name == names[stopAt]) stop.set();
+                      });
+                  }),
+                  "Stopped.");
+        const fs::path files = folder() / "files";
+        std::size_t kept = 0;
+        for (const auto& entry : fs::directory_iterator(files)) {
+            ++kept;
+            EXPECT_EQ(fs::file_size(entry.path()), 4096u) << entry.path();
+        }
+        if (stopAt == 0) {
+            EXPECT_EQ(kept, 0u);
+        } else {
+            for (std::size_t at = 0; at <= stopAt; ++at) EXPECT_TRUE(fs::exists(files / names[at])) << names[at];
+        }
+        EXPECT_TRUE(partNames(files).empty());
+        EXPECT_FALSE(fs::exists(folder() / "library.json"));
+        EXPECT_EQ(openDescriptors(), openBefore);
+        stop.clear();
+        EXPECT_EQ(run().copied, static_cast<std::int64_t>(200 - kept));
+        EXPECT_TRUE(partNames(files).empty());
+    }
 }

@@ -9,6 +9,7 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/GoogleDrive.h"
 #include "platform/Places.h"
+#include "platform/SystemLog.h"
 #include "support/PanelLibrary.h"
 #include "support/QtApp.h"
 #include "support/TestPictures.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <syslog.h>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -529,3 +531,22 @@ TEST_F(CloudBackupStateTest, ASecondAttachRenewsItsEarAndStartsNothing) {
     emit library.model->changed(AppModel::Field::reading);
     EXPECT_EQ(state.revision(), before + 1) << "one ear, not one per attach";
 }
+
+namespace roza {
+namespace {
+
+// The backup log's lines go to the system log at the info level under their category, "backup", as
+// the menus' do under theirs, and no longer to standard output.
+TEST(BackupLogTest, ALineGoesToTheSystemLogUnderTheBackupCategory) {
+    std::vector<std::pair<int, std::string>> heard;
+    SystemLog::heard() = [&](int level, std::string_view line) { heard.emplace_back(level, std::string(line)); };
+    testing::internal::CaptureStdout();
+    backupLog("choose: no library open");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    SystemLog::heard() = nullptr;
+    EXPECT_EQ(heard, (std::vector<std::pair<int, std::string>>{{LOG_INFO, "backup: choose: no library open"}}));
+    EXPECT_EQ(printed, "");
+}
+
+} // namespace
+} // namespace roza

@@ -30,7 +30,13 @@ AddLibraryRowStyle::AddLibraryRowStyle(QWidget* label, QWidget* parent) : QAbstr
 
 QSize AddLibraryRowStyle::sizeHint() const {
     const QSize inner = label_->sizeHint();
-    return {inner.width() + 32, inner.height() + 24};
+    return {inner.width() + 32 - pull_, inner.height() + 24};
+}
+
+void AddLibraryRowStyle::setLeadingPull(int points) {
+    pull_ = points;
+    layout()->setContentsMargins(16 - pull_, 12, 16, 12);
+    updateGeometry();
 }
 
 void AddLibraryRowStyle::fadeTo(double level) {

@@ -14,6 +14,9 @@ class AddLibraryRowStyle : public QAbstractButton {
 public:
     explicit AddLibraryRowStyle(QWidget* label, QWidget* parent = nullptr);
     QWidget* label() const { return label_; }
+    // A label led by a glyph that is pulled `points` towards the leading side (as a settings button's
+    // label glyph is) starts that much inside the row's padding.
+    void setLeadingPull(int points);
     // The hover fill's strength now (0 … 1).
     double hoverLevel() const { return hover_; }
     QSize sizeHint() const override;
@@ -28,6 +31,7 @@ private:
     void fadeTo(double level);
 
     QWidget* label_;
+    int pull_ = 0;
     double hover_ = 0;
     QVariantAnimation fade_;
 };

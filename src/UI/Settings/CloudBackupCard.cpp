@@ -217,9 +217,6 @@ void CloudBackupCard::rebuildState() {
                 control = stateButton_;
             }
             state_ = new SettingsRow(&settings_, key.section('|', 0, 0), options, control);
-            if (control && options.stacked)
-                if (auto* column = qobject_cast<QVBoxLayout*>(control->parentWidget()->layout()))
-                    column->setAlignment(control, Qt::Alignment());
             stateSlot_->layout()->addWidget(state_);
         }
     } else if (state_ && !cloud_.progress() && !cloud_.isUploading()) {
@@ -293,7 +290,8 @@ void CloudBackupCard::restoreFound(const std::optional<CloudBackup::Found>& foun
                                 std::nullopt, 8);
         return;
     }
-    settings_.toasts().show("There's no backup in " + service + " yet", ToastTone::info, std::nullopt, 6);
+    // Told on the program's shared notices.
+    Toasts::shared().show("There's no backup in " + service + " yet", ToastTone::info, std::nullopt, 6);
 }
 
 } // namespace roza

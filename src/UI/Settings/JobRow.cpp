@@ -48,9 +48,6 @@ JobRow::JobRow(SettingsModel* settings, LibrarySettingsState& library, LibraryJo
     running.stacked = true;
     running.stackGap = 8;
     running_ = new SettingsRow(settings, options_.title, running, progress);
-    // The stacked control takes the row's whole width.
-    if (QLayout* body = progress->parentWidget() ? progress->parentWidget()->layout() : nullptr)
-        if (auto* column = qobject_cast<QVBoxLayout*>(body)) column->setAlignment(progress, Qt::Alignment());
     stack->addWidget(running_);
 
     clock_.setInterval(1000);

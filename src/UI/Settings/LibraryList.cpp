@@ -14,6 +14,7 @@
 #include "UI/Settings/SettingsModel.h"
 
 #include <QAccessibleWidget>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -212,6 +213,9 @@ LibraryList::LibraryList(SettingsModel* settings, LibrarySettingsState& library,
 void LibraryList::setChoices(const std::vector<LibraryChoice>& choices, const std::set<std::string>& defaultPlaces) {
     const std::string home = Places::home().string();
     const std::vector<LibraryChoice> ordered = LibraryTabRules::rowOrder(choices, defaultPlaces);
+    // The open menu's row stays open while its library is listed, wherever the new order puts it.
+    const std::optional<std::string> openPath =
+        open_ && *open_ < rows_.size() ? std::optional(rows_[*open_].choice.path.string()) : std::nullopt;
     rows_.clear();
     rows_.reserve(ordered.size());
     for (std::size_t i = 0; i < ordered.size(); ++i) {
@@ -227,11 +231,40 @@ void LibraryList::setChoices(const std::vector<LibraryChoice>& choices, const st
         row.path = QString::fromStdString(SettingsTexts::tildePath(path));
         rows_.push_back(std::move(row));
     }
-    hover_.reset();
-    pressed_.reset();
     open_.reset();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (openPath && rows_[i].choice.path.string() == *openPath) open_ = i;
+    for (auto at = fades_.begin(); at != fades_.end();) {
+        const bool listed = std::any_of(rows_.begin(), rows_.end(),
+                                        [&](const Row& row) { return row.choice.path.string() == at->first; });
+        at = listed ? std::next(at) : fades_.erase(at);
+    }
+    pressed_.reset();
+    hover_.reset();
     updateGeometry();
+    // The pointer may now be over another row's button.
+    if (underMouse()) setHover(buttonAt(mapFromGlobal(QCursor::pos())));
     update();
+}
+
+WidgetFade& LibraryList::fadeOf(const std::string& path) {
+    std::unique_ptr<WidgetFade>& fade = fades_[path];
+    if (!fade) fade = std::make_unique<WidgetFade>(this);
+    return *fade;
+}
+
+void LibraryList::setHover(std::optional<std::size_t> row) {
+    if (row == hover_) return;
+    if (hover_ && *hover_ < rows_.size()) fadeOf(rows_[*hover_].choice.path.string()).setLit(false);
+    hover_ = row;
+    if (hover_) fadeOf(rows_[*hover_].choice.path.string()).setLit(true);
+    update();
+}
+
+double LibraryList::hoverLevel(std::size_t row) const {
+    if (row >= rows_.size()) return 0;
+    const auto found = fades_.find(rows_[row].choice.path.string());
+    return found == fades_.end() ? 0 : found->second->value();
 }
 
 double LibraryList::rowHeight() const {
@@ -254,8 +287,9 @@ std::optional<std::size_t> LibraryList::rowAt(const QPointF& point) const {
 }
 
 std::optional<std::size_t> LibraryList::buttonAt(const QPointF& point) const {
+    // Only the button's rounded square takes the pointer, not the corners of its frame.
     const auto row = rowAt(point);
-    if (!row || !buttonFrame(*row).contains(point)) return std::nullopt;
+    if (!row || !Shapes::continuousRect(buttonFrame(*row), 8).contains(point)) return std::nullopt;
     return row;
 }
 
@@ -315,25 +349,22 @@ void LibraryList::paintEvent(QPaintEvent* event) {
         TextStyle::callout.draw(painter, QRectF(kPadding, placeTop, textWidth + 1, TextStyle::callout.lineHeight),
                                 placeMetrics.elidedText(row.place, Qt::ElideMiddle, textWidth), placeInk);
 
-        // The "more" button: a ghost square, active while its menu is open.
+        // The "more" button: a ghost square, active while its menu is open; its hover fill eases in
+        // and out, a press shows at once.
         const QRectF button = buttonFrame(i);
         const bool pressed = pressed_ == i && hover_ == i;
-        if (const ColourToken* fill =
-                SettingsButton::fill(SettingsButton::Kind::ghost, pressed, hover_ == i, open_ == i)) {
-            painter.fillPath(Shapes::continuousRect(button, 8), fill->color());
-        }
+        const bool active = open_ == i;
+        using Kind = SettingsButton::Kind;
+        paintEasedFill(painter, Shapes::continuousRect(button, 8),
+                       SettingsButton::fill(Kind::ghost, false, false, active),
+                       SettingsButton::fill(Kind::ghost, false, true, active),
+                       pressed ? SettingsButton::fill(Kind::ghost, true, true, active) : nullptr, hoverLevel(i));
         Icon{IconDrawing::more(), 16, true}.paint(
             painter, QRectF(button.center().x() - 8, button.center().y() - 8, 16, 16), Colours::secondaryInk.color());
     }
 }
 
-void LibraryList::mouseMoveEvent(QMouseEvent* event) {
-    const auto over = buttonAt(event->position());
-    if (over != hover_) {
-        hover_ = over;
-        update();
-    }
-}
+void LibraryList::mouseMoveEvent(QMouseEvent* event) { setHover(buttonAt(event->position())); }
 
 void LibraryList::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
@@ -349,8 +380,7 @@ void LibraryList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LibraryList::leaveEvent(QEvent* event) {
-    hover_.reset();
-    update();
+    setHover(std::nullopt);
     QWidget::leaveEvent(event);
 }
 

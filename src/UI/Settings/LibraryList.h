@@ -3,11 +3,14 @@
 // The settings' list of libraries, one view that draws every row: the library's name with the badges
 // that apply ("Main", "In use", "Missing"), a quiet line saying where its folder lives (the whole path
 // as the tooltip), a rule above every row but the first, and the "more" button at the right that
-// opens the library's actions menu under itself, drawn active while that menu is open. A list of
+// opens the library's actions menu under itself, drawn active while that menu is open (kept open
+// through a new layout while its library is still listed), its hover fill easing over 0.08 s and only
+// its rounded square taking the pointer. A list of
 // hundreds of libraries stays one widget. A screen reader finds the list "Libraries", a list item per
 // library (its name and badges, its place as description) and in each the button "Actions for <name>",
 // whose press opens the menu.
 
+#include "kit/Fade.h"
 #include "UI/Settings/plain/LibraryJob.h"
 
 #include <QPointer>
@@ -15,6 +18,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,6 +54,8 @@ public:
     // What pressing a row's button does; whether its menu is open afterwards.
     bool openMenu(std::size_t row);
     std::optional<std::size_t> openRow() const { return open_; }
+    // How far a row's button's hover fill has come, 0 to 1.
+    double hoverLevel(std::size_t row) const;
     // "Actions for <name>", the words a screen reader gives the button.
     static QString actionsLabel(const Row& row) { return "Actions for " + row.name; }
 
@@ -66,6 +73,8 @@ protected:
 private:
     std::optional<std::size_t> buttonAt(const QPointF& point) const;
     std::optional<std::size_t> rowAt(const QPointF& point) const;
+    void setHover(std::optional<std::size_t> row);
+    WidgetFade& fadeOf(const std::string& path);
 
     QPointer<SettingsModel> settings_;
     LibrarySettingsState& library_;
@@ -73,6 +82,8 @@ private:
     std::optional<std::size_t> hover_;
     std::optional<std::size_t> pressed_;
     std::optional<std::size_t> open_;
+    // The buttons' hover fades, by their library's folder.
+    std::map<std::string, std::unique_ptr<WidgetFade>> fades_;
 };
 
 } // namespace roza

@@ -86,6 +86,9 @@ LibraryTab::LibraryTab(SettingsModel& settings, QWidget* parent)
     column->setSpacing(0);
     column->addWidget(new RowRule(addRow));
     add_ = new AddLibraryRowStyle(addLabel(), addRow);
+    // The plus is drawn at 16 points pulled 4 towards the leading side, as a settings button's label
+    // glyph: it stands 12 wide in the row, 6 before the title.
+    add_->setLeadingPull(4);
     add_->setAccessibleName(QStringLiteral("Add a library"));
     connect(add_, &QAbstractButton::clicked, this, [this] { library_.addLibrary(); });
     column->addWidget(add_);

@@ -149,8 +149,11 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
         stack->setSpacing(int(options_.stackGap));
         stack->addWidget(titleBlock);
         if (control_) {
+            // A control that grows (a progress bar with its line) takes the row's whole width; any
+            // other keeps its own, at the leading edge.
             control_->setParent(body);
-            stack->addWidget(control_, 0, Qt::AlignLeft);
+            const bool grows = control_->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+            stack->addWidget(control_, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
         }
     } else {
         auto* line = new QHBoxLayout(body);

@@ -54,6 +54,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// A titled row of a card: the title and its line, the control beside them or, stacked, under them (a
+// control whose width grows, as a progress bar does, then takes the row's whole width).
 class SettingsRow : public QWidget {
 public:
     struct Options {

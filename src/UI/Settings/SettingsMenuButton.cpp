@@ -8,6 +8,7 @@
 #include "UI/Settings/SettingsModel.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,6 +31,7 @@ SettingsMenuButton::SettingsMenuButton(SettingsModel* settings, QString title, c
 void SettingsMenuButton::setTitle(const QString& title) {
     setText(title);
     setAccessibleDescription(title);
+    setToolTip(shownTitle() == text() ? QString() : text());
     updateGeometry();
     update();
 }
@@ -86,10 +88,24 @@ void SettingsMenuButton::watchUntilClosed(QObject* owner, std::function<void()> 
     timer->start();
 }
 
+double SettingsMenuButton::chromeWidth() const { return 10 + 6 + 12 - 4 + 10 + (leadingIcon_ ? 16 - 4 + 6 : 0); }
+
 QSize SettingsMenuButton::sizeHint() const {
-    double width = 10 + TextStyle::bodyEmphasis.width(text()) + 6 + 12 - 4 + 10;
-    if (leadingIcon_) width += 16 - 4 + 6;
-    return {int(std::ceil(width)), 28};
+    return {int(std::ceil(chromeWidth() + TextStyle::bodyEmphasis.width(text()))), 28};
+}
+
+QSize SettingsMenuButton::minimumSizeHint() const { return {int(std::ceil(chromeWidth())), 28}; }
+
+QString SettingsMenuButton::shownTitle() const {
+    const double room = std::max(0.0, width() - chromeWidth());
+    if (TextStyle::bodyEmphasis.width(text()) <= room) return text();
+    return QFontMetricsF(TextStyle::bodyEmphasis.font()).elidedText(text(), Qt::ElideRight, room);
+}
+
+void SettingsMenuButton::resizeEvent(QResizeEvent* event) {
+    SettingsButton::resizeEvent(event);
+    // A title cut short shows whole under the pointer.
+    setToolTip(shownTitle() == text() ? QString() : text());
 }
 
 void SettingsMenuButton::paintEvent(QPaintEvent*) {
@@ -107,9 +123,11 @@ void SettingsMenuButton::paintEvent(QPaintEvent*) {
         Icon{*leadingIcon_, 16, true}.paint(painter, QRectF(x - 4, (height() - 16) / 2.0, 16, 16), ink);
         x += 16 - 4 + 6;
     }
-    const double textWidth = TextStyle::bodyEmphasis.width(text());
+    // A title longer than the button is wide is cut at its end.
+    const QString title = shownTitle();
+    const double textWidth = TextStyle::bodyEmphasis.width(title);
     const TextStyle& style = TextStyle::bodyEmphasis;
-    style.draw(painter, QRectF(x, (height() - style.lineHeight) / 2, textWidth + 1, style.lineHeight), text(), ink);
+    style.draw(painter, QRectF(x, (height() - style.lineHeight) / 2, textWidth + 1, style.lineHeight), title, ink);
     x += textWidth + 6;
     Icon{IconDrawing::settingsMenuArrow(), 12, true}.paint(painter, QRectF(x, (height() - 12) / 2.0, 12, 12),
                                                            (primary ? Colours::onFill : Colours::mutedInk).color());

@@ -41,11 +41,20 @@ public:
     static void watchUntilClosed(QObject* owner, std::function<void()> closed);
 
     QSize sizeHint() const override;
+    // Narrower than its title, the button cuts the title at its end ("…") and shows it whole as its
+    // tooltip; the menu arrow and the glyph always show.
+    QSize minimumSizeHint() const override;
+    // The title as drawn at the button's width.
+    QString shownTitle() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    // The width of all but the title: the insets, the glyph and the menu arrow.
+    double chromeWidth() const;
+
     QPointer<SettingsModel> settings_;
     const IconDrawing* leadingIcon_;
     Kind kind_;

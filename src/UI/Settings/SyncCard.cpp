@@ -27,6 +27,8 @@ QString text(const std::string& words) { return QString::fromStdString(words); }
 
 constexpr double kIconSize = 16;
 constexpr int kPadding = 16;
+// The widest the place button grows with its title.
+constexpr int kPlaceButtonMostWidth = 200;
 
 } // namespace
 
@@ -292,6 +294,8 @@ std::unique_ptr<SyncCard::RowSet> SyncCard::makeRows(const Rows& rows) {
         made->placeButton =
             new SettingsMenuButton(settings, QString(), nullptr, QStringLiteral("Sync this library with"),
                                    SettingsButton::Kind::secondary, [sync] { return sync->placesMenu(); });
+        // A long place ("Google Drive · " and a long account) is cut short rather than crowding the title.
+        made->placeButton->setMaximumWidth(kPlaceButtonMostWidth);
         line->addWidget(made->placeButton);
         if (rows.placePicked)
             line->addWidget(actionButton(QStringLiteral("Turn on sync"), SettingsButton::Kind::primary,

@@ -9,6 +9,7 @@
 #include "kit/design/ShadowStyle.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/DragSlideBack.h"
 #include "kit/menu/MenuController.h"
 #include "kit/PaintedParts.h"
 #include "UI/Drag/DragOut.h"
@@ -698,8 +699,8 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     pressed(Part::send, pill);
     paintPill(painter, model, pill, hoverOf(Part::send), looks);
     painter.restore();
-    painter.restore();
 
+    // The toast below the card is part of the card: it grows and shrinks with it.
     if (looks.toast > 0 && !looks.toastText.empty()) {
         // The glyph and the words beside it, wrapping within 224 points less the toast's margins.
         painter.setOpacity(looks.toast);
@@ -715,6 +716,7 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
         toast.words.draw(painter, bubble.topLeft() + QPointF(toastLeading + 12 + 4, toastRoom), ink);
         painter.setOpacity(1);
     }
+    painter.restore();
 }
 
 ShelfPanel::Looks ShelfPanel::looks() const {
@@ -932,7 +934,7 @@ void ShelfPanel::mouseMoveEvent(QMouseEvent* event) {
         const QPointF moved = event->position() - *pilePress_;
         if (std::hypot(moved.x(), moved.y()) > 3) {
             pilePress_.reset();
-            dragOut();
+            dragOut(event->globalPosition().toPoint());
         }
         return;
     }
@@ -985,7 +987,7 @@ void ShelfPanel::openActions() {
     ShelfActions::openMenu(model_, this, button);
 }
 
-void ShelfPanel::dragOut() {
+void ShelfPanel::dragOut(QPoint from) {
     const ShelfOut::Travelling travelling = ShelfOut::travelling(model_);
     if (travelling.legs.empty()) return;
     std::vector<Pasteboard::Written> items;
@@ -1017,16 +1019,20 @@ void ShelfPanel::dragOut() {
     }
     going_ = travelling.keys;
     std::unique_ptr<QMimeData> data = Pasteboard::mimeData(items);
+    const QPoint hotSpot(32, 32);
+    Qt::DropAction action = Qt::IgnoreAction;
     if (auto& perform = dragPerformer()) {
-        dragOutEnded(perform(*data, picture));
-        return;
+        action = perform(*data, picture);
+    } else {
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data.release());
+        drag->setPixmap(picture);
+        drag->setHotSpot(hotSpot);
+        action = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+        drag->deleteLater();
     }
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data.release());
-    drag->setPixmap(picture);
-    drag->setHotSpot(QPoint(32, 32));
-    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
-    drag->deleteLater();
+    // The window system leaves a cancelled or refused drag where it was let go: its picture goes home.
+    if (action == Qt::IgnoreAction) DragSlideBack::run(picture, hotSpot, QCursor::pos(), from, this);
     dragOutEnded(action);
 }
 

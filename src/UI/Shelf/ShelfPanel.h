@@ -121,9 +121,10 @@ public:
 
     // Opens the actions menu under its button (what a click on the chevron does).
     void openActions();
-    // Drags every staged item that can go out of the pile, the newest first; what the drop took
-    // leaves the shelf (`dragOutEnded`, with the action the target took).
-    void dragOut();
+    // Drags every staged item that can go out of the pile, the newest first, from the pointer at `from`
+    // (global points); what the drop took leaves the shelf (`dragOutEnded`, with the action the target
+    // took), and a drag that was cancelled or refused glides back to `from` (`DragSlideBack`).
+    void dragOut(QPoint from);
     void dragOutEnded(Qt::DropAction action);
     // While set, it takes the drag's data and picture instead of the window system and answers the
     // action the drop took (tests).

@@ -18,6 +18,7 @@
 #include "library/LibraryMove.h"
 #include "model/CloudBackupState.h"
 #include "platform/GoogleDrive.h"
+#include "UI/Settings/AddLibraryRow.h"
 #include "UI/Settings/CloudBackupCard.h"
 #include "UI/Settings/JobRow.h"
 #include "UI/Settings/LibraryList.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -347,6 +349,19 @@ TEST_F(LibrarySettingsStateTest, TheTabListsTheLibrariesAndAMergeShowsInTheMoveR
     EXPECT_FALSE(rows[1].first);
     EXPECT_EQ(rows[1].path.toStdString(), SettingsTexts::tildePath(other.string())); // as shown, wherever it lies
     EXPECT_EQ(LibraryList::actionsLabel(rows[1]), QStringLiteral("Actions for Other"));
+    // The add row's plus is a 16-point glyph pulled 4 towards the leading side, 6 before its title:
+    // drawn from 12, the title at 34, as a settings button's label.
+    tab.resize(576, 600);
+    tab.show();
+    QCoreApplication::sendPostedEvents();
+    const QWidget* label = tab.addRow()->label();
+    const auto parts = label->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(parts.size(), 2u);
+    const auto leftOf = [&](const QWidget* part) { return part->mapTo(tab.addRow(), QPoint(0, 0)).x(); };
+    EXPECT_EQ(parts[0]->size(), QSize(16, 16));
+    EXPECT_EQ(leftOf(parts[0]), 12);
+    EXPECT_EQ(leftOf(parts[1]), 34);
+    tab.hide();
     // A removed library leaves the list as soon as the list changes.
     library().removeFromList(rows[1].choice);
     EXPECT_EQ(tab.list()->rows().size(), 1u);
@@ -408,6 +423,56 @@ TEST_F(LibrarySettingsStateTest, ARowsMenuOpensUpwardsNearTheScreensBottom) {
         // Trailing: the card's right edge on the button's.
         EXPECT_NEAR(card.right(), anchor.right(), 1);
     }
+    MenuController::shared().closeAll(false);
+}
+
+// A row's "more" button eases its hover fill in and out over 0.08 s, takes the pointer only inside its
+// rounded square, and its menu, once open, stays open through a new layout that still lists its library.
+TEST_F(LibrarySettingsStateTest, ARowsButtonFadesItsHoverTakesOnlyItsShapeAndKeepsItsMenuOpen) {
+    showLibrary({});
+    const fs::path other = home / "Other";
+    fs::create_directories(other);
+    model->prefs()->set(PrefKeys::libraries, JSONValue::array({entry(JSONValue::string("Other"), other.string())}));
+    QWidget host;
+    host.resize(700, 900);
+    auto* tab = new LibraryTab(*settings, &host);
+    tab->setGeometry(host.rect());
+    host.show();
+    LibraryList* list = tab->list();
+    ASSERT_EQ(list->rows().size(), 2u);
+    const auto moveTo = [&](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, list->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(list, &move);
+    };
+    FrameClock::useVirtual(100);
+    const QRectF button = list->buttonFrame(1);
+    moveTo(button.topLeft() + QPointF(0.5, 0.5)); // the frame's corner, outside the rounded square
+    FrameClock::advance(0.1);
+    EXPECT_EQ(list->hoverLevel(1), 0);
+    moveTo(button.center());
+    EXPECT_EQ(list->hoverLevel(1), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(list->hoverLevel(1), 0.5);
+    EXPECT_LT(list->hoverLevel(1), 1);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(list->hoverLevel(1), 1);
+    moveTo(QPointF(20, 20));
+    FrameClock::advance(0.04);
+    EXPECT_GT(list->hoverLevel(1), 0);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(list->hoverLevel(1), 0);
+    FrameClock::useReal();
+
+    // The open menu's row follows its library through a new order, and closes with it gone.
+    const LibraryChoice otherChoice = list->rows()[1].choice;
+    const LibraryChoice currentChoice = list->rows()[0].choice;
+    MenuController::shared().closeAll(false);
+    ASSERT_TRUE(list->openMenu(1));
+    list->setChoices({otherChoice, currentChoice}, {otherChoice.path.string()});
+    ASSERT_EQ(list->rows()[0].choice.path, otherChoice.path);
+    EXPECT_EQ(list->openRow(), std::optional<std::size_t>(0));
+    list->setChoices({currentChoice}, {});
+    EXPECT_EQ(list->openRow(), std::nullopt);
     MenuController::shared().closeAll(false);
 }
 
@@ -493,10 +558,18 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_EQ(card.stateSub(), QStringLiteral("Not backed up yet."));
     EXPECT_FALSE(card.stateShowsProblem());
 
-    // Restore with nothing backed up in the place: only the notice, and no job.
+    // Restore with nothing backed up in the place: only the notice, on the program's shared notices
+    // rather than the settings window's own, and no job.
+    const auto sharedNotice = [] {
+        for (const auto& toast : Toasts::shared().stack())
+            if (toast.text == "There's no backup in Nextcloud yet") return std::optional<std::string>(toast.id);
+        return std::optional<std::string>();
+    };
     card.findAndRestore();
     EXPECT_TRUE(card.finding());
-    ASSERT_TRUE(toastShows("There's no backup in Nextcloud yet"));
+    ASSERT_TRUE(until([&] { return sharedNotice().has_value(); }));
+    Toasts::shared().dismiss(*sharedNotice());
+    EXPECT_TRUE(toastTexts().empty());
     EXPECT_FALSE(card.finding());
     EXPECT_FALSE(library().job());
     EXPECT_TRUE(questions.empty());

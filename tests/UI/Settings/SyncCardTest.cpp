@@ -8,6 +8,7 @@
 #include "platform/Places.h"
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
+#include "UI/Settings/ProgressBarView.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsMenuButton.h"
 #include "UI/Settings/SettingsModel.h"
@@ -155,6 +156,50 @@ TEST_F(SyncCardTest, PickingAPlaceOffersTurningSyncOn) {
     EXPECT_EQ(heard(QAccessible::Value), "Shared refs");
     std::get<MenuItem>(SyncSettingsState::shared().placesMenu()[0].value).action();
     EXPECT_EQ(SyncSettingsState::shared().cloud(), std::nullopt);
+}
+
+// The progress bar of an upload or a download takes the row's width, the Pause button beside it at
+// the row's end, whatever its line says.
+TEST_F(SyncCardTest, TheProgressBarTakesTheRowsWholeWidth) {
+    for (const char* sample : {"uploading", "downloading"}) {
+        SyncCard& shown = cardFor(sample);
+        shown.show();
+        QCoreApplication::sendPostedEvents();
+        ProgressBarView* bar = nullptr;
+        // The bar has no meta-object of its own: it is told by its C++ type.
+        for (QWidget* view : shown.findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<ProgressBarView*>(view); found && found->isVisibleTo(&shown)) bar = found;
+        SettingsButton* pause = nullptr;
+        for (SettingsButton* button : shown.findChildren<SettingsButton*>())
+            if (button->isVisibleTo(&shown) && button->text() == "Pause") pause = button;
+        ASSERT_TRUE(bar && pause) << sample;
+        const QRect barFrame(bar->mapTo(&shown, QPoint(0, 0)), bar->size());
+        const QRect pauseFrame(pause->mapTo(&shown, QPoint(0, 0)), pause->size());
+        EXPECT_EQ(barFrame.left(), 16) << sample;
+        EXPECT_EQ(pauseFrame.left(), barFrame.right() + 1 + 8) << sample;
+        EXPECT_EQ(pauseFrame.right(), shown.width() - 16 - 1) << sample;
+    }
+}
+
+// A long place title is cut at its end on a button of bounded width, whole in its tooltip and for a
+// screen reader, and leaves the row's title its room.
+TEST_F(SyncCardTest, ALongPlaceTitleIsCutShort) {
+    SyncCard& shown = cardFor("chosen");
+    const std::string account = "studio.archive.of.many.things@a-long-company-name.example.com";
+    SyncSettingsState::shared().setCloud(SyncCloud::googleDrive(account));
+    shown.show();
+    QCoreApplication::sendPostedEvents();
+    SettingsMenuButton* place = nullptr;
+    for (SettingsMenuButton* button : shown.findChildren<SettingsMenuButton*>())
+        if (button->isVisibleTo(&shown) && button->accessibleName() == "Sync this library with") place = button;
+    ASSERT_NE(place, nullptr);
+    const QString whole = QString::fromStdString("Google Drive \u00B7 " + account);
+    EXPECT_EQ(place->text(), whole);
+    EXPECT_LE(place->width(), 200);
+    EXPECT_TRUE(place->shownTitle().endsWith(QStringLiteral("\u2026"))) << place->shownTitle().toStdString();
+    EXPECT_EQ(place->toolTip(), whole);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(place)->text(QAccessible::Value), whole);
+    EXPECT_EQ(shown.buttonTitles(), (std::vector<QString>{whole, "Turn on sync", "Join"}));
 }
 
 TEST_F(SyncCardTest, AComputersMenuOpensUnderItsButtonRightEdgesAligned) {

@@ -1,20 +1,27 @@
 #include "UI/Shelf/ShelfPanel.h"
 
 #include "desktop/FileViewer.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
+#include "kit/DragSlideBack.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
 #include "UI/Shelf/plain/ShelfModel.h"
+#include "UI/Shelf/plain/ShelfPlace.h"
 
 #include "support/QtApp.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLineF>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -205,6 +212,57 @@ TEST_F(ShelfPanelTest, ADragOutOfThePileCarriesEveryItemAndWhatWasTakenLeaves) {
     release(pile + QPointF(0, 5));
     EXPECT_TRUE(model->staged().empty());
     EXPECT_EQ(model->phase(), ShelfModel::Phase::idle);
+}
+
+// A drag out that is cancelled or refused glides its picture back from where it was let go to where
+// the drag began, over 0.3 s, then the picture goes; a drag a target took glides nowhere.
+TEST_F(ShelfPanelTest, ACancelledDragOutGlidesBackToWhereItBegan) {
+    FrameClock::useVirtual(100);
+    KitTimers::clear();
+    model->takeDrop(files({"/desk/a.png"}));
+    QPoint letGo;
+    Qt::DropAction answer = Qt::IgnoreAction;
+    ShelfPanel::dragPerformer() = [&](const QMimeData&, const QPixmap&) {
+        QCursor::setPos(900, 40);
+        letGo = QCursor::pos(); // where the window system says the pointer let go
+        return answer;
+    };
+    const QPointF pile = ShelfPanel::pileRect().center();
+    const QPointF began = pile + QPointF(4, 0) + QPointF(panel->pos());
+    press(pile);
+    moveTo(pile + QPointF(4, 0));
+    release(pile + QPointF(4, 0));
+    EXPECT_EQ(model->staged().size(), 1u);
+    QWidget* glide = DragSlideBack::gliding();
+    ASSERT_NE(glide, nullptr);
+    EXPECT_TRUE(glide->isVisible());
+    EXPECT_EQ(glide->size(), QSize(64, 64));
+    EXPECT_EQ(DragSlideBack::glidingAt(), QPointF(letGo));
+    KitTimers::advance(DragSlideBack::kSeconds / 2);
+    const QPointF halfway = DragSlideBack::glidingAt();
+    // Past the middle of the way at half the time: the curve of putting away is quick to start.
+    const double travelled = QLineF(QPointF(letGo), halfway).length() / QLineF(QPointF(letGo), began).length();
+    EXPECT_GT(travelled, 0.5);
+    EXPECT_LT(travelled, 1);
+    KitTimers::advance(DragSlideBack::kSeconds / 2);
+    EXPECT_TRUE(!DragSlideBack::gliding() || !DragSlideBack::gliding()->isVisible());
+
+    // Under Reduce Motion nothing glides.
+    IllustrationView::setReduceMotion(true);
+    press(pile);
+    moveTo(pile + QPointF(4, 0));
+    release(pile + QPointF(4, 0));
+    IllustrationView::setReduceMotion(false);
+    EXPECT_TRUE(!DragSlideBack::gliding() || !DragSlideBack::gliding()->isVisible());
+
+    // Taken: nothing glides.
+    answer = Qt::CopyAction;
+    press(pile);
+    moveTo(pile + QPointF(4, 0));
+    release(pile + QPointF(4, 0));
+    EXPECT_TRUE(!DragSlideBack::gliding() || !DragSlideBack::gliding()->isVisible());
+    EXPECT_TRUE(model->staged().empty());
+    KitTimers::clear();
 }
 
 TEST_F(ShelfPanelTest, APressThatMovesThreePointsIsAClickAndLooksAtTheNewestFile) {
@@ -686,6 +744,44 @@ TEST_F(ShelfPanelLooksTest, TheToastFadesInAndOutKeepingItsText) {
     EXPECT_EQ(panel->looks().toastText, text);
     KitTimers::advance(0.08);
     EXPECT_NEAR(panel->looks().toast, 0, 1e-6);
+}
+
+// The toast under the card grows and shrinks with the card, about the card's centre: drawn at a
+// scale, the pixels it adds stand where the scale takes them.
+TEST_F(ShelfPanelLooksTest, TheToastScalesWithTheCard) {
+    stage("a.png");
+    const auto drawn = [&](double scale) {
+        QImage image(QSize(int(ShelfPlace::panelWidth), int(ShelfPlace::panelHeight)), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ShelfPanel::paintShelf(painter, *model, false, ShelfPanel::Part::none, scale, nullptr, false);
+        return image;
+    };
+    // Where the toast's pixels stand: the rows below the card where the two pictures differ.
+    const auto toastRows = [](const QImage& with, const QImage& without, int from) {
+        int top = -1, bottom = -1;
+        for (int y = from; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y)) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                    break;
+                }
+        return std::make_pair(top, bottom);
+    };
+    const QRectF card = ShelfPanel::cardRect();
+    const double scale = 1.1;
+    const QImage plain = drawn(1), grown = drawn(scale);
+    stage("a.png"); // a repeat: "Already on the shelf"
+    ASSERT_TRUE(model->toast().has_value());
+    const auto [top, bottom] = toastRows(drawn(1), plain, int(card.bottom()) + 1);
+    const auto [grownTop, grownBottom] =
+        toastRows(drawn(scale), grown, int(card.center().y() + (card.bottom() - card.center().y()) * scale) + 1);
+    ASSERT_GT(top, 0);
+    ASSERT_GT(grownTop, 0);
+    const double middle = card.center().y();
+    EXPECT_NEAR(grownTop, middle + (top - middle) * scale, 2);
+    EXPECT_NEAR(grownBottom, middle + (bottom - middle) * scale, 2);
 }
 
 TEST_F(ShelfPanelLooksTest, TheGlowFadesInWhileADragIsOverTheCardAndOutAfter) {

@@ -1,6 +1,6 @@
 #include "UI/Shelf/plain/ShelfModel.h"
 
-#include "library/LibraryReading.h"
+#include "intake/KnownExtensions.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -73,7 +73,8 @@ void ShelfModel::play(std::string_view sound, double volume) const {
 }
 
 bool ShelfModel::isPicture(const ShelfItem& item) const {
-    if (!item.drop.paths.empty()) return isPictureName(item.drop.paths.front());
+    if (!item.drop.paths.empty())
+        return KnownExtensions::isImageType(KnownExtensions::fileExtension(item.drop.paths.front()));
     return item.drop.imagePath.has_value();
 }
 

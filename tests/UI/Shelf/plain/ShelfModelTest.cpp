@@ -134,6 +134,28 @@ TEST_F(ShelfFixture, AFileAlreadyStagedIsARepeatWhateverItsFolder) {
     EXPECT_EQ(model->staged().size(), 3u);
 }
 
+// A file is a picture when its type is a picture's, vector pictures, icons, Photoshop files and
+// camera raws as much as PNGs; a PDF, an Illustrator file or a name of no known type is an item.
+TEST_F(ShelfFixture, TheHeadlineCountsEveryKindOfPictureAsAnImage) {
+    const struct {
+        const char* file;
+        const char* headline;
+    } cases[] = {
+        {"/d/logo.svg", "1 image"},  {"/d/shot.PNG", "1 image"},  {"/d/scan.cr2", "1 image"},
+        {"/d/app.ico", "1 image"},   {"/d/cover.psd", "1 image"}, {"/d/mark.eps", "1 image"},
+        {"/d/frame.jxl", "1 image"}, {"/d/brief.pdf", "1 item"},  {"/d/logo.ai", "1 item"},
+        {"/d/notes.what", "1 item"}, {"/d/README", "1 item"},
+    };
+    for (const auto& c : cases) {
+        model->reset();
+        stageFiles({c.file});
+        EXPECT_EQ(model->headline(), c.headline) << c.file;
+    }
+    model->reset();
+    stageFiles({"/d/logo.svg", "/d/scan.cr2"});
+    EXPECT_EQ(model->headline(), "2 images");
+}
+
 TEST_F(ShelfFixture, AWebDragIsKeyedByItsAddressElseItsHtmlElseItsTypes) {
     ShelfDrop picture;
     picture.uris = {"https://pictures.example.com/set/x.jpg"};
