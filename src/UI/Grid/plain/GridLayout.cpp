@@ -5,6 +5,7 @@
 #include "base/PagePrefault.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
+#include "chat/AskSearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -411,7 +412,9 @@ std::vector<LibraryItem> sortGridItems(std::vector<LibraryItem> items, GridSort 
                          [&](std::size_t a, std::size_t b) { return items[a].addedAt < items[b].addedAt; });
         break;
     case GridSort::name: {
-        static const Collator collator = Collator::open("");
+        // Titles in the order of the person's language, as the window's own search orders them; opened
+        // for each sort, since the language is read from the environment as it stands.
+        const Collator collator = Collator::open(AskSearch::preferredLanguage());
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return collator.compare(items[a].title, items[b].title) < 0;
         });

@@ -1,5 +1,7 @@
 #include "UI/Grid/plain/GridLayout.h"
 
+#include "base/Environment.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -465,6 +467,27 @@ TEST(GridLayoutTest, ReferencePassScopesAndSorts) {
               (std::vector<std::string>{"e", "a"}));
     EXPECT_EQ(ids(filterGridItems(items, Route::of(Route::Case::recent), "", GridSort::oldest, {"e", "b", "a"})),
               (std::vector<std::string>{"e", "a", "b"}));
+}
+
+TEST(GridLayoutTest, TheNameSortFollowsThePersonsLanguage) {
+    // Swedish puts Ä after Z; the root order, and English, keep it beside A.
+    std::vector<LibraryItem> items = {item("z", "image"), item("ae", "image"), item("a", "image")};
+    items[0].title = "Zebra";
+    items[1].title = "\u00C4rter";
+    items[2].title = "Apa";
+    const struct {
+        const char* language;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"sv_SE", {"a", "z", "ae"}},
+        {"en_GB", {"a", "ae", "z"}},
+        {"de_DE.UTF-8", {"a", "ae", "z"}},
+    };
+    for (const auto& one : cases) {
+        Environment::Override language("LANGUAGE", one.language);
+        EXPECT_EQ(ids(sortGridItems(items, GridSort::name)), one.order) << one.language;
+        EXPECT_EQ(ids(filterGridItems(items, Route(), "", GridSort::name, {})), one.order) << one.language;
+    }
 }
 
 TEST(GridLayoutTest, TagWordsAndPlainWordsMustAllPass) {
