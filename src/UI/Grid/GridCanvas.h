@@ -250,6 +250,7 @@ private:
     void restate(const std::string& id);
     void endFrameWatch();
     void startFrameTicker();
+    void frameTicked();
 
     // Whether the items shown now lie as the ones laid out last: the same places of an index built
     // over that one, each changed item shown keeping its id and its card's shape.

@@ -12,6 +12,7 @@
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/plain/GridAutoplay.h"
+#include "UI/Grid/ScrollRecorder.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -143,7 +144,8 @@ void GridCanvas::endFrameWatch() {
 
 // Stands in for the display's frame callbacks while the grid moves: a precise timer at the screen's
 // refresh rate on the main thread, so that a frame the main thread could not show in time arrives late
-// and counts as slow. It stops by itself once the run it serves has ended.
+// and counts as slow. It stops by itself once the run it serves has ended. The scroll recorder, when
+// one runs, writes a line for each of these frames.
 void GridCanvas::startFrameTicker() {
     double hertz = 60;
     if (const QScreen* shown = screen(); shown && shown->refreshRate() > 1) hertz = shown->refreshRate();
@@ -152,16 +154,24 @@ void GridCanvas::startFrameTicker() {
         frameTicker_ = new QTimer(this);
         frameTicker_->setTimerType(Qt::PreciseTimer);
         connect(frameTicker_, &QTimer::timeout, this, [this] {
-            FrameWatch& watch = FrameWatch::shared();
-            if (!watch.runOpen()) {
+            if (!FrameWatch::shared().runOpen()) {
                 frameTicker_->stop();
                 return;
             }
-            watch.frameShown(bootSeconds(), frameExpected_);
+            frameTicked();
         });
     }
-    FrameWatch::shared().frameShown(bootSeconds(), frameExpected_);
+    frameTicked();
     frameTicker_->start(std::max(1, int(std::lround(1000 / hertz))));
+}
+
+void GridCanvas::frameTicked() {
+    FrameWatch::shared().frameShown(bootSeconds(), frameExpected_);
+    if (ScrollRecorder* recorder = ScrollRecorder::current()) {
+        // The frame this tick draws is due one frame later.
+        const double now = monotonicSeconds();
+        recorder->recordFrame(now, now + frameExpected_);
+    }
 }
 
 void GridCanvas::restate(const std::string& id) {

@@ -162,6 +162,10 @@ void ScrollRecorder::recordEvent(const QWheelEvent& event) {
                      offsetText());
 }
 
+void ScrollRecorder::recordFrame(double time, double target) {
+    lines_.push_back("F " + timeText(time) + " " + timeText(target) + " " + offsetText());
+}
+
 void ScrollRecorder::recordBusy(double began, double milliseconds) {
     lines_.push_back("B " + timeText(began) + " " + twoPlaces(milliseconds));
 }

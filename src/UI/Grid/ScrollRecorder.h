@@ -2,11 +2,13 @@
 
 // A measuring aid for scrolling smoothness. When the setting "RozaScrollRecord" is on, the grid
 // makes one recorder for its scroll view, which writes to a plain text log one line per wheel event
-// ("E"), one per busy pass of the event loop that kept the main thread more than 4 ms ("B") and one
-// per pass of the grid's own scroll handling ("S"). Lines wait in memory and are appended to the log
-// every 2 seconds on a utility queue; nothing in the program reads the log back. The platform gives
-// widgets no display-frame clock, so there are no per-frame lines. Once started a recorder runs
-// until the process ends. Main thread only, but for the appends.
+// ("E"), one per display frame while the grid moves ("F": the grid canvas's frame tick, at the
+// screen's refresh rate), one per busy pass of the event loop that kept the main thread more than
+// 4 ms ("B") and one per pass of the grid's own scroll handling ("S"). Lines wait in memory and are
+// appended to the log every 2 seconds on a utility queue; nothing in the program reads the log back.
+// The platform gives widgets no display-frame clock of their own, so a grid at rest draws no frames
+// and writes no F lines. Once started a recorder runs until the process ends. Main thread only, but
+// for the appends.
 
 #include "base/SerialQueue.h"
 
@@ -52,6 +54,8 @@ public:
     std::string offsetText() const;
 
     void recordEvent(const QWheelEvent& event);
+    // One display frame: when it was drawn and when it is due on the screen (media times).
+    void recordFrame(double time, double target);
     void recordBusy(double began, double milliseconds);
     // The end of one pass of the grid's scroll handling that began at `began` (media time).
     void recordScrollPass(double began);

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Files.h"
+#include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/ScrollRecorder.h"
@@ -102,6 +103,54 @@ TEST_F(ScrollRecorderTest, TheHeaderStartsTheLogAndLinesArriveOnlyWhenFlushed) {
     recorder.flushLines();
     recorder.waitForWrites();
     EXPECT_EQ(contentOf(log), before);
+}
+
+TEST_F(ScrollRecorderTest, AFrameLineHoldsItsTimeItsTargetAndTheOffset) {
+    ScrollRecorder recorder(scroll.get(), log);
+    scroll->verticalScrollBar()->setValue(120);
+    recorder.recordFrame(recorder.startTime() + 0.5, recorder.startTime() + 0.5 + 1.0 / 60);
+    ASSERT_EQ(recorder.pendingLines().size(), 1u);
+    EXPECT_EQ(recorder.pendingLines()[0], "F 500.00 516.67 120.00");
+}
+
+TEST_F(ScrollRecorderTest, TheGridWritesAFrameLineForEachFrameWhileItScrolls) {
+    showPictures(300);
+    GridController controller;
+    GridContainer container(&controller);
+    container.resize(900, 600);
+    container.show();
+    controller.attach(model.get());
+    GridCanvas& canvas = *container.canvas();
+    ASSERT_TRUE(spinUntil([&] { return canvas.layoutInfo().contentHeight > 2000; }));
+    ScrollRecorder recorder(container.scroll(), log);
+    recorder.start();
+    ScrollRecorder::setCurrent(&recorder);
+
+    // At rest the grid draws no frames.
+    ASSERT_TRUE(spinUntil([&] { return !canvas.moving(); }));
+    spinFor(100);
+    for (const auto& line : recorder.pendingLines()) EXPECT_NE(line.rfind("F ", 0), 0u) << line;
+
+    canvas.scrollTo(600);
+    const auto frames = [&] {
+        std::vector<std::string> out;
+        for (const auto& line : recorder.pendingLines())
+            if (line.rfind("F ", 0) == 0) out.push_back(line);
+        return out;
+    };
+    ASSERT_TRUE(spinUntil([&] { return frames().size() >= 3; }));
+    ScrollRecorder::setCurrent(nullptr);
+    const std::regex shape("F (\\d+\\.\\d\\d) (\\d+\\.\\d\\d) 600\\.00");
+    double last = -1;
+    for (const std::string& line : frames()) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(line, parts, shape)) << line;
+        const double time = std::stod(parts[1]);
+        const double target = std::stod(parts[2]);
+        EXPECT_GT(target, time) << line;
+        EXPECT_GE(time, last) << line;
+        last = time;
+    }
 }
 
 TEST_F(ScrollRecorderTest, ADeletedLogStaysGone) {
