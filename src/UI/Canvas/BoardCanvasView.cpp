@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
+#include "kit/ScaleWatch.h"
 #include "prefs/FrameHeadroom.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/FullView/plain/ZoomMath.h"
@@ -54,6 +55,11 @@ BoardCanvasView::BoardCanvasView(BoardCanvasModel& model, GridController& grid, 
     model_.setView(this);
     grid.board = this;
     updateCursor();
+    // On a screen of another pixel scale the placed items ask for their pictures at the new one.
+    new ScaleWatch(*this, [this] {
+        for (auto& [id, view] : built_)
+            if (view.card) view.card->backingChanged();
+    });
 }
 
 BoardCanvasView::~BoardCanvasView() {

@@ -7,6 +7,7 @@
 #include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "kit/PaintedParts.h"
+#include "kit/ScaleWatch.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/Thumbnails.h"
@@ -64,6 +65,10 @@ GridCanvas::GridCanvas(GridController* controller)
     setMotionClock(WidthMotion::systemClock());
     Thumbnails::joinHeadroom();
     installAutoplayObservers(*this);
+    // On a screen of another pixel scale the cards ask for their pictures at the new one.
+    new ScaleWatch(*this, [this] {
+        for (auto& [id, card] : built_) card->backingChanged();
+    });
 }
 
 GridCanvas::~GridCanvas() {

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Environment.h"
 #include "kit/Fade.h"
+#include "kit/ScaleWatch.h"
 #include "kit/ScrollThumb.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
@@ -194,6 +195,8 @@ GridContainer::GridContainer(GridController* controller, QWidget* parent) : QWid
     // the scroll view does: for a container that was hidden while it was sized (an empty library
     // whose first items arrive), that is after the container's own resize.
     scroll_->viewport()->installEventFilter(this);
+    // The blur's radii follow the pixel scale of the screen the window stands on.
+    new ScaleWatch(*this, [this] { syncBlur(true); });
 }
 
 bool GridContainer::eventFilter(QObject* watched, QEvent* event) {
@@ -295,12 +298,6 @@ void GridContainer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     startScrollRecorder();
     syncBlur(true);
-    // The blur's radii follow the pixel scale of the screen the window stands on.
-    if (QWindow* handle = window()->windowHandle(); handle && handle != watchedWindow_) {
-        if (watchedWindow_) disconnect(watchedWindow_, &QWindow::screenChanged, this, nullptr);
-        watchedWindow_ = handle;
-        connect(handle, &QWindow::screenChanged, this, [this] { syncBlur(true); });
-    }
     if (shownOnce_) return;
     shownOnce_ = true;
     // The keyboard comes to the grid unless a view already holds it: a text field being typed in (a

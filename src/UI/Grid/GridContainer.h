@@ -131,7 +131,6 @@ private:
     double widthSeen_ = -1;
     std::unique_ptr<WidthMotion> pageMotion_;
     bool shownOnce_ = false;
-    QPointer<QWindow> watchedWindow_;
 };
 
 } // namespace roza

@@ -10,6 +10,7 @@
 #include "support/CanvasViewFixture.h"
 #include "support/InkFollows.h"
 #include "support/QtApp.h"
+#include "support/ScreenScale.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <map>
 
 using namespace roza;
 using Kind = BoardCanvasState::Kind;
@@ -371,6 +373,22 @@ TEST_F(CanvasViewTest, AClickOnOnePictureFocusesItAsRecentlyOpened) {
     EXPECT_EQ(model->focusedItem(), std::optional<std::string>("q"));
     ASSERT_FALSE(model->recentIds().empty());
     EXPECT_EQ(model->recentIds().front(), "q");
+}
+
+TEST_F(CanvasViewTest, OnAScreenOfAnotherScaleThePlacedItemsAskForPicturesAtIt) {
+    open({picture("p", 800, 600, 1), picture("q", 800, 600, 2)});
+    ASSERT_TRUE(spinUntil([&] { return view->window()->windowHandle() && view->built().size() == 2; }));
+    std::map<std::string, std::string> asked;
+    for (const auto& [thing, built] : view->built()) {
+        ASSERT_TRUE(built.card && built.card->requestKey) << thing;
+        asked[thing] = *built.card->requestKey;
+    }
+    test::ScreenScale scale(view->window()->windowHandle());
+    scale.set(view->devicePixelRatioF() * 2);
+    for (const auto& [thing, built] : view->built()) {
+        ASSERT_TRUE(built.card->requestKey) << thing;
+        EXPECT_NE(*built.card->requestKey, asked[thing]) << thing;
+    }
 }
 
 TEST_F(CanvasViewTest, TheGripSitsOnTheRingsCornerArc) {

@@ -1,4 +1,5 @@
 #include "support/GridFixture.h"
+#include "support/ScreenScale.h"
 #include "support/VirtualClock.h"
 
 #include "kit/design/Illustration.h"
@@ -173,6 +174,28 @@ TEST_F(GridCanvasTest, ThumbnailNoticesReloadOnlyTheirCards) {
     emit GridNotices::shared().thumbnailsArrived({"p0.jpg"});
     for (const auto& [id, card] : canvas.built())
         EXPECT_EQ(card->counts.pictureRequests, before[id] + (id == "p0" ? 1 : 0)) << id;
+}
+
+TEST_F(GridCanvasTest, OnAScreenOfAnotherScaleTheCardsAskForPicturesAtIt) {
+    GridCanvas& canvas = open(10);
+    ASSERT_TRUE(spinUntil([&] { return canvas.window()->windowHandle() && !canvas.built().empty(); }));
+    const double before = canvas.devicePixelRatioF();
+    std::map<std::string, std::string> asked;
+    for (const auto& [id, card] : canvas.built()) {
+        ASSERT_TRUE(card->requestKey) << id;
+        asked[id] = *card->requestKey;
+    }
+    test::ScreenScale scale(canvas.window()->windowHandle());
+    scale.set(before * 2);
+    ASSERT_EQ(canvas.devicePixelRatioF(), before * 2);
+    for (const auto& [id, card] : canvas.built()) {
+        ASSERT_TRUE(card->requestKey) << id;
+        EXPECT_NE(*card->requestKey, asked[id]) << id;
+        // Twice the pixels across: the key holds the width in steps of 64 pixels.
+        const int width = int(card->well.frame.width() * before * 2);
+        EXPECT_NE(card->requestKey->find("|" + std::to_string((width + 63) / 64 * 64) + "x"), std::string::npos)
+            << *card->requestKey;
+    }
 }
 
 TEST_F(GridCanvasTest, WidthDragsHoldTheColumnsUntilTheySettle) {

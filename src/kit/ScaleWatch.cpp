@@ -1,0 +1,42 @@
+#include "kit/ScaleWatch.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace roza {
+
+ScaleWatch::ScaleWatch(QWidget& view, std::function<void()> changed)
+    : QObject(&view), view_(&view), changed_(std::move(changed)) {
+    view.installEventFilter(this);
+    bind();
+}
+
+bool ScaleWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::Show) bind();
+    return false;
+}
+
+void ScaleWatch::bind() {
+    if (!view_) return;
+    QWindow* handle = view_->window()->windowHandle();
+    if (!handle) return;
+    if (handle != window_) {
+        if (window_) disconnect(window_, &QWindow::screenChanged, this, nullptr);
+        window_ = handle;
+        connect(handle, &QWindow::screenChanged, this, [this] { look(); });
+    }
+    look();
+}
+
+void ScaleWatch::look() {
+    if (!view_ || !window_) return;
+    const double now = view_->devicePixelRatioF();
+    const bool first = scale_ == 0;
+    if (now == scale_) return;
+    scale_ = now;
+    // The first scale is the one the view was laid out and asked its pictures at.
+    if (!first && changed_) changed_();
+}
+
+} // namespace roza
