@@ -64,6 +64,12 @@ bool darkLook() { return Appearances::current() == Appearance::dark; }
 
 DropStyleSamples::DropStyleSamples(QWidget* picker) : QObject(picker), picker_(picker) {
     picker->installEventFilter(this);
+    // Reduce Motion turned on while the picker shows takes the movies away at once, and turned off
+    // brings them back.
+    connect(&IllustrationView::reduceMotionNotices(), &ReduceMotionNotices::changed, this, [this] {
+        follow();
+        if (picker_) picker_->update();
+    });
     follow();
 }
 

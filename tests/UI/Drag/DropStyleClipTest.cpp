@@ -67,6 +67,24 @@ TEST_F(DropStyleSamplesTest, PlayWhileThePickerShows) {
     EXPECT_TRUE(spinUntil([&] { return !samples->video("box")->playing() && !samples->video("tab")->playing(); }));
 }
 
+// Reduce Motion changed while the picker shows: the movies go at once, and come back playing.
+TEST_F(DropStyleSamplesTest, AChangeOfReduceMotionIsFollowedWhileThePickerShows) {
+    IllustrationView::setReduceMotion(false);
+    QWidget window;
+    auto* picker = new QWidget(&window);
+    auto* samples = new DropStyleSamples(picker);
+    window.resize(200, 120);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return samples->video("box") && samples->video("box")->playing(); }));
+    IllustrationView::setReduceMotion(true);
+    EXPECT_TRUE(spinUntil([&] { return !samples->video("box") && !samples->video("tab"); }));
+    IllustrationView::setReduceMotion(false);
+    EXPECT_TRUE(spinUntil([&] {
+        return samples->video("box") && samples->video("box")->playing() && samples->video("tab") &&
+               samples->video("tab")->playing();
+    }));
+}
+
 // Under Reduce Motion the still shows alone: no movie is made.
 TEST_F(DropStyleSamplesTest, ReduceMotionKeepsTheStill) {
     IllustrationView::setReduceMotion(true);
