@@ -239,13 +239,20 @@ void NotchCenter::undo() {
             if (services_.errorToast) services_.errorToast(std::string(NotchRules::undoFailed));
             if (message_ && message_->serial == serial && message_->undone) {
                 message_->undone = false;
+                measureShown();
                 publish(Motion::arrival);
             }
         });
     }
     message_->undone = true;
+    // "Undone" is shorter than most lines of a save: the pill's width follows what it now holds.
+    measureShown();
     publish(Motion::arrival);
     scheduleHide(NotchRules::undoneSeconds);
+}
+
+void NotchCenter::measureShown() {
+    if (message_ && showsWindow && window_.measure) contentWidth_ = window_.measure(*message_);
 }
 
 void NotchCenter::stage(std::optional<NotchMessage> message, NotchShape shape, bool dragOver) {

@@ -190,6 +190,8 @@ public:
 
 private:
     void publish(Motion motion);
+    // The content width of the message shown, measured again after it changed in place.
+    void measureShown();
     void scheduleHide(double seconds);
     void cancelHide();
     std::shared_ptr<Prefs> prefs() const;

@@ -430,6 +430,27 @@ TEST_F(NotchFixture, AnUndoWhoseRemovalFailedSaysSoAndTheSaveStays) {
     EXPECT_EQ(shownTitle(), "Copied 5 items");
 }
 
+TEST_F(NotchFixture, AfterAnUndoThePillTakesTheWidthOfWhatItNowSays) {
+    center->setWindow({[](const std::optional<NotchCenter::Placement>&) {}, [] {},
+                       [](const NotchMessage& m) { return 8.0 * double(m.firstText().size()); }});
+    center->showSaved(item("image", "Poster", "Moodboard for the spring campaign"), "/lib");
+    const double saved = center->contentWidth();
+    ASSERT_GT(center->pillWidth(), 220);
+    center->undo();
+    EXPECT_EQ(center->contentWidth(), 8.0 * double(std::string("Undone").size()));
+    EXPECT_EQ(center->pillWidth(), 220);
+    // An undo that failed puts the line back, and its width with it.
+    ASSERT_EQ(removals.size(), 1u);
+    removals[0](false);
+    EXPECT_EQ(center->contentWidth(), saved);
+
+    // A short line keeps the least width through its undo.
+    center->showSaved(item("image", "Poster"), "/lib");
+    EXPECT_EQ(center->pillWidth(), 220);
+    center->undo();
+    EXPECT_EQ(center->pillWidth(), 220);
+}
+
 // The real removal: under the library's line, off the main thread, then one reload on it.
 TEST(NotchUndoTest, TheUndoneItemLeavesTheLibrary) {
     MainLoop loop;
