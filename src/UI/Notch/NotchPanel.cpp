@@ -123,14 +123,25 @@ void NotchPanel::follow(NotchCenter::Motion motion) {
     const auto& message = center_.message();
     if (message) {
         const double width = center_.pillWidth();
-        if (!drawn_ || leaving_) {
+        const NotchShape shape = center_.shape();
+        const bool boxSwap =
+            drawn_ && !leaving_ && shape != drawnShape_ && (shape == NotchShape::box || drawnShape_ == NotchShape::box);
+        if (boxSwap && !still) {
+            // The pill and the box are bodies of their own: the one showing leaves by its own
+            // transition, drawn under the one coming in by its.
+            MotionValue going = progress_;
+            going.springTo(0, arrivalSpring(), now);
+            departing_ = Departing{*drawn_, drawnShape_, width_.value(now), thumb_, going};
+        }
+        if (!drawn_ || leaving_ || boxSwap) {
             drawn_ = message;
             previous_.reset();
             leaving_ = false;
-            drawnShape_ = center_.shape();
+            drawnShape_ = shape;
             loadPicture(message->thumb);
             width_.set(width);
             fade_.set(1);
+            glass_.set(shape == NotchShape::glass ? 1 : 0);
             if (still)
                 progress_.set(1);
             else {
@@ -138,6 +149,15 @@ void NotchPanel::follow(NotchCenter::Motion motion) {
                 progress_.springTo(1, arrivalSpring(), now);
             }
         } else {
+            if (shape != drawnShape_) {
+                // Between the tab and the glass the same pill stays: its top offset and paddings move
+                // and the two bodies cross-fade on the spring (at once under Reduce Motion).
+                const double glass = shape == NotchShape::glass ? 1 : 0;
+                if (still || IllustrationView::reduceMotion())
+                    glass_.set(glass);
+                else
+                    glass_.springTo(glass, arrivalSpring(), now);
+            }
             if (drawn_->identity() != message->identity()) {
                 previous_ = drawn_;
                 fade_.set(0);
@@ -148,7 +168,7 @@ void NotchPanel::follow(NotchCenter::Motion motion) {
             }
             if (drawn_->thumb != message->thumb) loadPicture(message->thumb);
             drawn_ = message;
-            drawnShape_ = center_.shape();
+            drawnShape_ = shape;
             if (still)
                 width_.set(width);
             else if (width != width_.target())
@@ -173,9 +193,10 @@ void NotchPanel::follow(NotchCenter::Motion motion) {
 
 void NotchPanel::tick() {
     const double now = FrameClock::now();
+    if (departing_ && !departing_->progress.isMoving(now)) departing_.reset();
     const bool moving = progress_.isMoving(now) || width_.isMoving(now) || fade_.isMoving(now) || over_.isMoving(now) ||
-                        undoLit_.isMoving(now);
-    if (leaving_ && !progress_.isMoving(now)) {
+                        undoLit_.isMoving(now) || glass_.isMoving(now) || departing_;
+    if (leaving_ && !progress_.isMoving(now) && !departing_) {
         drawn_.reset();
         previous_.reset();
         leaving_ = false;
@@ -192,7 +213,16 @@ void NotchPanel::tick() {
     update();
 }
 
-QPointF NotchPanel::pillTop() const { return {width() / 2.0, NotchPill::topOffset(drawnShape_)}; }
+std::optional<NotchShape> NotchPanel::departingShape() const {
+    if (!departing_) return std::nullopt;
+    return departing_->shape;
+}
+
+QPointF NotchPanel::pillTop() const {
+    if (drawnShape_ != NotchShape::box && glass_.isMoving(FrameClock::now()))
+        return {width() / 2.0, NotchPill::topOffsetBetween(glass_.value(FrameClock::now()))};
+    return {width() / 2.0, NotchPill::topOffset(drawnShape_)};
+}
 
 bool NotchPanel::overUndo(const QPointF& point) const {
     if (!drawn_ || leaving_ || drawnShape_ == NotchShape::box) return false;
@@ -203,9 +233,28 @@ bool NotchPanel::overUndo(const QPointF& point) const {
 }
 
 void NotchPanel::paintEvent(QPaintEvent*) {
-    if (!drawn_) return;
+    if (!drawn_ && !departing_) return;
     const double now = FrameClock::now();
     QPainter painter(this);
+    if (departing_) {
+        const QPointF top(width() / 2.0, NotchPill::topOffset(departing_->shape));
+        if (departing_->shape == NotchShape::box) {
+            DropBoxView::Look box;
+            box.progress = departing_->progress.value(now);
+            box.reduceMotion = IllustrationView::reduceMotion();
+            DropBoxView::paint(painter, top, departing_->message, box);
+        } else {
+            NotchPill::Look look;
+            look.shape = departing_->shape;
+            look.width = departing_->width;
+            look.thumb = departing_->thumb;
+            look.progress = departing_->progress.value(now);
+            look.leaving = true;
+            look.reduceMotion = IllustrationView::reduceMotion();
+            NotchPill::paint(painter, top, departing_->message, look);
+        }
+    }
+    if (!drawn_) return;
     if (drawnShape_ == NotchShape::box) {
         DropBoxView::Look box;
         box.progress = progress_.value(now);
@@ -227,6 +276,7 @@ void NotchPanel::paintEvent(QPaintEvent*) {
     look.undoPressed = undoPressed_;
     look.contentFade = previous_ ? std::clamp(fade_.value(now), 0.0, 1.0) : 1.0;
     look.previous = previous_ ? &*previous_ : nullptr;
+    if (glass_.isMoving(now)) look.between = glass_.value(now);
     NotchPill::paint(painter, pillTop(), *drawn_, look);
 }
 

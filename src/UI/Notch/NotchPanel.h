@@ -41,6 +41,12 @@ public:
     bool settled() const { return !frames_.isActive(); }
     // Draws `picture` as the shown message's picture (the snapshot runs' sample, which has no file).
     void showPicture(const QImage& picture);
+    // The shape of a notice still leaving while one of another shape comes in (the pill and the
+    // drop box each go and come by their own transition), if any.
+    std::optional<NotchShape> departingShape() const;
+    // Where the pill's top centre is drawn now: its top offset moves while it changes between the
+    // tab and the glass.
+    QPointF pillTop() const;
 
     // What a screen reader finds of `message` drawn as `shape` with its top centre at `topCentre`,
     // `width` wide: the notice's words over its pill (or the drop box), and Undo where the pill shows
@@ -75,7 +81,6 @@ private:
     void tick();
     // Starts the Undo fill's glide toward the hover state.
     void lightUndo();
-    QPointF pillTop() const;
     bool overUndo(const QPointF& point) const;
     // Shows the picture of the file, decoded off the main thread by the thumbnail service at the
     // size the pill draws it; until it comes (or when there is none) the pill has no picture.
@@ -88,6 +93,17 @@ private:
     std::optional<NotchMessage> drawn_;
     std::optional<NotchMessage> previous_;
     NotchShape drawnShape_ = NotchShape::notch;
+    // A notice of the other kind of body (pill or box) that was showing when this one came, drawn
+    // under it through its own removal.
+    struct Departing {
+        NotchMessage message;
+        NotchShape shape;
+        double width;
+        QImage thumb;
+        MotionValue progress;
+    };
+    std::optional<Departing> departing_;
+    MotionValue glass_{0}; // the tab (0) or the glass (1); moves while the pill changes between them
     QImage thumb_;
     std::shared_ptr<Thumbnails::Ticket> thumbTicket_;
     bool leaving_ = false;

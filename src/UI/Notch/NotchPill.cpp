@@ -172,32 +172,64 @@ void drawContent(QPainter& painter, const NotchMessage& message, const QImage& t
         drawFittedLine(painter, message, QRectF(textLeft, row.top(), textRight - textLeft, row.height()));
 }
 
-QRectF pillRect(const QPointF& topCentre, NotchShape shape, double width) {
-    return {topCentre.x() - width / 2, topCentre.y(), width, height(shape)};
+// How much of the glass a pill has: all or none at rest in its shape, between while it changes.
+double glassIn(NotchShape shape, std::optional<double> between) {
+    if (between) return std::clamp(*between, 0.0, 1.0);
+    return shape == NotchShape::glass ? 1 : 0;
 }
 
-QRectF contentFrame(const QRectF& pill, NotchShape shape) {
-    const double hp = horizontalPadding(shape);
-    const double vp = verticalPadding(shape);
+double paddingAcross(double glass) {
+    return horizontalPadding(NotchShape::notch) +
+           (horizontalPadding(NotchShape::glass) - horizontalPadding(NotchShape::notch)) * glass;
+}
+
+double paddingDown(double glass) {
+    return verticalPadding(NotchShape::notch) +
+           (verticalPadding(NotchShape::glass) - verticalPadding(NotchShape::notch)) * glass;
+}
+
+QRectF pillRect(const QPointF& topCentre, NotchShape shape, double width,
+                std::optional<double> between = std::nullopt) {
+    if (!between) return {topCentre.x() - width / 2, topCentre.y(), width, height(shape)};
+    return {topCentre.x() - width / 2, topCentre.y(), width, rowHeight + 2 * paddingDown(glassIn(shape, between))};
+}
+
+QRectF contentFrame(const QRectF& pill, NotchShape shape, std::optional<double> between = std::nullopt) {
+    const double glass = glassIn(shape, between);
+    const double hp = between ? paddingAcross(glass) : horizontalPadding(shape);
+    const double vp = between ? paddingDown(glass) : verticalPadding(shape);
     return {pill.left() + hp, pill.top() + vp, std::max(pill.width() - 2 * hp, 0.0), rowHeight};
+}
+
+void paintGlassBody(QPainter& painter, const QRectF& pill) {
+    DesignSystem::glassSurfaceForPill(painter, pill, Colours::notchGlassTint, &ShadowStyle::notchGlass(), 24);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Colours::notchGlassEdge.color(), 0.5));
+    painter.drawPath(Shapes::continuousRect(pill.adjusted(-0.25, -0.25, 0.25, 0.25), 24.5));
 }
 
 // The pill's body and content, whole (no arrival).
 void paintWhole(QPainter& painter, const QRectF& pill, const NotchMessage& message, const Look& look, bool withBody) {
-    if (withBody) {
-        if (look.shape == NotchShape::glass) {
-            DesignSystem::glassSurfaceForPill(painter, pill, Colours::notchGlassTint, &ShadowStyle::notchGlass(), 24);
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(Colours::notchGlassEdge.color(), 0.5));
-            painter.drawPath(Shapes::continuousRect(pill.adjusted(-0.25, -0.25, 0.25, 0.25), 24.5));
-        } else if (look.shape == NotchShape::notch) {
+    if (withBody && look.between && look.shape != NotchShape::box) {
+        // Changing between the tab and the glass: the two bodies cross-fade.
+        const double glass = glassIn(look.shape, look.between);
+        const double base = painter.opacity();
+        painter.save();
+        painter.setOpacity(base * (1 - glass));
+        painter.fillPath(cutoutPath(pill, 18, 12, 1), Colours::black.color());
+        painter.setOpacity(base * glass);
+        paintGlassBody(painter, pill);
+        painter.restore();
+    } else if (withBody) {
+        if (look.shape == NotchShape::glass)
+            paintGlassBody(painter, pill);
+        else if (look.shape == NotchShape::notch)
             painter.fillPath(cutoutPath(pill, 18, 12, 1), Colours::black.color());
-        }
     }
     painter.save();
     // Every shape's content is cut to the same outline: square top corners, the bottom ones round.
     painter.setClipPath(cutoutPath(pill, 18, 0, 1), Qt::IntersectClip);
-    const QRectF frame = contentFrame(pill, look.shape);
+    const QRectF frame = contentFrame(pill, look.shape, look.between);
     painter.setClipRect(frame, Qt::IntersectClip);
     if (look.previous && look.contentFade < 1) {
         const double base = painter.opacity();
@@ -221,6 +253,10 @@ double horizontalPadding(NotchShape shape) { return shape == NotchShape::glass ?
 double verticalPadding(NotchShape shape) { return shape == NotchShape::glass ? 12 : 8; }
 double height(NotchShape shape) { return rowHeight + 2 * verticalPadding(shape); }
 double topOffset(NotchShape shape) { return shape == NotchShape::glass ? 6 : 0; }
+double topOffsetBetween(double glass) {
+    return topOffset(NotchShape::notch) +
+           (topOffset(NotchShape::glass) - topOffset(NotchShape::notch)) * std::clamp(glass, 0.0, 1.0);
+}
 
 QPainterPath cutoutPath(const QRectF& rect, double radius, double fillet, double grown) {
     const auto shape = NotchRules::cutout({rect.x(), rect.y(), rect.width(), rect.height()}, radius, fillet, grown);
@@ -284,7 +320,9 @@ void paintBloomed(QPainter& painter, const QPointF& topCentre, const QRectF& are
     painter.restore();
 }
 
-QRectF pillFrame(const QPointF& topCentre, NotchShape shape, double width) { return pillRect(topCentre, shape, width); }
+QRectF pillFrame(const QPointF& topCentre, NotchShape shape, double width, std::optional<double> between) {
+    return pillRect(topCentre, shape, width, between);
+}
 
 QRectF undoRect(const QPointF& topCentre, const NotchMessage& message, NotchShape shape, double width) {
     if (!showsUndo(message)) return {};
@@ -293,7 +331,7 @@ QRectF undoRect(const QPointF& topCentre, const NotchMessage& message, NotchShap
 }
 
 void paint(QPainter& painter, const QPointF& topCentre, const NotchMessage& message, const Look& look) {
-    const QRectF pill = pillRect(topCentre, look.shape, look.width);
+    const QRectF pill = pillRect(topCentre, look.shape, look.width, look.between);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -13,6 +13,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -31,6 +32,10 @@ double verticalPadding(NotchShape shape);
 double height(NotchShape shape);
 // How far below the window's top edge the pill sits: 6 for glass, 0 for the tab.
 double topOffset(NotchShape shape);
+
+// A pill changing between the tab and the glass while it shows: how far it has gone, 0 the tab and
+// 1 the glass. Its paddings, height and top offset lie that far between the two shapes'.
+double topOffsetBetween(double glass);
 
 // The notch outline in `rect`: square top edge f wider on each side with concave flares into it,
 // convex bottom corners of radius r (NotchRules::cutout).
@@ -59,6 +64,9 @@ struct Look {
     bool undoPressed = false;  // Undo is held down: it shrinks to 0.96
     double contentFade = 1;    // of this content; below 1 `previous` fades out under it
     const NotchMessage* previous = nullptr;
+    // Set while the pill changes between the tab and the glass (0 the tab, 1 the glass): the two
+    // bodies cross-fade, and the paddings and height lie between the shapes'.
+    std::optional<double> between;
 };
 
 // Paints the pill of `message` with its top centre at `topCentre`.
@@ -66,7 +74,8 @@ void paint(QPainter& painter, const QPointF& topCentre, const NotchMessage& mess
 // The Undo button's circle of a pill whose top centre is at `topCentre`; empty when the message
 // shows no Undo.
 QRectF undoRect(const QPointF& topCentre, const NotchMessage& message, NotchShape shape, double width);
-// The pill's body, `width` wide, with its top centre at `topCentre`.
-QRectF pillFrame(const QPointF& topCentre, NotchShape shape, double width);
+// The pill's body, `width` wide, with its top centre at `topCentre` (`between` as in Look).
+QRectF pillFrame(const QPointF& topCentre, NotchShape shape, double width,
+                 std::optional<double> between = std::nullopt);
 
 } // namespace roza::NotchPill
