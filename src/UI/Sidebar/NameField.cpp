@@ -117,6 +117,13 @@ NameFieldRow::NameFieldRow(SidebarEditing editing, std::string initial, const st
     field_ = new InlineTextField(
         placeholder(), SidebarRow::titleStyle(), [this](bool kept) { ended(kept); }, host);
     QObject::connect(field_, &QLineEdit::textChanged, field_, [this](const QString& text) {
+        // The letters left come and go with the text, and the field makes room for them: the row is
+        // placed again where its host last put it and drawn again.
+        if (placed_) {
+            place(placed_->frame, placed_->visible);
+            if (QWidget* host = field_->parentWidget())
+                host->update(placed_->frame.toAlignedRect().adjusted(-1, -1, 1, 1));
+        }
         if (typing_) typing_(SidebarRules::clipName(text.toStdString()));
     });
     field_->setText(QString::fromStdString(initial));
@@ -167,6 +174,7 @@ QRectF NameFieldRow::fieldRect(const QRectF& frame) const {
 
 void NameFieldRow::place(const QRectF& frame, bool visible) {
     if (!field_) return;
+    placed_ = Placed{frame, visible};
     field_->setGeometry(fieldRect(frame).toAlignedRect());
     field_->setVisible(visible);
 }

@@ -72,7 +72,9 @@ public:
     // The parts of a row in this frame.
     QRectF dotRect(const QRectF& frame) const;
     QRectF fieldRect(const QRectF& frame) const;
-    // Puts the field widget in its place for the row's frame (in the host's coordinates).
+    // Puts the field widget in its place for the row's frame (in the host's coordinates). The row
+    // keeps that place, and on each change of the text places the field there again and has the
+    // host draw the row again.
     void place(const QRectF& frame, bool visible);
     void paint(QPainter& painter, const QRectF& frame) const;
     // The dot's step: the next board colour.
@@ -87,6 +89,11 @@ private:
     Finish finish_;
     std::string colour_;
     QPointer<InlineTextField> field_;
+    struct Placed {
+        QRectF frame;
+        bool visible = false;
+    };
+    std::optional<Placed> placed_;
 };
 
 } // namespace roza

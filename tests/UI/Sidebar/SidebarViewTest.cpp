@@ -17,6 +17,7 @@
 #include <QMimeData>
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,50 @@ TEST_F(SidebarViewTest, TheNewBoardCommandOpensAFieldAndReturnAddsTheBoard) {
     EXPECT_TRUE(view->placed(Row::board("Posters")));
     ASSERT_TRUE(AppModel::waitForWindowEdits(kPatience));
     EXPECT_EQ(stored(folder).folderColors.at("Posters"), "magenta");
+}
+
+// Records the regions a widget is painted in.
+class PaintedRegions : public QObject {
+public:
+    explicit PaintedRegions(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST_F(SidebarViewTest, TheLettersLeftComeAndGoWhileANameIsTyped) {
+    showLibrary({"A"});
+    auto view = makeView();
+    Command::perform(Command::newBoard);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->nameField());
+    InlineTextField* field = view->nameField()->field();
+    ASSERT_TRUE(field);
+    field->setText(QString(31, 'a'));
+    QCoreApplication::processEvents();
+    const int wide = field->geometry().width();
+
+    PaintedRegions painted(*view);
+    field->insert("a"); // the 32nd letter: 8 left
+    ASSERT_EQ(SidebarRules::lettersLeft(view->nameField()->text()), std::optional<int>(8));
+    const double count = SidebarRow::countStyle().widthWithEqualDigits("8");
+    EXPECT_NEAR(field->geometry().width(), wide - (count + 4), 1);
+    // The row is drawn again where the count now stands, beside the field.
+    const QRect countRect(field->geometry().right() + 1, field->geometry().top(), int(std::ceil(count)) + 4,
+                          field->geometry().height());
+    ASSERT_TRUE(spinUntil([&] { return painted.painted.contains(countRect); }));
+
+    painted.painted = QRegion();
+    field->backspace(); // 31: the count goes and the field takes its room back
+    EXPECT_EQ(field->geometry().width(), wide);
+    EXPECT_TRUE(spinUntil([&] { return painted.painted.contains(countRect); }));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &escape);
+    EXPECT_FALSE(view->nameField());
 }
 
 TEST_F(SidebarViewTest, RightClicksOpenTheMenusOfTheirPlace) {
