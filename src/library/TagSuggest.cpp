@@ -89,8 +89,9 @@ TagSuggest::Fit TagSuggest::fit(std::string_view query, std::string_view name) {
 bool TagSuggest::Context::isOnAll(std::string_view word) const {
     const std::string wordKey = key(word);
     for (const std::string& tag : onAll) {
+        // A tag added in this opening (a new word, a name no item had) is not among the folded keys yet.
         auto found = folded.find(tag);
-        if (found != folded.end() && found->second == wordKey) return true;
+        if ((found != folded.end() ? found->second : key(tag)) == wordKey) return true;
     }
     return false;
 }

@@ -141,6 +141,19 @@ TEST(TagList, aTagOnEveryPickIsAddedNotOffered) {
     EXPECT_TRUE(added.isOnAll("PRINT"));
 }
 
+TEST(TagList, aNewWordJustAddedIsNoLongerOfferedAsNew) {
+    TagSuggest::Context c = contextOf({"poster"});
+    c.newWords = {"Beach", "sand"};
+    ASSERT_EQ(namesOf(TagSuggest::untypedList(c)), (std::vector<std::string>{"Beach", "sand", "poster"}));
+    ASSERT_EQ(namesOf(TagSuggest::list("bea", c)), (std::vector<std::string>{"Beach", "bea"}));
+
+    // "Beach" is now on every pick, though no tag list of the library holds it yet.
+    const TagSuggest::Context added = c.adding("Beach");
+    EXPECT_TRUE(added.isOnAll("beach"));
+    EXPECT_EQ(namesOf(TagSuggest::untypedList(added)), (std::vector<std::string>{"sand", "poster"}));
+    EXPECT_EQ(namesOf(TagSuggest::list("bea", added)), std::vector<std::string>{"bea"});
+}
+
 TEST(TagList, typingIsTrimmedAndClippedToFortyCharacters) {
     TagSuggest::Context c = contextOf({});
     const std::string fortyOne(41, 'a');
