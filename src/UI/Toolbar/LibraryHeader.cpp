@@ -12,6 +12,7 @@
 #include "kit/TooltipAnchor.h"
 #include "model/AppModel.h"
 #include "UI/Grid/GridController.h"
+#include "UI/Search/plain/SearchRow.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
 #include "UI/Toolbar/ToolbarStyles.h"
@@ -195,29 +196,47 @@ void LibraryHeader::place() {
     if (!results_.isEmpty()) {
         const double line = TextStyle::bodyEmphasis.lineHeight;
         const double textWidth = std::min(TextStyle::bodyEmphasis.width(results_),
-                                          std::max(0.0, width() - left - 16 - rowSpacing - crossSide));
+                                          std::max(0.0, width() - left - endInset - rowSpacing - crossSide));
         resultsBox_ = QRectF(left, y, textWidth, line);
         cross_ = QRectF(resultsBox_.right() + rowSpacing, y + (line - crossSide) / 2, crossSide, crossSide);
         y += line + spacing;
     }
     chipFrames_.clear();
     if (!chips_.empty()) {
+        // The chips share the row up to the header's end inset. When they do not all fit whole, each is
+        // kept whole, cut short or shown bare, chip by chip, as in the search row.
+        std::vector<SearchRow::ChipWidths> wanted;
+        for (const SearchChipView& chip : chips_)
+            wanted.push_back({chip.wholeWidth(), SearchRow::chipBareWidth, SearchRow::chipCutRoom});
+        const double right = width() - endInset;
+        const bool laidOut = width() > 0;
+        const std::vector<double> widths =
+            laidOut ? SearchRow::widths(wanted, right - left - spacing * double(chips_.size() - 1))
+                    : std::vector<double>();
         double x = left;
         for (std::size_t i = 0; i < chips_.size(); ++i) {
-            const double w = chips_[i].wholeWidth();
+            const double w = laidOut ? widths[i] : wanted[i].whole;
+            // Where even bare chips cannot share one row, the next goes on a row below, so that every
+            // chip's cross stays in reach.
+            if (laidOut && x > left && x + w > right) {
+                x = left;
+                y += SearchChipView::height + spacing;
+            }
             chipFrames_.emplace_back(x, y, w, SearchChipView::height);
             x += w + spacing;
         }
         y += SearchChipView::height + spacing;
     }
+    tips_.resize(hosts_.size());
     for (std::size_t i = 0; i < hosts_.size(); ++i) {
         hosts_[i]->setGeometry(drawnFrame(i).toAlignedRect());
         hosts_[i]->show();
+        // A chip whose words are cut or left out offers them whole as its tooltip.
         const bool cut = chips_[i].isCut(chipFrames_[i].width());
-        if (cut && !Kit::drawsStill()) {
-            if (tips_.size() <= i) tips_.resize(i + 1);
-            if (!tips_[i]) tips_[i] = std::make_unique<TooltipAnchor>(hosts_[i], chips_[i].title(), std::nullopt);
-        }
+        if (!cut || Kit::drawsStill())
+            tips_[i].reset();
+        else if (!tips_[i])
+            tips_[i] = std::make_unique<TooltipAnchor>(hosts_[i], chips_[i].title(), std::nullopt);
     }
     // The last row's spacing stays as room above the grid.
     const int height = y > 0 ? int(std::ceil(y - spacing + bottomPad)) : 0;

@@ -44,6 +44,10 @@ public:
     // How far a chip coming in has dissolved in now (1 whole).
     double chipShown(std::size_t index) const;
     QWidget* chipHost(std::size_t index) const { return hosts_.at(index); }
+    // The tooltip of a chip whose words are cut or left out: its whole title; none for a whole chip.
+    const TooltipAnchor* chipTip(std::size_t index) const {
+        return index < tips_.size() ? tips_[index].get() : nullptr;
+    }
     // Runs a click on a chip, or on the results row's cross.
     void clickChip(std::size_t index);
     void clickCross();
@@ -51,6 +55,8 @@ public:
     QSize sizeHint() const override;
 
     static constexpr double spacing = 8;
+    // Room kept free at the header's trailing end.
+    static constexpr double endInset = 16;
     static constexpr double bottomPad = 8;
     static constexpr double chipAppearSeconds = 0.14;
     static constexpr TimingCurve chipCurve{0.34, 1.36, 0.64, 1};

@@ -9,9 +9,11 @@
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuWatch.h"
+#include "kit/TooltipAnchor.h"
 #include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "prefs/Prefs.h"
+#include "UI/Search/plain/SearchRow.h"
 #include "UI/Search/SearchChipView.h"
 #include "UI/Search/SearchTextField.h"
 #include "UI/Toolbar/LibraryHeader.h"
@@ -545,6 +547,59 @@ TEST_F(ToolbarViewTest, TheHeaderShowsTheResultsLineAndTheNarrowingChips) {
     EXPECT_TRUE(model->query().empty());
     EXPECT_FALSE(header->showsResults());
     EXPECT_EQ(model->view().kind, "image");
+}
+
+// In a narrow library column the chips give way as in the search row: whole while they fit, then cut
+// short or bare, each with its cross inside the header, and the cut ones offer their words as a tooltip.
+TEST_F(ToolbarViewTest, TheChipsOfANarrowHeaderFitWithEveryCrossInside) {
+    auto* header = new LibraryHeader(*model, nullptr, window.get());
+    header->resize(1040, 100);
+    window->show();
+    set([](LibraryViewState& v) {
+        v.similar = LookAlike{"i1", "Spring poster", {"i1"}};
+        v.color = "blue";
+        v.kind = "image";
+        v.date = "week";
+        v.untagged = true;
+    });
+    ASSERT_EQ(header->chips().size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(header->chipFrame(i).width(), header->chips()[i].wholeWidth()) << i;
+        EXPECT_FALSE(header->chipTip(i)) << i;
+    }
+
+    const int oneRow = header->height();
+    // At 200 points not even the bare chips share one row: they go on below.
+    for (const int width : {400, 300, 200}) {
+        header->resize(width, 100);
+        EXPECT_EQ(header->height() > oneRow, width == 200) << width;
+        const double right = width - LibraryHeader::endInset;
+        bool someCut = false;
+        for (std::size_t i = 0; i < 5; ++i) {
+            const QRectF frame = header->chipFrame(i);
+            EXPECT_LE(frame.right(), right + 0.01) << width << " chip " << i;
+            EXPECT_GE(frame.width(), SearchRow::chipBareWidth) << width << " chip " << i;
+            const bool cut = header->chips()[i].isCut(frame.width());
+            someCut = someCut || cut;
+            ASSERT_EQ(header->chipTip(i) != nullptr, cut) << width << " chip " << i;
+            if (cut) {
+                EXPECT_EQ(header->chipTip(i)->text(), header->chips()[i].title());
+            }
+            if (i > 0 && frame.top() == header->chipFrame(i - 1).top()) {
+                EXPECT_GE(frame.left(), header->chipFrame(i - 1).right() + LibraryHeader::spacing - 0.01);
+            }
+        }
+        EXPECT_TRUE(someCut) << width;
+        // Each chip's host, which takes its clicks, stands within the header.
+        for (std::size_t i = 0; i < 5; ++i) EXPECT_LE(header->chipHost(i)->geometry().right(), width) << i;
+    }
+
+    // Room enough again: every chip whole, and no tooltips.
+    header->resize(1040, 100);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(header->chipFrame(i).width(), header->chips()[i].wholeWidth()) << i;
+        EXPECT_FALSE(header->chipTip(i)) << i;
+    }
 }
 
 // A chip's hover look (the pressed fill and the primary ink of its cross) glides in and out over
