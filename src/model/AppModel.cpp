@@ -394,17 +394,6 @@ void AppModel::setSelection(std::set<std::string> ids) { assign(selection_, std:
 
 ShownItems AppModel::shownItems() {
     const bool typed = !words(LibraryQuery::folded(query_)).empty();
-    if (queryCache_ && !queryCache_->findsWords() && queryCache_ == wordsFor_ && wordsIndex_.valid() && typed) {
-        // The reading's index of words, once the pool has made it. Until then the window does not
-        // wait for the pool, which a busy machine may keep from running: the words are indexed here
-        // over the last index of words, as an edit's are, at the cost of the runs the reading changed.
-        // Only a library's first reading, with no index of words before it, waits for its own.
-        const bool made = wordsIndex_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        if (!made && priorIndex_ && priorIndex_->findsWords())
-            letGoOnPool(queryCache_);
-        else if (auto index = wordsIndex_.get())
-            keepIndex(queryCache_, std::move(index));
-    }
     const std::vector<std::string> recent = recentIdsIn(prefs_->value(PrefKeys::recent));
     const Calendar calendar = Calendar::current();
     return roza::searchResults(searchIndex(typed), {route_, query_, view_, recent, wallSeconds(), calendar});
@@ -415,6 +404,17 @@ ItemList AppModel::searchResults() { return shownItems().toList(); }
 std::shared_ptr<const LibraryQuery> AppModel::searchIndex() { return searchIndex(true); }
 
 std::shared_ptr<const LibraryQuery> AppModel::searchIndex(bool words) {
+    if (words && queryCache_ && !queryCache_->findsWords() && queryCache_ == wordsFor_ && wordsIndex_.valid()) {
+        // The reading's index of words, once the pool has made it. Until then the window does not
+        // wait for the pool, which a busy machine may keep from running: the words are indexed here
+        // over the last index of words, as an edit's are, at the cost of the runs the reading changed.
+        // Only a library's first reading, with no index of words before it, waits for its own.
+        const bool made = wordsIndex_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (!made && priorIndex_ && priorIndex_->findsWords())
+            letGoOnPool(queryCache_);
+        else if (auto index = wordsIndex_.get())
+            keepIndex(queryCache_, std::move(index));
+    }
     if (queryCache_) return queryCache_;
     // Over the index before: its runs of entries that the change left alone come as they are. An
     // index of orders is enough until words are asked for; then the last index of words lends its

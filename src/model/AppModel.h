@@ -205,9 +205,11 @@ public:
     ItemList searchResults();
     // The window's search index of the current reading, shared by the search and the palette: built
     // by whichever asks first, emptied when a new reading is published. It is built over the index of
-    // the reading before, so a reading that differs by a change costs what the change touched.
+    // the reading before, so a reading that differs by a change costs what the change touched. It
+    // finds words: while the reading's own index of words is still being made, the words are indexed
+    // over the index of words before it, or, for a library's first reading, that index is waited for.
     std::shared_ptr<const LibraryQuery> searchIndex();
-    // The same, of orders alone when no words are asked and the index before had none.
+    // The same, of orders alone (the reading's own, as published) when no words are asked.
     std::shared_ptr<const LibraryQuery> searchIndex(bool words);
     bool isNarrowed() const;
     std::vector<SearchChip> chips() const;

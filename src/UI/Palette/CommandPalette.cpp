@@ -63,8 +63,10 @@ void CommandPalette::move(int step, int count) { setLit(paletteMoved(lit_, step,
 
 PaletteRows CommandPalette::rows(AppModel& model, std::string_view text) {
     const std::string trimmed = paletteTrimmed(text);
-    if (trimmed.empty()) return {paletteRecent(*model.searchIndex(), model.recentIds()), 0};
-    return paletteSearch(*model.searchIndex(), trimmed, wallSeconds(), Calendar::current());
+    // The recent items need no words; typed words are looked up in the index the window's own search
+    // reads, never in a reading's index of orders that cannot find them.
+    if (trimmed.empty()) return {paletteRecent(*model.searchIndex(false), model.recentIds()), 0};
+    return paletteSearch(*model.searchIndex(true), trimmed, wallSeconds(), Calendar::current());
 }
 
 void CommandPalette::choose(AppModel& model, const PaletteRows& rows) {

@@ -415,8 +415,9 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
         }
         const int tool = toolFor(name);
         if (tool <= 2 && ToolbarView::openHook()) ToolbarView::openHook()(ToolbarTool(tool));
-        // The palette answers from the index of words, which a loaded machine may still be making
-        // when it opens: the picture waits until the index is there and the palette has answered.
+        // The palette answers from the index of words the window's search reads, which it makes or
+        // waits for when it is asked: the picture waits until the index is there and the palette has
+        // answered.
         const auto wordsIndexed = [=] { return !palette || modelPointer->searchIndex()->findsWords(); };
         SelfTest::whenHolds(wordsIndexed, SelfTest::kPatience, [=] {
             QTimer::singleShot(paletteKeys || type ? 1500 : 500,

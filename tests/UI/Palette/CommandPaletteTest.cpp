@@ -3,7 +3,9 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/ThreadPool.h"
 #include "library/LibraryReading.h"
+#include "library/LibraryStore.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -44,19 +48,21 @@ protected:
         std::error_code ignored;
         fs::remove_all(home, ignored);
     }
-    void showItems(int reds) {
+    // `count` pictures, ids `prefix` and a number, titled `word` and the number.
+    static Manifest pictures(int count, const std::string& prefix, const std::string& word) {
         Manifest manifest;
-        for (int i = 0; i < reds; ++i) {
+        for (int i = 0; i < count; ++i) {
             LibraryItem item;
-            item.id = "r" + std::to_string(i);
+            item.id = prefix + std::to_string(i);
             item.kind = "image";
-            item.title = "red " + std::to_string(i);
+            item.title = word + " " + std::to_string(i);
             item.file = item.id + ".jpg";
             item.addedAt = std::uint64_t(1000 + i);
             manifest.items.push_back(item);
         }
-        model->setReading(LibraryReading(home / "lib", manifest, {}));
+        return manifest;
     }
+    void showItems(int reds) { model->setReading(LibraryReading(home / "lib", pictures(reds, "r", "red"), {})); }
 };
 
 TEST_F(CommandPaletteTest, ShowStartsAfreshAndFindTogglesIt) {
@@ -132,6 +138,51 @@ TEST_F(CommandPaletteTest, ReturnWithNothingToOpenStaysOpen) {
     palette.choose(*model, rows);
     EXPECT_TRUE(palette.isOpen());
     EXPECT_EQ(model->query(), "");
+}
+
+// A library read again from disk while every worker is busy: its own index of words cannot be made
+// yet, and typed words still find its items, as in the window's own search.
+TEST_F(CommandPaletteTest, TypedWordsFindTheItemsOfAReadingWhoseWordsAreStillToBeIndexed) {
+    const fs::path folder = home / "disk";
+    const auto write = [&](int count) {
+        LibraryStore store(folder);
+        store.ensureLibrary();
+        store.save(pictures(count, "d", "poster"));
+    };
+    fs::create_directories(folder);
+    write(2);
+    model->setLibrary(KnownLibrary{"disk", folder, "Roza"});
+    model->reloadLibrary();
+    ASSERT_TRUE(spinUntil([&] { return model->reading() && model->items().size() == 2; }));
+    ASSERT_EQ(CommandPalette::rows(*model, "poster").total, 2u);
+
+    // The next read fills every worker of the pool, which the index of its words would need.
+    ThreadPool& pool = ThreadPool::userInitiated();
+    std::promise<void> opening;
+    const std::shared_future<void> opened = opening.get_future().share();
+    std::atomic<std::size_t> holding{0};
+    AppModel::beforeRead = [&](const fs::path&) {
+        for (std::size_t k = 0; k < pool.threadCount(); ++k)
+            pool.async([&holding, opened] {
+                ++holding;
+                opened.wait_for(std::chrono::seconds(60));
+            });
+    };
+    struct Opens {
+        std::promise<void>& opening;
+        ThreadPool& pool;
+        ~Opens() {
+            AppModel::beforeRead = nullptr;
+            opening.set_value();
+            pool.waitUntilIdle(std::chrono::seconds(60));
+        }
+    } opens{opening, pool};
+    write(3);
+    model->reloadLibrary();
+    ASSERT_TRUE(spinUntil([&] { return model->items().size() == 3 && holding >= pool.threadCount(); }));
+    const PaletteRows rows = CommandPalette::rows(*model, "poster");
+    EXPECT_EQ(rows.total, 3u);
+    EXPECT_EQ(rows.results.size(), 3u);
 }
 
 TEST_F(CommandPaletteTest, TheWindowsSearchIndexIsSharedAndFilledOnce) {
