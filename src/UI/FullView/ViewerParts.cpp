@@ -79,20 +79,20 @@ PressScale::PressScale(double scale, QWidget* owner) : QObject(owner), scale_(sc
     motion_.setDuration(80);
     motion_.setEasingCurve(motionCurve());
     connect(&motion_, &QVariantAnimation::valueChanged, this, [this, owner](const QVariant& value) {
-        current_ = value.toDouble();
+        amount_ = value.toDouble();
         owner->update();
     });
 }
 
 void PressScale::setPressed(bool pressed) {
-    const double target = pressed ? scale_ : 1;
+    const double target = pressed ? 1 : 0;
     motion_.stop();
     if (IllustrationView::reduceMotion() || Kit::drawsStill()) {
-        current_ = target;
+        amount_ = target;
         if (auto* owner = qobject_cast<QWidget*>(parent())) owner->update();
         return;
     }
-    motion_.setStartValue(current_);
+    motion_.setStartValue(amount_);
     motion_.setEndValue(target);
     motion_.start();
 }

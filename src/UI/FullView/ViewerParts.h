@@ -49,21 +49,22 @@ struct StrokeMark {
     static constexpr double lineWidth = 1.5;
 };
 
-// The scale a button's label takes while pressed, animated over 0.08 s along the motion curve
-// (at once with reduce motion).
+// A button's pressed state, eased over 0.08 s along the motion curve (at once with reduce motion):
+// how far the press has come, which the pressed fill follows, and the scale the label takes with it.
+// A button whose pressed scale is 1 still eases its fill.
 class PressScale : public QObject {
     Q_OBJECT
 public:
     PressScale(double scale, QWidget* owner);
     void setPressed(bool pressed);
-    double current() const { return current_; }
+    double current() const { return 1 + (scale_ - 1) * amount_; }
     double scale() const { return scale_; }
     // How far the press has come: 0 at rest, 1 pressed.
-    double pressAmount() const { return scale_ < 1 ? std::clamp((1 - current_) / (1 - scale_), 0.0, 1.0) : 0; }
+    double pressAmount() const { return amount_; }
 
 private:
     double scale_;
-    double current_ = 1;
+    double amount_ = 0;
     QVariantAnimation motion_;
 };
 

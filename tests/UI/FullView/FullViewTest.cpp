@@ -1148,15 +1148,51 @@ TEST(ViewerPartsTest, GhostStyleAndMarks) {
     EXPECT_EQ(quiet.fill(true, true), &Colours::fillPressed);
     const QRectF plus = StrokeMark::path(StrokeMark::Kind::plus, QRectF(0, 0, 36, 36)).boundingRect();
     EXPECT_EQ(plus, QRectF(9, 9, 18, 18));
-    // The press the fill follows: none at rest, whole once pressed (at once without motion).
+    // The press the fill follows: none at rest, whole once pressed (at once without motion), also for a
+    // button that does not shrink.
     qtApp();
     QWidget owner;
-    PressScale press(0.92, &owner);
-    EXPECT_EQ(press.pressAmount(), 0);
+    for (const double scale : {0.92, 1.0}) {
+        PressScale press(scale, &owner);
+        EXPECT_EQ(press.pressAmount(), 0) << scale;
+        IllustrationView::setReduceMotion(true);
+        press.setPressed(true);
+        IllustrationView::setReduceMotion(false);
+        EXPECT_EQ(press.pressAmount(), 1) << scale;
+        EXPECT_EQ(press.current(), scale);
+    }
+}
+
+// A pressed ghost button shows the pressed fill, whether or not it shrinks when pressed (the item
+// panel's source and folder buttons do not).
+TEST(ViewerPartsTest, APressedGhostButtonShowsThePressedFillWithoutAShrinkToo) {
+    qtApp();
     IllustrationView::setReduceMotion(true);
-    press.setPressed(true);
+    for (const double press : {0.92, 1.0}) {
+        GhostButton button({{60, 28}, 999, press, false, true, nullptr}, {});
+        button.resize(60, 28);
+        const QPointF middle(30, 14);
+        QMouseEvent down(QEvent::MouseButtonPress, middle, button.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&button, &down);
+        ASSERT_TRUE(button.isDown());
+        QImage drawn(button.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        button.render(&drawn);
+        QImage wanted(1, 1, QImage::Format_ARGB32_Premultiplied);
+        wanted.fill(Qt::transparent);
+        {
+            QPainter painter(&wanted);
+            painter.fillRect(QRectF(0, 0, 1, 1), Colours::fillPressed.color());
+        }
+        const QColor got = drawn.pixelColor(30, 14), want = wanted.pixelColor(0, 0);
+        EXPECT_NEAR(got.alpha(), want.alpha(), 2) << press;
+        EXPECT_NEAR(got.red(), want.red(), 2) << press;
+        QMouseEvent up(QEvent::MouseButtonRelease, middle, button.mapToGlobal(middle), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(&button, &up);
+    }
     IllustrationView::setReduceMotion(false);
-    EXPECT_EQ(press.pressAmount(), 1);
 }
 
 // A ghost button takes a click on its shape only: a capsule's corner misses, its middle presses.
