@@ -28,8 +28,9 @@ public:
         setObjectName("panelBoard");
         setAttribute(Qt::WA_NoSystemBackground);
         setAccessibleName(QStringLiteral("Board"));
-        // A button (its focus stop's) whose value is the board the field shows.
-        AccessibleRole::setValue(this, [this] { return picker_.fieldText(); });
+        // A button (its focus stop's) whose value is the board the field shows; while finding it only
+        // holds the find's field, which readers and the keyboard reach for themselves.
+        AccessibleRole::setValue(this, [this] { return picker_.finding() ? QString() : picker_.fieldText(); });
         setCursor(Qt::PointingHandCursor);
     }
     bool hover = false;
@@ -85,6 +86,16 @@ BoardPicker::BoardPicker(AppModel& model, QWidget* parent) : QWidget(parent), mo
                                  FocusRingShape::rounded(8), true, false});
 }
 
+void BoardPicker::showAsButton(bool button) {
+    // While finding, the box is the find's row: no button, no name and no stop of its own.
+    stop_->setEnabled(button);
+    box_->setAccessibleName(button ? QStringLiteral("Board") : QString());
+    if (button)
+        AccessibleRole::set(box_, QAccessible::Button, {[this] { openFind(); }, [this] { return panelShown_; }});
+    else
+        AccessibleRole::set(box_, QAccessible::Grouping);
+}
+
 BoardPicker::~BoardPicker() {
     if (finding_) BoardFind::shared().close();
 }
@@ -103,6 +114,7 @@ void BoardPicker::setItems(std::vector<LibraryItem> items) {
 }
 
 void BoardPicker::setPanelShown(bool shown) {
+    panelShown_ = shown;
     if (stop_) stop_->setPanelShown(shown);
     if (!shown && finding_) closeFind();
 }
@@ -129,6 +141,7 @@ void BoardPicker::openFind() {
             if (self) self->findClosed();
         });
     finding_ = true;
+    showAsButton(false);
     find.itemBoard = [model, id = ids.front()]() -> std::optional<std::string> {
         if (!model) return std::nullopt;
         for (const LibraryItem& item : model->items())
@@ -152,6 +165,7 @@ void BoardPicker::closeFind() { BoardFind::shared().close(); }
 
 void BoardPicker::findClosed() {
     finding_ = false;
+    showAsButton(true);
     if (field_) {
         // The field goes on the next turn: it may be handing over the key that closed the find.
         BoardFindField* field = field_;

@@ -60,6 +60,8 @@ private:
     class Box;
     void closeFind();
     void findClosed();
+    // The box as the button "Board" with its stop, or, while finding, as the find's row.
+    void showAsButton(bool button);
 
     AppModel& model_;
     PanelSection section_{QStringLiteral("Board"), 6, 4};
@@ -67,6 +69,7 @@ private:
     std::vector<std::string> ids_;
     std::optional<std::string> current_;
     bool finding_ = false;
+    bool panelShown_ = true;
     QWidget* box_;
     QPointer<BoardFindField> field_;
     FocusStop* stop_ = nullptr;

@@ -8,6 +8,7 @@
 #include "desktop/OpenInBrowser.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
+#include "kit/KeyFocus.h"
 #include "kit/pick/BoardFind.h"
 #include "kit/Toasts.h"
 #include "library/LibraryLine.h"
@@ -375,6 +376,48 @@ TEST_F(PanelFieldsTest, theBoardFieldReadsTheSharedBoardAndItsFindClosesWhenTheI
     find.open({"Other"}, std::nullopt, {}, {});
     EXPECT_FALSE(picker.finding());
     find.close();
+}
+
+// Whether the keyboard's stop of that id is registered and may be reached.
+bool stopEnabled(const std::string& id) {
+    for (const KeyFocus::Stop& stop : KeyFocus::shared().stops())
+        if (stop.id == id) return stop.enabled;
+    return false;
+}
+
+// While the board find is open the box is only the find's row: the button "Board" and its stop come
+// back when it closes.
+TEST_F(PanelFieldsTest, whileFindingTheBoardBoxIsNoButtonAndHasNoStop) {
+    BoardPicker picker(*model);
+    picker.resize(248, picker.heightForWidth(248));
+    LibraryItem a = inModel("a");
+    a.folder = "UX";
+    picker.setItems({a});
+    auto* box = picker.findChild<QWidget*>("panelBoard");
+    ASSERT_NE(box, nullptr);
+    const auto element = [&] { return QAccessible::queryAccessibleInterface(box); };
+    ASSERT_EQ(element()->role(), QAccessible::Button);
+    ASSERT_TRUE(stopEnabled("panel.board"));
+
+    picker.openFind();
+    ASSERT_TRUE(picker.finding());
+    EXPECT_NE(element()->role(), QAccessible::Button);
+    EXPECT_EQ(element()->text(QAccessible::Name), "");
+    EXPECT_EQ(element()->text(QAccessible::Value), "");
+    EXPECT_FALSE(element()->actionInterface() &&
+                 element()->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_FALSE(stopEnabled("panel.board"));
+
+    BoardFind::shared().close();
+    ASSERT_FALSE(picker.finding());
+    EXPECT_EQ(element()->role(), QAccessible::Button);
+    EXPECT_EQ(element()->text(QAccessible::Name), "Board");
+    EXPECT_EQ(element()->text(QAccessible::Value), "UX");
+    EXPECT_TRUE(stopEnabled("panel.board"));
+    // Pressed by a reader, it opens the find again.
+    element()->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(picker.finding());
+    BoardFind::shared().close();
 }
 
 TEST_F(PanelFieldsTest, theChipsAreTheSharedTagsAndACrossTakesOneOffOnlyWhereItIs) {
