@@ -224,6 +224,9 @@ void TagsSection::startAdding() {
     }
     TagPickerSpot::shared().setSection(this);
     box_->show();
+    // The entry box stands in the control's place: the control goes, from readers and the keyboard.
+    addField_->hide();
+    stop_->setEnabled(false);
     update();
 }
 
@@ -235,6 +238,8 @@ void TagsSection::stopAdding() {
     KeyFocus::keysBackFrom(*box);
     box->hide();
     box->deleteLater();
+    addField_->show();
+    stop_->setEnabled(true);
     if (TagPickerSpot::shared().section() == this) TagPickerSpot::shared().setSection(nullptr);
     update();
 }

@@ -420,6 +420,34 @@ TEST_F(PanelFieldsTest, whileFindingTheBoardBoxIsNoButtonAndHasNoStop) {
     BoardFind::shared().close();
 }
 
+// While the tag entry is open the control it stands in for is gone from readers and the keyboard.
+TEST_F(PanelFieldsTest, whileTheTagEntryIsOpenTheAddTagControlIsGone) {
+    TagPicker picker;
+    TagsSection section(*model, picker);
+    section.resize(248, 200);
+    section.setItems(std::vector<LibraryItem>{inModel("a")});
+    section.resize(248, section.heightForWidth(248));
+    section.show();
+    QWidget* control = nullptr;
+    for (QWidget* child : section.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->accessibleName() == "Add a tag") control = child;
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isVisible());
+    ASSERT_TRUE(stopEnabled("panel.add-tag"));
+
+    section.startAdding();
+    ASSERT_TRUE(section.adding());
+    EXPECT_FALSE(control->isVisible());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(control)->state().invisible);
+    EXPECT_FALSE(stopEnabled("panel.add-tag"));
+
+    picker.close(true);
+    ASSERT_FALSE(section.adding());
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_TRUE(stopEnabled("panel.add-tag"));
+    spinFor(20);
+}
+
 TEST_F(PanelFieldsTest, theChipsAreTheSharedTagsAndACrossTakesOneOffOnlyWhereItIs) {
     {
         LibraryStore store(folder);
