@@ -381,6 +381,17 @@ void flushBasesAtExit() {
     baseQueue().sync([] { flushPendingBases(); });
 }
 
+void forgetBase(const std::string& mac) {
+    flushBasesAtExit();
+    const fs::path base = baseFile(mac);
+    removeQuietly(base);
+    for (std::string_view name : kAttributes) removeQuietly(ExtendedAttributes::sidecarFor(base, name));
+    std::lock_guard guard(state().lock);
+    std::error_code notEmpty;
+    // Removed only when nothing else is in it; the next base kept makes it again.
+    if (fs::remove(baseRoot(), notEmpty)) state().basesFolderMade = false;
+}
+
 fs::path carryRecordPath(const fs::path& library) {
     return baseRoot() / ("carry-" + sha256Hex(resolvedPath(library).string()));
 }

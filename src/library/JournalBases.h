@@ -70,6 +70,10 @@ void flushPendingBase(const std::string& mac);
 void flushPendingBases();
 // Waits until every queued base is written (at the end of the process, and before relying on bases).
 void flushBasesAtExit();
+// Takes the mac id's base and its sidecars away, once every queued base is written, and the bases
+// root with them when nothing else is left in it: what a library that lived only for a run (a
+// self-test's copy) left here. Not while another thread keeps bases.
+void forgetBase(const std::string& mac);
 
 // Tags a base temporary with its stamp (required) and ids (optional, empty for none).
 bool tagBase(const std::filesystem::path& temporary, const std::string& stamp, const std::string& ids);

@@ -8,6 +8,7 @@
 #include "intake/LiveWeb.h"
 #include "intake/VideoConverter.h"
 #include "kit/design/Colours.h"
+#include "library/JournalBases.h"
 #include "library/JournalCheck.h"
 #include "library/JournalReading.h"
 #include "library/LibraryLine.h"
@@ -275,6 +276,11 @@ std::optional<fs::path> copyEdgeLibrary(std::string_view name, std::string* why)
         return std::nullopt;
     }
     return copy;
+}
+
+void removeEdgeLibrary(const fs::path& copy) {
+    if (const auto identity = SyncIdentity::cached(copy)) Journal::forgetBase(identity->mac);
+    removeQuietly(copy);
 }
 
 PrivatePasteboard::PrivatePasteboard() : data_(std::make_unique<QMimeData>()) {}

@@ -93,6 +93,8 @@ std::string pictureItemText(int k);
 // A copy of the edge-library fixture (tests/data/edge-library) in the temporary folder as
 // "roza-selftest-<name>-<UUID>"; nothing when it cannot be copied, with the error's description in `why`.
 std::optional<std::filesystem::path> copyEdgeLibrary(std::string_view name, std::string* why = nullptr);
+// Removes such a copy, and what writing to it left outside it: the journal's base copy of its list.
+void removeEdgeLibrary(const std::filesystem::path& copy);
 
 // A pasteboard of a check's own: what is written to it stays in its own data, so the clipboard and
 // every other pasteboard are never touched.

@@ -86,6 +86,30 @@ TEST_F(JournalBasesTest, twoQueuedWritesLeaveTheSecondAndTheSecondBlockFindsNoth
     EXPECT_FALSE(Journal::baseIds(mac)); // written without ids
 }
 
+TEST_F(JournalBasesTest, aForgottenBaseLeavesNothingAndTheRootGoesOnceEmpty) {
+    const std::string other = "m" + SyncIdentity::randomHex(8);
+    Journal::keepBase(mac, "s1", "mine", "");
+    Journal::keepBase(other, "s2", "theirs", "");
+    // A sidecar as a file system without user attributes keeps one.
+    Journal::flushBasesAtExit();
+    const fs::path sidecar = ExtendedAttributes::sidecarFor(Journal::baseFile(mac), Journal::kBaseStampAttribute);
+    writeReplacing(sidecar, "s1");
+    Journal::forgetBase(mac);
+    EXPECT_FALSE(fs::exists(Journal::baseFile(mac)));
+    EXPECT_FALSE(fs::exists(sidecar));
+    EXPECT_EQ(baseTextOf(other), "theirs");
+    ASSERT_TRUE(fs::is_directory(Journal::baseRoot()));
+
+    // The last one taken away takes the root with it; a base kept later makes it again.
+    for (const auto& entry : fs::directory_iterator(Journal::baseRoot())) fs::remove_all(entry.path());
+    Journal::keepBase(other, "s2", "theirs", "");
+    Journal::forgetBase(other);
+    EXPECT_FALSE(fs::exists(Journal::baseRoot()));
+    Journal::keepBase(mac, "s3", "again", "");
+    Journal::flushBasesAtExit();
+    EXPECT_EQ(baseText(), "again");
+}
+
 TEST_F(JournalBasesTest, aCloneWhileAWriteWaitsDropsTheWrite) {
     writeList(Manifest{});
     std::string stamp = Journal::fileStamp(library.root / "library.json");

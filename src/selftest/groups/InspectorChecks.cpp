@@ -90,7 +90,7 @@ bool notesRoundTrip() {
             std::find_if(items.begin(), items.end(), [](const LibraryItem& item) { return !item.notes.empty(); });
         if (noted == items.end()) {
             check("the fixture has an item with a note", false);
-            removeQuietly(*copy);
+            removeEdgeLibrary(*copy);
             return false;
         }
         const std::string id = noted->id;
@@ -180,7 +180,7 @@ bool notesRoundTrip() {
     } catch (const std::exception& error) {
         check(std::string("the notes round trip ran (") + error.what() + ")", false);
     }
-    removeQuietly(*copy);
+    removeEdgeLibrary(*copy);
     return true;
 }
 
