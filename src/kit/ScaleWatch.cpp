@@ -1,6 +1,7 @@
 #include "kit/ScaleWatch.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -24,9 +25,22 @@ void ScaleWatch::bind() {
     if (handle != window_) {
         if (window_) disconnect(window_, &QWindow::screenChanged, this, nullptr);
         window_ = handle;
-        connect(handle, &QWindow::screenChanged, this, [this] { look(); });
+        connect(handle, &QWindow::screenChanged, this, [this](QScreen* screen) {
+            follow(screen);
+            look();
+        });
     }
+    follow(handle->screen());
     look();
+}
+
+// A screen whose scale is set anew (the desktop's text scale, or the display's) tells of it as a
+// change of its logical dots per inch, from which the window's scale is reckoned again.
+void ScaleWatch::follow(QScreen* screen) {
+    if (screen == screen_) return;
+    disconnect(dots_);
+    screen_ = screen;
+    if (screen) dots_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { look(); });
 }
 
 void ScaleWatch::look() {

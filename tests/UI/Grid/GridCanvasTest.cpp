@@ -180,21 +180,27 @@ TEST_F(GridCanvasTest, OnAScreenOfAnotherScaleTheCardsAskForPicturesAtIt) {
     GridCanvas& canvas = open(10);
     ASSERT_TRUE(spinUntil([&] { return canvas.window()->windowHandle() && !canvas.built().empty(); }));
     const double before = canvas.devicePixelRatioF();
-    std::map<std::string, std::string> asked;
-    for (const auto& [id, card] : canvas.built()) {
-        ASSERT_TRUE(card->requestKey) << id;
-        asked[id] = *card->requestKey;
-    }
-    test::ScreenScale scale(canvas.window()->windowHandle());
-    scale.set(before * 2);
-    ASSERT_EQ(canvas.devicePixelRatioF(), before * 2);
-    for (const auto& [id, card] : canvas.built()) {
-        ASSERT_TRUE(card->requestKey) << id;
-        EXPECT_NE(*card->requestKey, asked[id]) << id;
-        // Twice the pixels across: the key holds the width in steps of 64 pixels.
-        const int width = int(card->well.frame.width() * before * 2);
-        EXPECT_NE(card->requestKey->find("|" + std::to_string((width + 63) / 64 * 64) + "x"), std::string::npos)
-            << *card->requestKey;
+    // The window goes to a screen of twice the scale, or the screen it stands on takes twice the scale.
+    for (const bool sameScreen : {false, true}) {
+        std::map<std::string, std::string> asked;
+        for (const auto& [id, card] : canvas.built()) {
+            ASSERT_TRUE(card->requestKey) << id;
+            asked[id] = *card->requestKey;
+        }
+        test::ScreenScale scale(canvas.window()->windowHandle());
+        if (sameScreen)
+            scale.setOnTheSameScreen(before * 2);
+        else
+            scale.set(before * 2);
+        ASSERT_EQ(canvas.devicePixelRatioF(), before * 2);
+        for (const auto& [id, card] : canvas.built()) {
+            ASSERT_TRUE(card->requestKey) << id;
+            EXPECT_NE(*card->requestKey, asked[id]) << id << (sameScreen ? " on the same screen" : "");
+            // Twice the pixels across: the key holds the width in steps of 64 pixels.
+            const int width = int(card->well.frame.width() * before * 2);
+            EXPECT_NE(card->requestKey->find("|" + std::to_string((width + 63) / 64 * 64) + "x"), std::string::npos)
+                << *card->requestKey;
+        }
     }
 }
 
