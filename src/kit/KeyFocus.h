@@ -114,8 +114,8 @@ public:
     bool move(int direction, QWidget* window);
     void focus(const std::string& id);
     // Gives the keyboard to an area's own control, as a click there would: the area's first live
-    // take stop in Tab order (the grid's area: the grid, or the open item's picture). False when the
-    // area has none now.
+    // take stop in Tab order (the grid's area: the grid, or the open item's picture or saved link's
+    // key holder). False when the area has none now.
     bool takeArea(Area area);
     // How a take stop's control is being given the keyboard: Tab or Shift-Tab while the walk lands on
     // it, any other reason while the program gives it (as Escape in a field gives it back).
@@ -125,7 +125,7 @@ public:
     void took(const std::string& id);
     // A view that goes away while it or a view inside it holds the keyboard (a name field ended with
     // Return, a tag entry closed) hands it back to the middle of the window, the grid or the open
-    // item's picture, as Escape in the comment field does; where the middle has no control of its own
+    // item, as Escape in the comment field does; where the middle has no control of its own
     // to take it, the window keeps it. Otherwise Qt would pass it on to the next widget of its focus
     // chain, a field the person never chose. A view without the keyboard changes nothing.
     static void keysBackFrom(QWidget& leaving);

@@ -133,7 +133,9 @@ KitSectionView::KitSectionView(QWidget* parent) : QWidget(parent) {
 
 QRectF KitSectionView::menuButton() const {
     // Read at the click, so a scrolled sheet or a resized window opens the menu where the button is.
-    return QRectF(menuButton_->mapTo(window(), QPoint(0, 0)), menuButton_->size());
+    // The capsule, not the widget's frame, which reaches past it for the focus ring: the card hangs
+    // 6 points under what is drawn, as the rows measure their gaps from it.
+    return menuButton_->capsule().translated(menuButton_->mapTo(window(), QPoint(0, 0)));
 }
 
 void KitSectionView::openMenu() {

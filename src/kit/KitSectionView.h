@@ -14,7 +14,7 @@ class KitSectionView : public QWidget {
 public:
     explicit KitSectionView(QWidget* parent = nullptr);
 
-    // The "Open menu" button's frame in its window's coordinates, where it stands now.
+    // The "Open menu" button's capsule in its window's coordinates, where it stands now.
     QRectF menuButton() const;
     // Opens the "Fit" sample under the "Open menu" button, unless the click that just closed it.
     void openMenu();

@@ -32,12 +32,4 @@ double ShellLayout::inspectorShownWidth(double bodyWidth, double inspectorWidth)
     return std::min(most, inspectorWidth);
 }
 
-double ShellLayout::railLargestWidth(double bodyWidth) {
-    return std::min(std::max(bodyWidth - 480 - 24, 260.0), 760.0);
-}
-
-double ShellLayout::railShownWidth(double bodyWidth, double railWidth) {
-    return std::min(railLargestWidth(bodyWidth), railWidth);
-}
-
 } // namespace roza

@@ -43,14 +43,6 @@ struct ShellLayout {
     // The width the inspector takes on the right side while open: its stored width, but never more
     // than the body leaves beside a 480-point page and a 24-point margin, held between 240 and 420.
     static double inspectorShownWidth(double bodyWidth, double inspectorWidth);
-
-    // The Ask AI rail: its width is the user's, but never more than the body leaves beside a
-    // 480-point page and a 24-point margin, held between 260 and 760; its handle drags within
-    // 260 … that largest width and resets to 340. A narrow window shows a narrower rail without
-    // changing the width kept.
-    static constexpr double railLeastWidth = 260, railDefaultWidth = 340;
-    static double railLargestWidth(double bodyWidth);
-    static double railShownWidth(double bodyWidth, double railWidth);
 };
 
 } // namespace roza

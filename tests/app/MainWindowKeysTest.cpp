@@ -27,6 +27,7 @@
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Inspector/InspectorView.h"
+#include "UI/Link/LinkFullView.h"
 #include "UI/Screens/Screens.h"
 
 #include <QApplication>
@@ -154,6 +155,24 @@ protected:
             if (dynamic_cast<FocusRing*>(each) && each->isVisible()) rings.push_back(each);
         return rings;
     }
+    QTextEdit* commentEditor() const { return window->findChild<QTextEdit*>(QStringLiteral("commentEditor")); }
+    // Types a comment on the shown item into the item panel's comment field and sends it with Return;
+    // the field keeps the keyboard.
+    void comment(const std::string& id, const QString& text) {
+        QTextEdit* editor = commentEditor();
+        ASSERT_TRUE(editor);
+        KeyFocus::shared().focus("panel.comment");
+        ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == editor; }));
+        editor->insertPlainText(text);
+        key(Qt::Key_Return);
+        const auto commented = [&] {
+            for (const auto& item : model().items())
+                if (item.id == id) return !item.notes.empty();
+            return false;
+        };
+        ASSERT_TRUE(spinUntil(commented)) << "the comment was sent";
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(editor)) << "the field keeps the keyboard";
+    }
     // Opens the item in the full view and waits for it to arrive, the picture with the keyboard.
     void openFull(const std::string& id) {
         Viewer::shared().openFull(id);
@@ -172,7 +191,7 @@ protected:
 TEST_F(MainWindowKeysTest, InTheFullViewTheKeysAreTheOpenItems) {
     openFull("a");
     FullCanvasView* picture = full()->canvasView();
-    auto* editor = window->findChild<QTextEdit*>(QStringLiteral("commentEditor"));
+    auto* editor = commentEditor();
     ASSERT_TRUE(editor);
     GridView* library = middle()->grid();
     std::vector<QWidget*> walked;
@@ -292,7 +311,7 @@ TEST_F(MainWindowKeysTest, EscapeClosesTheFullViewFromTheWindowButNotFromTheName
 // panel's comment field, which comes next in Qt's chain of fields: letters typed then land in no
 // field, and the grid's Escape puts the focused card's ring away.
 TEST_F(MainWindowKeysTest, ABoardNamedWithReturnLeavesTheKeyboardWithTheGrid) {
-    auto* editor = window->findChild<QTextEdit*>(QStringLiteral("commentEditor"));
+    auto* editor = commentEditor();
     ASSERT_TRUE(editor);
     Command::perform(Command::newBoard);
     QLineEdit* name = nullptr;
@@ -316,19 +335,8 @@ TEST_F(MainWindowKeysTest, ABoardNamedWithReturnLeavesTheKeyboardWithTheGrid) {
 // and what was typed stays in the field.
 TEST_F(MainWindowKeysTest, EscapeInTheCommentFieldGivesTheKeyboardToThePictureOrTheGrid) {
     openFull("a");
-    auto* editor = window->findChild<QTextEdit*>(QStringLiteral("commentEditor"));
-    ASSERT_TRUE(editor);
-    KeyFocus::shared().focus("panel.comment");
-    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == editor; }));
-    editor->insertPlainText(QStringLiteral("Lovely light"));
-    key(Qt::Key_Return);
-    const auto commented = [&] {
-        for (const auto& item : model().items())
-            if (item.id == "a") return !item.notes.empty();
-        return false;
-    };
-    ASSERT_TRUE(spinUntil(commented)) << "the comment was sent";
-    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(editor)) << "the field keeps the keyboard";
+    ASSERT_NO_FATAL_FAILURE(comment("a", QStringLiteral("Lovely light")));
+    QTextEdit* editor = commentEditor();
     key(Qt::Key_Escape);
     ASSERT_TRUE(full()) << "the first Escape only leaves the field";
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(full()->canvasView()));
@@ -343,6 +351,37 @@ TEST_F(MainWindowKeysTest, EscapeInTheCommentFieldGivesTheKeyboardToThePictureOr
     EXPECT_TRUE(qobject_cast<GridCanvas*>(QApplication::focusWidget())) << "the grid has the keyboard";
     EXPECT_EQ(current(), "grid");
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Half a thought"));
+}
+
+// A saved link's view gives the comment field's Escape the same way back: the link's own key holder
+// takes the keyboard, and the next Escape closes the view. The link has no address, so nothing loads.
+TEST_F(MainWindowKeysTest, EscapeInTheCommentFieldOfALinkGivesTheKeyboardBackAndTheNextClosesIt) {
+    LibraryStore store(home / "lib");
+    Manifest manifest = store.readManifest();
+    LibraryItem link;
+    link.id = "l";
+    link.kind = "link";
+    link.title = "A pasted link";
+    link.source = "Pasted";
+    link.addedAt = 2000;
+    manifest.items.push_back(link);
+    store.save(manifest);
+    model().reloadLibrary();
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& items = model().items();
+        return std::any_of(items.begin(), items.end(), [](const auto& item) { return item.id == "l"; });
+    }));
+    Viewer::shared().openFull("l");
+    ASSERT_TRUE(spinUntil(
+        [&] { return full() && full()->linkView() && QApplication::focusWidget() == full()->linkView()->keyHome(); }));
+    ASSERT_TRUE(spinUntil([&] { return shown() == std::vector<std::string>{"l"}; }));
+    ASSERT_NO_FATAL_FAILURE(comment("l", QStringLiteral("Read later")));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(full()) << "the first Escape only leaves the field";
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(full()->linkView()->keyHome()));
+    EXPECT_EQ(current(), "fullview.link");
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
 }
 
 // After Delete in the full view the view stays on the item's page, and the item panel lets go of the

@@ -4,10 +4,13 @@
 #include "kit/dialogs/FillButton.h"
 #include "kit/KitSheet.h"
 #include "kit/KitStills.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
 #include "kit/TokenSheet.h"
 #include "kit/TooltipAnchor.h"
 #include "support/KitClock.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -85,6 +88,30 @@ TEST_F(KitSectionViewTest, TheTokenPageOpensWithTheKit) {
     EXPECT_EQ(kit->x(), 32);
     // The rest of the page follows the kit: the page is taller than the kit by the other sections.
     EXPECT_GT(body.heightForWidth(1000), kit->geometry().bottom() + 40 * 8);
+}
+
+// "Open menu" hangs the "Fit" sample 6 points under the button's capsule, its left edge on the
+// capsule's, not on the wider frame the button keeps for its focus ring.
+TEST_F(KitSectionViewTest, OpenMenuHangsTheCardUnderTheButtonsCapsule) {
+    qtApp();
+    QWidget window;
+    window.resize(900, 600);
+    auto* section = new KitSectionView(&window);
+    section->move(40, 40);
+    section->resize(section->sizeHint());
+    window.show();
+    section->openMenu();
+    QApplication::processEvents();
+    MenuController& menus = MenuController::shared();
+    ASSERT_TRUE(menus.isOpen());
+    FillButton* button = section->menuButtonView();
+    const QRectF capsule =
+        MenuController::toMenu(&window, button->capsule().translated(button->mapTo(&window, QPoint(0, 0))));
+    ASSERT_LT(capsule.width(), button->width()) << "the capsule lies inside the frame";
+    const QRectF card = menus.levels().front()->cardFrame;
+    EXPECT_DOUBLE_EQ(card.top(), capsule.bottom() + 6);
+    EXPECT_DOUBLE_EQ(card.left(), capsule.left());
+    menus.closeAll(false);
 }
 
 // The Design Tokens window opens once, in the middle of the screen's room for windows.

@@ -1,5 +1,4 @@
 #include "shell/ShellLayout.h"
-#include "shell/ResizeHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -92,27 +91,6 @@ TEST(ShellLayoutTest, InspectorWidthBesideThePage) {
         {2000, 420, 420}, {2000, 500, 420},
     };
     for (const Case& c : cases) EXPECT_EQ(ShellLayout::inspectorShownWidth(c.body, c.stored), c.shown) << c.body;
-}
-
-TEST(ShellLayoutTest, AskAIRailWidthFollowsTheBody) {
-    struct Case {
-        double body, stored, largest, shown;
-    };
-    const Case cases[] = {
-        {1000, 340, 496, 340}, // room enough
-        {700, 400, 260, 260},  // the floor; the stored 400 waits for a wider window
-        {1500, 800, 760, 760}, // the ceiling
-        {3000, 500, 760, 500}, {1000.5, 900, 496.5, 496.5},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ShellLayout::railLargestWidth(c.body), c.largest) << c.body;
-        EXPECT_EQ(ShellLayout::railShownWidth(c.body, c.stored), c.shown) << c.body;
-    }
-    // Dragging is held in 260 … the largest width; past it a 1000.5-point body leaves 496.5.
-    const ResizeHandle::Range range{ShellLayout::railLeastWidth, ShellLayout::railLargestWidth(1000.5)};
-    EXPECT_EQ(ResizeHandle::dragged(340, -400, ResizeHandle::Grows::left, range), 496.5);
-    EXPECT_EQ(ResizeHandle::dragged(340, 300, ResizeHandle::Grows::left, range), 260);
-    EXPECT_EQ(ResizeHandle::dragged(340, -20.4, ResizeHandle::Grows::left, range), 360);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST(ResizeHandleRules, DraggedWidthsRoundAndClamp) {
         {200, -100, Grows::right, {180, 320}, 180},  {200, 500, Grows::right, {180, 320}, 320},
         {200, -37.5, Grows::right, {180, 320}, 180}, {250, -37.5, Grows::right, {180, 320}, 213},
         {280, 10, Grows::left, {240, 420}, 270},     {280, -200, Grows::left, {240, 420}, 420},
-        {200, 0, Grows::right, {180, 320}, 200},
+        {200, 0, Grows::right, {180, 320}, 200},     {340, -400, Grows::left, {260, 496.5}, 496.5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResizeHandle::dragged(c.start, c.dx, c.grows, c.range), c.width) << c.start << " by " << c.dx;

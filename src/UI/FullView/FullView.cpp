@@ -30,9 +30,11 @@ namespace roza {
 namespace {
 
 // While an item is open the keys are the view's own (the window's keyboard focus stands aside): the
-// open picture stands where the grid was as the grid's area's one stop, so an area that gives the
-// keyboard back (the item panel's comment field on Escape) gives it to the picture.
+// open picture, or a saved link's key holder, stands where the grid was as the grid's area's one
+// stop, so an area that gives the keyboard back (the item panel's comment field on Escape) gives it
+// to the open item, whose own Escape then closes it.
 constexpr const char* kPictureStop = "fullview.picture";
+constexpr const char* kLinkStop = "fullview.link";
 
 // The arrival: the screen as it stands in each frame (the item's picture once the canvas has it, a
 // video's poster and frames, taken again whenever what the canvas draws changes), drawn scaled from
@@ -145,6 +147,12 @@ void FullView::choose() {
     if (link) {
         showing_ = Showing::link;
         linkView_ = new LinkFullView(*item, this);
+        QPointer<KeyHome> home(linkView_->keyHome());
+        FocusStop::attach(home, {kLinkStop, KeyFocus::Area::grid, KeyFocus::Kind::take([home] {
+                                     if (home) home->setFocus(KeyFocus::shared().landingReason());
+                                 }),
+                                 std::nullopt, true, true});
+        home->installEventFilter(this); // the holder taking the keyboard makes its stop the current one
         linkView_->show();
     } else if (canvas) {
         showing_ = Showing::canvas;
@@ -190,7 +198,10 @@ void FullView::choose() {
 }
 
 bool FullView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == canvasView_.data() && event->type() == QEvent::FocusIn) KeyFocus::shared().took(kPictureStop);
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == canvasView_.data()) KeyFocus::shared().took(kPictureStop);
+        if (linkView_ && watched == linkView_->keyHome()) KeyFocus::shared().took(kLinkStop);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -293,8 +293,8 @@ void CommentField::letGo() {
 }
 
 void CommentField::giveBack() {
-    // The middle is the grid, or the open item's picture, whose own Escape then closes it. Where it
-    // has no control of its own to take them (a saved link's view) the window keeps the keys.
+    // The middle is the grid, or the open item (its picture, or a saved link's key holder), whose own
+    // Escape then closes it.
     KeyFocus::keysBackFrom(*editor_);
 }
 

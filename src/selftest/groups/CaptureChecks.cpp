@@ -90,13 +90,15 @@ void capture() {
           Capture::screencaptureArguments(Mode::screen, "/t.png") == std::vector<std::string>{"--silent", "/t.png"});
     (void)Capture::whyNoCapture();
     std::error_code error;
-    check("the shutter sound is where the desktop keeps it", fs::exists(fs::path(Capture::kShutterSound), error));
+    check("the shutter sound is where the Mac keeps it", fs::exists(fs::path(Capture::kShutterSound), error));
 
     const fs::path library = makeTempLibrary("capture");
     const Importer importer(library);
     // A save that throws saves nothing: its check fails.
     std::optional<LibraryItem> shot;
     quietly([&] { shot = Capture::saveScreenshot(makeGreyPNG(30, 20, 0.4), importer); });
+    // The dashes are in the file name: the title keeps the time as it is written, colons and all
+    // ("Screenshot 2025-01-05 14:03:22"), and the intake turns them into dashes when it names the file.
     check("a screenshot is saved as Screenshot and the time, colons made dashes",
           shot && shot->title.starts_with("Screenshot ") && shot->source.empty() && shot->file.ends_with(".png") &&
               shot->file.find(':') == std::string::npos);
