@@ -43,6 +43,19 @@ TEST(ManifestRepair, idsBecomeUnique) {
     EXPECT_EQ(repairedIds({"b", "a", "c"}), (std::vector<std::string>{"b", "a", "c"}));
 }
 
+TEST(ManifestRepair, aLongListsIdsAreLookedThroughForOneTwice) {
+    // Long enough for its ids to be looked through in parts: an id met twice, far apart, is found in
+    // its part and the later one renamed; without it nothing changes.
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40000; ++i) ids.push_back("i" + std::to_string(i));
+    EXPECT_EQ(repairedIds(ids), ids);
+    ids.back() = "i3";
+    const std::vector<std::string> repaired = repairedIds(ids);
+    EXPECT_EQ(repaired[3], "i3");
+    EXPECT_EQ(repaired.back(), "i3d9c3f"); // 39999 in hexadecimal
+    EXPECT_EQ(repaired[39998], "i39998");
+}
+
 TEST(ManifestRepair, saveTimesBytesAndTrashTimes) {
     Manifest manifest;
     LibraryItem dated = itemWith("a", 0);
