@@ -50,6 +50,8 @@ constexpr std::size_t kIdSlice = 4096;
 // The parts the ids are looked through in, by the top bits of their hashes (a power of two).
 constexpr std::size_t kIdParts = 16;
 
+} // namespace
+
 // Whether every id of the list is ASCII and none is there twice. An ASCII text is canonically
 // equivalent only to itself among ASCII texts; a list with any other id takes the item-by-item way.
 // The ids are read and hashed in slices on the pool; the table then compares texts only where two
@@ -57,18 +59,21 @@ constexpr std::size_t kIdParts = 16;
 // in a table of its own on the pool: an id meets its twin in the part of their one hash, and a part's
 // table stays in the processor's cache, where the one table of a million ids (16 MB), filled on one
 // thread, missed it at nearly every id and held the first reading some 20 ms.
-bool noIdTwice(const ItemList& items) {
+bool ItemRepair::noIdTwice(const ItemList& items, std::size_t slice,
+                           const std::function<void(std::size_t slice, std::size_t place)>& visit) {
     const std::size_t count = items.size();
     if (count >= std::numeric_limits<std::uint32_t>::max()) return false;
     std::vector<std::size_t> hashes(count);
     std::atomic<bool> ascii{true};
-    ThreadPool::userInitiated().parallelFor((count + kIdSlice - 1) / kIdSlice, [&](std::size_t slice) {
-        const std::size_t to = std::min(count, (slice + 1) * kIdSlice);
-        for (std::size_t at = slice * kIdSlice; at < to; ++at) {
+    slice = std::max<std::size_t>(1, slice);
+    ThreadPool::userInitiated().parallelFor((count + slice - 1) / slice, [&](std::size_t part) {
+        const std::size_t to = std::min(count, (part + 1) * slice);
+        for (std::size_t at = part * slice; at < to; ++at) {
             const std::string& id = items[at].id;
             for (unsigned char c : id)
                 if (c >= 0x80) ascii = false;
             hashes[at] = TextHash()(id);
+            if (visit) visit(part, at);
         }
     });
     if (!ascii) return false;
@@ -98,10 +103,8 @@ bool noIdTwice(const ItemList& items) {
     return !twice;
 }
 
-} // namespace
-
 ItemRepair::ItemRepair(std::filesystem::path root, const ItemList* items)
-    : root_(std::move(root)), ids_(std::make_unique<Ids>()), idsDistinct_(items && noIdTwice(*items)) {}
+    : root_(std::move(root)), ids_(std::make_unique<Ids>()), idsDistinct_(items && noIdTwice(*items, kIdSlice, {})) {}
 ItemRepair::~ItemRepair() = default;
 
 std::optional<LibraryItem> ItemRepair::repaired(const LibraryItem& item, std::size_t position) {
