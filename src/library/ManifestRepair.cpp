@@ -79,14 +79,23 @@ bool ItemRepair::noIdTwice(const ItemList& items, std::size_t slice,
     if (!ascii) return false;
     const std::size_t parts = count < 4 * kIdSlice ? 1 : kIdParts;
     constexpr int kPartShift = std::numeric_limits<std::size_t>::digits - std::countr_zero(kIdParts);
+    // A part's table is sized for its share of the ids; a list whose ids crowd one part past three
+    // quarters of its table (hashes alike in their top bits, as a made-up list's may be) is taken
+    // for one that may hold an id twice, and goes the item-by-item way, which holds any list.
     std::atomic<bool> twice{false};
     const auto lookThrough = [&](std::size_t part) {
         std::size_t slots = 16;
         while (slots < 2 * (count / parts + 1)) slots <<= 1;
+        const std::size_t most = slots / 4 * 3;
         constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
         std::vector<std::uint32_t> table(slots, kEmpty);
+        std::size_t placed = 0;
         for (std::size_t i = 0; i < count; ++i) {
             if (parts > 1 && hashes[i] >> kPartShift != part) continue;
+            if (++placed > most) {
+                twice = true;
+                return;
+            }
             std::size_t at = hashes[i] & (slots - 1);
             for (; table[at] != kEmpty; at = (at + 1) & (slots - 1))
                 if (hashes[table[at]] == hashes[i] && items[table[at]].id == items[i].id) {

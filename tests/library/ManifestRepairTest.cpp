@@ -1,8 +1,13 @@
 #include "library/Manifest.h"
 
+#include "base/Text.h"
 #include "TempLibrary.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace roza;
 
@@ -54,6 +59,20 @@ TEST(ManifestRepair, aLongListsIdsAreLookedThroughForOneTwice) {
     EXPECT_EQ(repaired[3], "i3");
     EXPECT_EQ(repaired.back(), "i3d9c3f"); // 39999 in hexadecimal
     EXPECT_EQ(repaired[39998], "i39998");
+}
+
+TEST(ManifestRepair, aLongListWhoseIdsHashAlikeIsLookedThroughToo) {
+    // Ids picked so that their hashes share their top bits, as a made-up list's may: all fall in one
+    // part of the look for one met twice, more than its table was sized for.
+    std::vector<std::string> ids;
+    for (int i = 0; ids.size() < 20000; ++i) {
+        std::string id = "h" + std::to_string(i);
+        if (TextHash()(id) >> (std::numeric_limits<std::size_t>::digits - 4) == 0) ids.push_back(std::move(id));
+    }
+    EXPECT_EQ(repairedIds(ids), ids);
+    const std::string first = ids.front();
+    ids.back() = first;
+    EXPECT_EQ(repairedIds(ids).back(), first + "d4e1f"); // 19999 in hexadecimal
 }
 
 TEST(ManifestRepair, saveTimesBytesAndTrashTimes) {
