@@ -11,7 +11,8 @@
 // ROZA_BENCH_MILLION the launch runs again beside a load of every processor (a spinning process on each, at a lower
 // priority, as a person's other work would be), and prints the main thread's longest stall of the launch (aim under 100
 // ms) with how much of it the main thread worked itself, read from the kernel's count of its processor time, sampled
-// every millisecond while it runs.
+// every millisecond while it runs. The launch report books every stall over 16 ms (ROZA_LAUNCH_STALLS_OVER), and at a
+// million items the longest that began once the library was shown ("library-shown") is judged against one frame, 16 ms.
 
 #include "BenchMain.h"
 #include "BusyMachine.h"
@@ -79,8 +80,9 @@ double startedAt(pid_t pid) {
     return -1;
 }
 
-// The processor time of a process's main thread, sampled every millisecond from the kernel's count
-// (its schedstat) while it runs.
+// The processor time of a process's main thread, and the time it stood ready to run while the
+// processors ran other threads, sampled every millisecond from the kernel's counts (its schedstat)
+// while it runs.
 class MainThreadWork {
 public:
     explicit MainThreadWork(pid_t pid)
@@ -88,8 +90,8 @@ public:
         sampler_ = std::thread([this] {
             while (!stop_) {
                 std::ifstream file(path_);
-                double nanoseconds = 0;
-                if (file >> nanoseconds) samples_.push_back({bootSeconds(), nanoseconds / 1e6});
+                double worked = 0, ready = 0;
+                if (file >> worked >> ready) samples_.push_back({bootSeconds(), worked / 1e6, ready / 1e6});
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
@@ -99,24 +101,30 @@ public:
         stop_ = true;
         if (sampler_.joinable()) sampler_.join();
     }
-    // The milliseconds it worked between two moments (seconds of bootSeconds()), read between the
-    // samples around each.
-    double workedBetween(double from, double to) const { return workedBy(to) - workedBy(from); }
+    // The milliseconds it worked, and stood ready, between two moments (seconds of bootSeconds()),
+    // read between the samples around each.
+    double workedBetween(double from, double to) const { return by(to, &Sample::worked) - by(from, &Sample::worked); }
+    double readyBetween(double from, double to) const { return by(to, &Sample::ready) - by(from, &Sample::ready); }
 
 private:
-    double workedBy(double at) const {
+    struct Sample {
+        double at, worked, ready;
+    };
+    double by(double at, double Sample::*count) const {
         if (samples_.empty()) return 0;
-        if (at <= samples_.front().first) return samples_.front().second;
+        if (at <= samples_.front().at) return samples_.front().*count;
         for (std::size_t next = 1; next < samples_.size(); ++next) {
-            const auto& [t1, w1] = samples_[next];
-            if (at > t1) continue;
-            const auto& [t0, w0] = samples_[next - 1];
-            return t1 > t0 ? w0 + (w1 - w0) * (at - t0) / (t1 - t0) : w1;
+            const Sample& later = samples_[next];
+            if (at > later.at) continue;
+            const Sample& earlier = samples_[next - 1];
+            return later.at > earlier.at
+                       ? earlier.*count + (later.*count - earlier.*count) * (at - earlier.at) / (later.at - earlier.at)
+                       : later.*count;
         }
-        return samples_.back().second;
+        return samples_.back().*count;
     }
     std::string path_;
-    std::vector<std::pair<double, double>> samples_;
+    std::vector<Sample> samples_;
     std::atomic<bool> stop_{false};
     std::thread sampler_;
 };
@@ -173,14 +181,26 @@ private:
     std::thread sampler_;
 };
 
+// The stalls the launch report books: those over 16 ms (it books those over 50 unless asked).
+constexpr double kStallsOverMs = 16;
+
+// One stall of the main thread as a line tells it: its length, how much of it the main thread worked
+// and how much it stood ready while the processors ran other threads (the machine's other work, or
+// the program's own pools), what is left of it beside that (`own`: its work, and its waits on
+// anything but a processor), and its phase.
+struct StallSeen {
+    double ms = 0, worked = 0, ready = 0;
+    std::string phase;
+    double own() const { return ms - ready; }
+};
+
 // What one launch told: the milliseconds of "window-revealed" and of "library-shown" (each -1 when
-// missing), the main thread's longest stall (the report keeps those over 50 ms) with its phase and
-// how much of it the main thread worked, and the resident megabytes: the peak, once the library was
-// shown, and at the startup line ("search-words"; -1 when a mark is missing).
+// missing), the main thread's longest stall of the launch and its longest once the library was shown
+// (a stall that began at "library-shown" or later), and the resident megabytes: the peak, once the
+// library was shown, and at the startup line ("search-words"; -1 when a mark is missing).
 struct Launch {
     double revealed = -1, shown = -1;
-    double longestStall = 0, stallWorked = 0;
-    std::string stallPhase;
+    StallSeen longest, longestShown;
     double residentPeak = -1, residentShown = -1, residentStartupLine = -1;
 };
 
@@ -199,6 +219,7 @@ Launch launchOnce(const fs::path& home, const fs::path& library) {
         "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
         "ROZA_LIBRARY=" + library.string(),
         "ROZA_LAUNCH_REPORT=" + report.string(),
+        "ROZA_LAUNCH_STALLS_OVER=" + std::to_string(int(kStallsOverMs)),
         "QT_QPA_PLATFORM=offscreen",
     };
     for (char** entry = environ; *entry; ++entry) {
@@ -254,11 +275,14 @@ Launch launchOnce(const fs::path& home, const fs::path& library) {
                 return at && at->integerValue() ? double(*at->integerValue()) : 0;
             };
             const double at = whole("at"), ms = whole("ms");
-            if (ms <= launch.longestStall) continue;
-            launch.longestStall = ms;
             const JSONValue* phase = stall.valueForKey("phase");
-            launch.stallPhase = phase && phase->stringValue() ? *phase->stringValue() : "";
-            launch.stallWorked = started < 0 ? -1 : work.workedBetween(started + at / 1000, started + (at + ms) / 1000);
+            const double from = started + at / 1000, to = started + (at + ms) / 1000;
+            const StallSeen seen{ms, started < 0 ? -1 : work.workedBetween(from, to),
+                                 started < 0 ? 0 : work.readyBetween(from, to),
+                                 phase && phase->stringValue() ? *phase->stringValue() : ""};
+            if (ms > launch.longest.ms) launch.longest = seen;
+            if (launch.shown >= 0 && at >= launch.shown && seen.own() > launch.longestShown.own())
+                launch.longestShown = seen;
         }
     return launch;
 }
@@ -295,11 +319,11 @@ struct LaunchHome {
 };
 
 // The rounds of a launch benchmark, each timed by its "window-revealed": the soonest first cards
-// ("library-shown", when the reading is published), the round with the longest stall, and every
-// round, for the medians.
+// ("library-shown", when the reading is published), the longest stall of any round and the longest
+// once the library was shown, and every round, for the medians.
 struct Rounds {
     double shown = -1;
-    Launch worst;
+    StallSeen worst, worstShown;
     std::vector<Launch> all;
     bool complete = true;
 
@@ -325,7 +349,8 @@ Rounds launchRounds(benchmark::State& state, const LaunchHome& home) {
             break;
         }
         if (launch.shown >= 0 && (rounds.shown < 0 || launch.shown < rounds.shown)) rounds.shown = launch.shown;
-        if (launch.longestStall >= rounds.worst.longestStall) rounds.worst = launch;
+        if (launch.longest.ms >= rounds.worst.ms) rounds.worst = launch.longest;
+        if (launch.longestShown.own() >= rounds.worstShown.own()) rounds.worstShown = launch.longestShown;
         rounds.all.push_back(launch);
         state.SetIterationTime(launch.revealed / 1000.0);
     }
@@ -334,13 +359,19 @@ Rounds launchRounds(benchmark::State& state, const LaunchHome& home) {
     return rounds;
 }
 
-// The main thread's longest stall of a launch, as a line prints it.
-std::string stallText(const Launch& worst) {
-    if (worst.longestStall <= 0) return "no stall of the main thread over 50 ms";
-    char text[160];
-    std::snprintf(text, sizeof text, "the main thread's longest stall %.0f ms (it worked %.1f ms of it), %s",
-                  worst.longestStall, worst.stallWorked,
-                  worst.stallPhase.empty() ? "before the first mark" : ("after \"" + worst.stallPhase + "\"").c_str());
+// The main thread's longest stall of a launch (`when` it was, "of the launch" or "once the library
+// was shown"), as a line prints it.
+std::string stallText(const StallSeen& worst, const char* when = "of the launch") {
+    char text[200];
+    if (worst.ms <= 0) {
+        std::snprintf(text, sizeof text, "no stall of the main thread over %.0f ms %s", kStallsOverMs, when);
+        return text;
+    }
+    std::snprintf(text, sizeof text,
+                  "the main thread's longest stall %s %.0f ms (it worked %.1f ms of it and stood ready %.1f ms while "
+                  "the processors ran other threads), %s",
+                  when, worst.ms, worst.worked, worst.ready,
+                  worst.phase.empty() ? "before the first mark" : ("after \"" + worst.phase + "\"").c_str());
     return text;
 }
 
@@ -348,8 +379,9 @@ void BM_LaunchToWindowRevealed(benchmark::State& state) {
     const LaunchHome home(state.range(0));
     const Rounds rounds = launchRounds(state, home);
     const long count = static_cast<long>(state.range(0));
-    std::printf("[launch-reveal] %ld items: start to first cards %.0f ms (aim under 500 ms); %s\n", count, rounds.shown,
-                stallText(rounds.worst).c_str());
+    std::printf("[launch-reveal] %ld items: start to first cards %.0f ms (aim under 500 ms); %s; %s\n", count,
+                rounds.shown, stallText(rounds.worst).c_str(),
+                stallText(rounds.worstShown, "once the library was shown").c_str());
     if (!rounds.complete) return;
     const double revealed = rounds.median(&Launch::revealed), shown = rounds.median(&Launch::shown);
     const double peak = rounds.median(&Launch::residentPeak);
@@ -372,6 +404,14 @@ void BM_LaunchToWindowRevealed(benchmark::State& state) {
     bench::judgeAtMost("launch-memory 1000000 reveal", revealed, 400,
                        "[launch-memory] 1000000 items: revealed after " + std::to_string(std::lround(revealed)) +
                            " ms (median); aim under 400 ms");
+    // Judged on what is left of it beside the time the thread stood ready while the processors ran
+    // others, as the self-tests judge a wait on a busy machine: the stall of the program's own making.
+    char own[80];
+    std::snprintf(own, sizeof own, "; %.1f ms of its own making", rounds.worstShown.own());
+    bench::judgeAtMost("launch-stalls 1000000 shown", rounds.worstShown.own(), kStallsOverMs,
+                       "[launch-stalls] 1000000 items, " + std::to_string(rounds.all.size()) +
+                           " launches: " + stallText(rounds.worstShown, "once the library was shown") + own +
+                           "; aim under " + std::to_string(int(kStallsOverMs)) + " ms");
 }
 
 // The launch beside a load of every processor: its longest stall over the rounds, the one a person
@@ -381,12 +421,12 @@ void BM_LaunchBesideLoad(benchmark::State& state) {
     const bench::BusyMachine load;
     const Rounds rounds = launchRounds(state, home);
     if (!rounds.complete) return;
-    const Launch& worst = rounds.worst;
-    state.counters["stall_ms"] = worst.longestStall;
+    const StallSeen& worst = rounds.worst;
+    state.counters["stall_ms"] = worst.ms;
     std::printf(
         "[launch beside a load] %ld items, %zu spinners: %s (aim under 100 ms); start to first cards %.0f ms%s\n",
         static_cast<long>(state.range(0)), load.spinners(), stallText(worst).c_str(), rounds.shown,
-        worst.longestStall >= 100 ? "  <- above the aim" : "");
+        worst.ms >= 100 ? "  <- above the aim" : "");
 }
 
 } // namespace

@@ -54,9 +54,15 @@ const std::vector<std::string>& awaitedMarks() {
     return marks;
 }
 
+double stallsOverMs() {
+    const std::optional<double> asked = numberIn(Environment::value("ROZA_LAUNCH_STALLS_OVER"));
+    return asked && *asked > 0 ? *asked : MainThreadMeter::kStallMs;
+}
+
 std::unique_ptr<MainThreadMeter> meterFromProcessStart(std::function<void()> onTick) {
     // The meter runs on the monotonic clock; the process start is placed on it once, here.
-    return std::make_unique<MainThreadMeter>(monotonicSeconds() - sinceStart() / 1000.0, std::move(onTick));
+    return std::make_unique<MainThreadMeter>(monotonicSeconds() - sinceStart() / 1000.0, std::move(onTick),
+                                             stallsOverMs());
 }
 
 void startMeter() {

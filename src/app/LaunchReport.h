@@ -22,10 +22,13 @@ namespace roza::LaunchReport {
 // The report path, read once; nothing when the variable is absent or empty.
 const std::optional<std::string>& path();
 
+// The length past which a gap of the main thread is a stall: 50 ms, or the milliseconds that
+// ROZA_LAUNCH_STALLS_OVER gives, for a measurement that looks closer (the launch benchmark's).
+double stallsOverMs();
 // Starts the main-thread stall meter (a launch-report run only).
 void startMeter();
-// A main-thread stall meter whose stalls are timed in milliseconds from the process start, as the
-// launch marks are; not started.
+// A main-thread stall meter whose stalls (over stallsOverMs) are timed in milliseconds from the
+// process start, as the launch marks are; not started.
 std::unique_ptr<MainThreadMeter> meterFromProcessStart(std::function<void()> onTick);
 
 // What the report reads of the main window. The window's parts hand in what they know as they

@@ -20,7 +20,9 @@ std::size_t allocatedBytes() { return __sanitizer_get_current_allocated_bytes();
 
 #include <jemalloc/jemalloc.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // jemalloc reads its options from this at its start: purging in background threads of its own, and
@@ -33,6 +35,31 @@ std::size_t allocatedBytes() { return __sanitizer_get_current_allocated_bytes();
 // Every program links this file (CMakeLists.txt asks for the symbol), so they all run alike.
 extern "C" {
 JEMALLOC_EXPORT const char* malloc_conf = "background_thread:true,lg_extent_max_active_fit:10";
+
+// Zeroed blocks of up to a few MB are taken as any block is and cleared where they lie. jemalloc
+// clears a block of more than a few pages that it makes of freed pages by handing those pages back to
+// the kernel and taking zero pages in their place as they are first written: a call into the kernel
+// that flushes the other processors' views of the pages, and a fault for each page. libvips asks
+// for every buffer of a picture's pipeline zeroed, some 400 of 16 to 64 KB a thumbnail, and so the
+// program's thumbnails of camera pictures took a third more processor time than the same work on the
+// C library's allocator. Longer blocks keep jemalloc's own way: fresh pages are zero already, and a
+// long block is seldom written whole. (mallocx is jemalloc's own: the compiler would make a calloc
+// of malloc and memset, which would call this again.)
+JEMALLOC_EXPORT void* calloc(std::size_t count, std::size_t size) noexcept {
+    constexpr std::size_t kClearedWhereTheyLie = std::size_t(4) << 20;
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    void* block = mallocx(bytes > 0 ? bytes : 1, bytes <= kClearedWhereTheyLie ? 0 : MALLOCX_ZERO);
+    if (!block) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    if (bytes <= kClearedWhereTheyLie) std::memset(block, 0, bytes);
+    return block;
+}
 }
 
 namespace roza::Allocator {

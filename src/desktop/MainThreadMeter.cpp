@@ -6,8 +6,8 @@
 
 namespace roza {
 
-MainThreadMeter::MainThreadMeter(double origin, std::function<void()> onTick)
-    : origin_(origin), onTick_(std::move(onTick)) {}
+MainThreadMeter::MainThreadMeter(double origin, std::function<void()> onTick, double stallMs)
+    : origin_(origin), stallMs_(stallMs), onTick_(std::move(onTick)) {}
 
 MainThreadMeter::~MainThreadMeter() = default;
 
@@ -24,7 +24,7 @@ void MainThreadMeter::stop() { timer_.reset(); }
 
 void MainThreadMeter::tick(double now) {
     const double gap = (now - last_) * 1000;
-    if (gap > stallMs) stalls_.push_back({(last_ - origin_) * 1000, gap, phase});
+    if (gap > stallMs_) stalls_.push_back({(last_ - origin_) * 1000, gap, phase});
     last_ = now;
     if (onTick_) onTick_();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // How long the main thread is held away from its event loop: a precise timer asks to tick every
-// 4 ms, and a gap of more than 50 ms between two ticks is one stall, booked under the phase its
-// owner names while it works (the phase at the tick that ended the gap). Times are seconds of the
+// 4 ms, and a gap of more than 50 ms between two ticks (or of more than the owner's own length) is
+// one stall, booked under the phase its owner names while it works (the phase at the tick that ended
+// the gap). Times are seconds of the
 // monotonic clock (`monotonicSeconds`, base/Clock.h); stalls are in milliseconds from `origin`. The
 // launch report and the probes measure with it. Main thread only.
 
@@ -23,7 +24,7 @@ public:
         std::string phase;
     };
 
-    MainThreadMeter(double origin, std::function<void()> onTick);
+    MainThreadMeter(double origin, std::function<void()> onTick, double stallMs = kStallMs);
     ~MainThreadMeter();
     MainThreadMeter(const MainThreadMeter&) = delete;
     MainThreadMeter& operator=(const MainThreadMeter&) = delete;
@@ -40,10 +41,11 @@ public:
     std::vector<Stall> takeStalls() { return std::move(stalls_); }
 
     static constexpr double interval = 0.004;
-    static constexpr double stallMs = 50;
+    static constexpr double kStallMs = 50;
 
 private:
     double origin_;
+    double stallMs_;
     double last_ = 0;
     std::vector<Stall> stalls_;
     std::function<void()> onTick_;

@@ -47,18 +47,17 @@ constexpr std::size_t kRepairSlice = 4096;
 std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root,
                                          bool& settled) {
     const ItemList& items = manifest->items;
-    ItemRepair repair(root, &items);
-    std::vector<std::vector<std::pair<std::size_t, LibraryItem>>> found;
-    if (repair.idsDistinct()) {
-        found.resize((items.size() + kRepairSlice - 1) / kRepairSlice);
-        ThreadPool::userInitiated().parallelFor(found.size(), [&](std::size_t slice) {
-            const std::size_t to = std::min(items.size(), (slice + 1) * kRepairSlice);
-            for (std::size_t position = slice * kRepairSlice; position < to; ++position)
-                if (auto item = repair.repairedAlone(items[position], position))
-                    found[slice].emplace_back(position, std::move(*item));
-        });
-    } else {
-        found.emplace_back();
+    ItemRepair repair(root);
+    // Each item's own repair is worked out as its id is read for the look for one twice, which
+    // throws it away when one is.
+    std::vector<std::vector<std::pair<std::size_t, LibraryItem>>> found((items.size() + kRepairSlice - 1) /
+                                                                        kRepairSlice);
+    const bool distinct = ItemRepair::noIdTwice(items, kRepairSlice, [&](std::size_t slice, std::size_t position) {
+        if (auto item = repair.repairedAlone(items[position], position))
+            found[slice].emplace_back(position, std::move(*item));
+    });
+    if (!distinct) {
+        found.assign(1, {});
         for (std::size_t position = 0; position < items.size(); ++position)
             if (auto item = repair.repaired(items[position], position))
                 found.back().emplace_back(position, std::move(*item));

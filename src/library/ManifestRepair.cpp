@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -44,42 +47,73 @@ private:
 namespace {
 
 constexpr std::size_t kIdSlice = 4096;
+// The parts the ids are looked through in, by the top bits of their hashes (a power of two).
+constexpr std::size_t kIdParts = 16;
+
+} // namespace
 
 // Whether every id of the list is ASCII and none is there twice. An ASCII text is canonically
 // equivalent only to itself among ASCII texts; a list with any other id takes the item-by-item way.
 // The ids are read and hashed in slices on the pool; the table then compares texts only where two
-// hashes are the same.
-bool noIdTwice(const ItemList& items) {
+// hashes are the same. A long list's ids are looked through in parts by their hashes' top bits, each
+// in a table of its own on the pool: an id meets its twin in the part of their one hash, and a part's
+// table stays in the processor's cache, where the one table of a million ids (16 MB), filled on one
+// thread, missed it at nearly every id and held the first reading some 20 ms.
+bool ItemRepair::noIdTwice(const ItemList& items, std::size_t slice,
+                           const std::function<void(std::size_t slice, std::size_t place)>& visit) {
     const std::size_t count = items.size();
+    if (count >= std::numeric_limits<std::uint32_t>::max()) return false;
     std::vector<std::size_t> hashes(count);
     std::atomic<bool> ascii{true};
-    ThreadPool::userInitiated().parallelFor((count + kIdSlice - 1) / kIdSlice, [&](std::size_t slice) {
-        const std::size_t to = std::min(count, (slice + 1) * kIdSlice);
-        for (std::size_t at = slice * kIdSlice; at < to; ++at) {
+    slice = std::max<std::size_t>(1, slice);
+    ThreadPool::userInitiated().parallelFor((count + slice - 1) / slice, [&](std::size_t part) {
+        const std::size_t to = std::min(count, (part + 1) * slice);
+        for (std::size_t at = part * slice; at < to; ++at) {
             const std::string& id = items[at].id;
             for (unsigned char c : id)
                 if (c >= 0x80) ascii = false;
             hashes[at] = TextHash()(id);
+            if (visit) visit(part, at);
         }
     });
     if (!ascii) return false;
-    std::size_t slots = 16;
-    while (slots < 2 * count) slots <<= 1;
-    constexpr std::size_t kEmpty = std::size_t(-1);
-    std::vector<std::size_t> table(slots, kEmpty);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::size_t at = hashes[i] & (slots - 1);
-        for (; table[at] != kEmpty; at = (at + 1) & (slots - 1))
-            if (hashes[table[at]] == hashes[i] && items[table[at]].id == items[i].id) return false;
-        table[at] = i;
-    }
-    return true;
+    const std::size_t parts = count < 4 * kIdSlice ? 1 : kIdParts;
+    constexpr int kPartShift = std::numeric_limits<std::size_t>::digits - std::countr_zero(kIdParts);
+    // A part's table is sized for its share of the ids; a list whose ids crowd one part past three
+    // quarters of its table (hashes alike in their top bits, as a made-up list's may be) is taken
+    // for one that may hold an id twice, and goes the item-by-item way, which holds any list.
+    std::atomic<bool> twice{false};
+    const auto lookThrough = [&](std::size_t part) {
+        std::size_t slots = 16;
+        while (slots < 2 * (count / parts + 1)) slots <<= 1;
+        const std::size_t most = slots / 4 * 3;
+        constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> table(slots, kEmpty);
+        std::size_t placed = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (parts > 1 && hashes[i] >> kPartShift != part) continue;
+            if (++placed > most) {
+                twice = true;
+                return;
+            }
+            std::size_t at = hashes[i] & (slots - 1);
+            for (; table[at] != kEmpty; at = (at + 1) & (slots - 1))
+                if (hashes[table[at]] == hashes[i] && items[table[at]].id == items[i].id) {
+                    twice = true;
+                    return;
+                }
+            table[at] = std::uint32_t(i);
+        }
+    };
+    if (parts == 1)
+        lookThrough(0);
+    else
+        ThreadPool::userInitiated().parallelFor(parts, lookThrough);
+    return !twice;
 }
 
-} // namespace
-
 ItemRepair::ItemRepair(std::filesystem::path root, const ItemList* items)
-    : root_(std::move(root)), ids_(std::make_unique<Ids>()), idsDistinct_(items && noIdTwice(*items)) {}
+    : root_(std::move(root)), ids_(std::make_unique<Ids>()), idsDistinct_(items && noIdTwice(*items, kIdSlice, {})) {}
 ItemRepair::~ItemRepair() = default;
 
 std::optional<LibraryItem> ItemRepair::repaired(const LibraryItem& item, std::size_t position) {

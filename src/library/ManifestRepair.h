@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,12 @@ public:
     std::optional<LibraryItem> repaired(const LibraryItem& item, std::size_t position);
     // Whether the whole list given at the start holds no id twice, so that no id is made unique.
     bool idsDistinct() const { return idsDistinct_; }
+    // Whether the list holds no id twice (as the start's look at a whole list tells), `visit` called
+    // meanwhile with each place and its slice (of `slice` places) on the pool as its id is read, so
+    // that a pass over every item reads each once: the items are far apart in memory, and a million
+    // of them read twice cost the first reading a second pass of cache misses.
+    static bool noIdTwice(const ItemList& items, std::size_t slice,
+                          const std::function<void(std::size_t slice, std::size_t place)>& visit);
     // The steps of repaired() that look at the item alone (all but the ids); safe from several
     // threads at once, in any order.
     std::optional<LibraryItem> repairedAlone(const LibraryItem& item, std::size_t position) const;

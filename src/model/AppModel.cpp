@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -215,9 +216,24 @@ void AppModel::reloadLibrary() {
         std::string stamp = launchRead ? std::string() : prepared->stamp;
         std::optional<SidebarRules::Counter> counted;
         std::optional<FirstGrid> grid;
+        // The card shapes are made on the drawing pool while this thread counts the sidebar's items
+        // and works out the window's first search: each walks every item, and one after another
+        // they held a million items' first cards some 15 ms longer.
+        std::future<void> shaped;
+        // Waited for however this task ends, as the shapes are made into its own `grid`.
+        struct Awaited {
+            std::future<void>& task;
+            ~Awaited() {
+                if (task.valid()) task.wait();
+            }
+        } awaited{shaped};
         if (first) {
+            grid.emplace();
+            auto shapes = std::make_shared<std::packaged_task<void()>>(
+                [&grid, &prepared] { grid->shapes.of(prepared->reading.manifest().items, true); });
+            shaped = shapes->get_future();
+            ThreadPool::drawing().async([shapes] { (*shapes)(); });
             counted.emplace().count(prepared->reading.manifest().items);
-            grid.emplace().shapes.of(prepared->reading.manifest().items, true);
         }
         // The index keeps a plain search's places: the window's first search finds them made, and
         // the grid the room for as many cards.
@@ -229,6 +245,7 @@ void AppModel::reloadLibrary() {
             if (const auto table = prepared->query.placeTableOf(places))
                 table->of(*places, prepared->query.items().size());
         }
+        if (shaped.valid()) shaped.get();
         MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
                          counted = std::move(counted), grid = std::move(grid)]() mutable {
             AppModel* model = *alive;

@@ -1,6 +1,7 @@
 #include "app/LaunchReport.h"
 
 #include "base/Clock.h"
+#include "base/Environment.h"
 #include "base/JSONValue.h"
 #include "prefs/LaunchClock.h"
 
@@ -9,7 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +84,22 @@ TEST(LaunchReport, AStallIsBookedFromTheProcessStartAsTheMarksAre) {
     EXPECT_GE(blocked->at, before - 2);
     EXPECT_LE(blocked->at, after - 115);
     meter->stop();
+}
+
+// A closer look at the launch (the benchmark's) books shorter stalls; any other value keeps 50 ms.
+TEST(LaunchReport, AStallIsAGapOverFiftyMillisecondsOrOverTheLengthAsked) {
+    const std::vector<std::pair<std::optional<std::string>, double>> cases = {
+        {std::nullopt, 50}, {"16", 16}, {"2.5", 2.5}, {"0", 50}, {"-16", 50}, {"16ms", 50}, {"", 50}};
+    for (const auto& [asked, over] : cases) {
+        const Environment::Override variable{"ROZA_LAUNCH_STALLS_OVER", asked};
+        EXPECT_DOUBLE_EQ(LaunchReport::stallsOverMs(), over) << asked.value_or("(none)");
+    }
+    const Environment::Override variable{"ROZA_LAUNCH_STALLS_OVER", "16"};
+    std::unique_ptr<MainThreadMeter> meter = LaunchReport::meterFromProcessStart({});
+    meter->tick(100.0);
+    const std::size_t before = meter->stalls().size();
+    meter->tick(100.015); // 15 ms: no stall
+    meter->tick(100.032); // 17 ms
+    ASSERT_EQ(meter->stalls().size(), before + 1);
+    EXPECT_NEAR(meter->stalls().back().ms, 17, 1e-6);
 }

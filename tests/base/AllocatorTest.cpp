@@ -8,11 +8,15 @@
 
 #include <jemalloc/jemalloc.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 using namespace roza;
@@ -112,6 +116,53 @@ TEST(Allocator, thePagesOfFreedSmallBlocksServeTheNextOnes) {
     const long again = faultsMaking(blocks);
     EXPECT_GT(first, 10000);
     EXPECT_LT(again, first / 4) << "first " << first << ", again " << again;
+}
+
+namespace {
+
+// `count` blocks of `bytes`, each filled with `byte` and let go of, then as many asked for zeroed: the
+// page faults these took, and whether every byte of them was zero.
+std::pair<long, bool> zeroedAfterFilled(std::size_t count, std::size_t bytes, unsigned char byte) {
+    std::vector<void*> blocks(count);
+    for (void*& block : blocks) {
+        block = std::malloc(bytes);
+        std::memset(block, byte, bytes);
+    }
+    for (void* block : blocks) std::free(block);
+    const long before = minorFaults();
+    bool zero = true;
+    for (void*& block : blocks) {
+        block = std::calloc(1, bytes);
+        const auto* at = static_cast<const unsigned char*>(block);
+        for (std::size_t i = 0; i < bytes && zero; ++i) zero = at[i] == 0;
+    }
+    const long faults = minorFaults() - before;
+    for (void* block : blocks) std::free(block);
+    return {faults, zero};
+}
+
+} // namespace
+
+TEST(Allocator, aZeroedBlockMadeOfFreedPagesIsClearedWhereItLies) {
+    const PurgingHeld held;
+    // 256 blocks of 64 KB: jemalloc's own calloc handed their pages back and faulted zero pages in,
+    // sixteen a block.
+    const auto [faults, zero] = zeroedAfterFilled(256, 64 << 10, 0xAB);
+    EXPECT_TRUE(zero);
+    EXPECT_LT(faults, 256 * 16 / 8) << faults << " page faults";
+    // Small and long blocks come zeroed too.
+    EXPECT_TRUE(zeroedAfterFilled(1000, 24, 0x5A).second);
+    EXPECT_TRUE(zeroedAfterFilled(2, 12 << 20, 0x5A).second);
+}
+
+TEST(Allocator, aZeroedBlockTooLongToCountIsRefused) {
+    volatile std::size_t many = SIZE_MAX / 2; // read at run time, past what the compiler checks
+    errno = 0;
+    EXPECT_EQ(std::calloc(many, 4), nullptr);
+    EXPECT_EQ(errno, ENOMEM);
+    void* none = std::calloc(0, 8);
+    EXPECT_NE(none, nullptr);
+    std::free(none);
 }
 
 #endif

@@ -1,8 +1,13 @@
 #include "library/Manifest.h"
 
+#include "base/Text.h"
 #include "TempLibrary.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace roza;
 
@@ -41,6 +46,33 @@ TEST(ManifestRepair, idsBecomeUnique) {
     EXPECT_EQ(repairedIds({";", "\xCD\xBE"})[1], "\xCD\xBE"
                                                  "d1");
     EXPECT_EQ(repairedIds({"b", "a", "c"}), (std::vector<std::string>{"b", "a", "c"}));
+}
+
+TEST(ManifestRepair, aLongListsIdsAreLookedThroughForOneTwice) {
+    // Long enough for its ids to be looked through in parts: an id met twice, far apart, is found in
+    // its part and the later one renamed; without it nothing changes.
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40000; ++i) ids.push_back("i" + std::to_string(i));
+    EXPECT_EQ(repairedIds(ids), ids);
+    ids.back() = "i3";
+    const std::vector<std::string> repaired = repairedIds(ids);
+    EXPECT_EQ(repaired[3], "i3");
+    EXPECT_EQ(repaired.back(), "i3d9c3f"); // 39999 in hexadecimal
+    EXPECT_EQ(repaired[39998], "i39998");
+}
+
+TEST(ManifestRepair, aLongListWhoseIdsHashAlikeIsLookedThroughToo) {
+    // Ids picked so that their hashes share their top bits, as a made-up list's may: all fall in one
+    // part of the look for one met twice, more than its table was sized for.
+    std::vector<std::string> ids;
+    for (int i = 0; ids.size() < 20000; ++i) {
+        std::string id = "h" + std::to_string(i);
+        if (TextHash()(id) >> (std::numeric_limits<std::size_t>::digits - 4) == 0) ids.push_back(std::move(id));
+    }
+    EXPECT_EQ(repairedIds(ids), ids);
+    const std::string first = ids.front();
+    ids.back() = first;
+    EXPECT_EQ(repairedIds(ids).back(), first + "d4e1f"); // 19999 in hexadecimal
 }
 
 TEST(ManifestRepair, saveTimesBytesAndTrashTimes) {

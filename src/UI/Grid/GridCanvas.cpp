@@ -135,6 +135,8 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool animated) {
     }
     laidOut_ = c->items;
     if (scrollTarget) {
+        // A place to come back to is anywhere in the list: its frames are all laid first.
+        if (layoutInfo_.pending() && !shapes_.empty()) layOutMore(shapes_.size());
         if (QScrollArea* scroll = scrollView()) {
             const double most = std::max(double(height()) - scroll->viewport()->height(), 0.0);
             scrollTo(std::min(*scrollTarget, most));
@@ -293,7 +295,20 @@ bool GridCanvas::layOut(bool lazy, bool reconfigure, std::optional<Patched> patc
     } else {
         // Made in the room of the layout before, or in that a first reading brought when larger.
         GridLayout& room = layoutRoom_.frames.capacity() > layoutInfo_.frames.capacity() ? layoutRoom_ : layoutInfo_;
-        layoutInfo_ = GridLayout::make(shapes_, ids, cap, fixed, measured_, W, std::move(room));
+        const std::size_t count = shapes_.size();
+        if (count <= kLaidAtOnce) {
+            layoutInfo_ = GridLayout::make(shapes_, ids, cap, fixed, measured_, W, std::move(room));
+        } else {
+            // A long list is laid as one taken up again is: the frames through the cards shown at
+            // once, the rest over the next turns. A million frames laid in the turn that showed a
+            // library's first reading held the window's thread for 7-12 ms of its 16.
+            layoutInfo_ = GridLayout::begin(shapes_, cap, fixed, W, std::move(room));
+            const double margin = GridHeadroom::margin(GridHeadroom::level());
+            const double bottom = scrollOffset() + scroll->viewport()->height() + margin + kRebuildStep;
+            layoutInfo_.layOutUntil(shapes_, ids, measured_, count, bottom);
+            layoutInfo_.finish();
+            if (layoutInfo_.pending()) layOutRest();
+        }
         layoutRoom_ = GridLayout();
     }
     laidOutWidth_ = W;

@@ -270,7 +270,8 @@ private:
     // the window were built.
     bool layOut(bool lazy, bool reconfigure, std::optional<Patched> patched = std::nullopt);
     // A layout taken up again lays at once the frames through the cards built, and these many more
-    // at most; the rest is laid a slice at a time over the main loop's next turns.
+    // at most; the rest is laid a slice at a time over the main loop's next turns. A new layout of
+    // more than kLaidAtOnce cards is laid so too, from its first.
     static constexpr std::size_t kLaidAtOnce = 50000;
     static constexpr std::size_t kLaidPerTurn = 50000;
     void layOutRest();

@@ -378,6 +378,37 @@ TEST_F(GridCanvasTest, AKeyOrARevealBeforeALongLayoutIsLaidFindsCardsNotLaidYet)
     EXPECT_EQ(canvas().height(), int(std::ceil(fresh.contentHeight)));
 }
 
+TEST_F(GridCanvasTest, ALongListsFirstLayoutLaysTheCardsShownAtOnceAndTheRestOverTheNextTurns) {
+    // A list too long to lay in one turn, as a library's first reading is: the cards shown stand at
+    // once, the rest is laid over the next turns into the layout made in one go; a place the grid
+    // comes back to deep in the list is laid through first.
+    constexpr int kCount = 130000;
+    GridCanvas& laying = open(kCount);
+    ASSERT_EQ(controller.items.size(), std::size_t(kCount));
+    ASSERT_TRUE(laying.layoutInfo().pending());
+    EXPECT_LT(laying.layoutInfo().frames.size(), std::size_t(kCount));
+    EXPECT_FALSE(laying.built().empty());
+    EXPECT_EQ(builtIds(laying), expectedNear(laying));
+    std::vector<CardShape> shapes;
+    for (const LibraryItem& item : controller.items) shapes.push_back(CardShape::forItem(item));
+    const GridLayout fresh =
+        GridLayout::make(shapes, {}, laying.laidOutTiles().value_or(5), false, {}, laying.laidOutWidth());
+    ASSERT_TRUE(spinUntil([&] { return !laying.layoutInfo().pending(); }, 60000));
+    EXPECT_EQ(laying.layoutInfo().frames, fresh.frames);
+    EXPECT_EQ(laying.layoutInfo().topsFromHere, fresh.topsFromHere);
+    EXPECT_EQ(laying.height(), int(std::ceil(fresh.contentHeight)));
+
+    const double deep = fresh.contentHeight * 0.8;
+    laying.scrollTo(deep);
+    model->setRoute(Route::of(Route::Case::trash));
+    controller.refresh(false);
+    model->setRoute(Route::of(Route::Case::all));
+    controller.refresh(false);
+    EXPECT_FALSE(laying.layoutInfo().pending());
+    EXPECT_NEAR(laying.scrollOffset(), deep, 1);
+    EXPECT_EQ(builtIds(laying), expectedNear(laying));
+}
+
 TEST(FindGridCanvas, TheFirstCanvasDepthFirstHiddenOrNotAndAViewThatIsOneItself) {
     EXPECT_EQ(findGridCanvas(nullptr), nullptr);
     QWidget window;

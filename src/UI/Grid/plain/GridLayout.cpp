@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 namespace roza {
 
@@ -67,11 +70,25 @@ const std::vector<CardShape>& ItemShapes::of(const ItemList& items, bool spread)
 }
 
 void FirstGrid::makeRoom(std::size_t cards) {
-    // Resized to touch every page, then emptied: the pages stay with the room.
-    shownRoom.resize(cards, CardShape::unknownMedia());
-    shownRoom.clear();
-    framesRoom.resize(cards);
-    for (std::vector<double>& band : bandsRoom) band.resize(cards);
+    // The room is reserved and its pages faulted in on the pool a few MB at a time: written over on
+    // this one thread, a million cards' room (some 60 MB) held the first reading 10 ms longer from
+    // the window. The pages stay with the room.
+    shownRoom.reserve(cards);
+    framesRoom.reserve(cards);
+    for (std::vector<double>& band : bandsRoom) band.reserve(cards);
+    constexpr std::size_t kSlice = std::size_t(4) << 20;
+    std::vector<std::pair<char*, std::size_t>> slices;
+    const auto cut = [&](void* start, std::size_t bytes) {
+        for (std::size_t at = 0; at < bytes; at += kSlice)
+            slices.emplace_back(static_cast<char*>(start) + at, std::min(kSlice, bytes - at));
+    };
+    cut(shownRoom.data(), cards * sizeof(CardShape));
+    cut(framesRoom.data(), cards * sizeof(GridRect));
+    for (std::vector<double>& band : bandsRoom) cut(band.data(), cards * sizeof(double));
+    ThreadPool::userInitiated().parallelFor(slices.size(), [&](std::size_t at) {
+        auto [start, bytes] = slices[at];
+        if (!populatePages(start, bytes)) std::memset(start, 0, bytes);
+    });
 }
 
 int GridLayout::columnCount(int tiles, double innerWidth) {
