@@ -17,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -456,6 +457,13 @@ void FeedbackCard::placeScreens() {
 void FeedbackCard::resizeEvent(QResizeEvent*) {
     clip_->setGeometry(cardRect().toRect());
     placeScreens();
+}
+
+void FeedbackCard::mousePressEvent(QMouseEvent* event) {
+    if (Shapes::continuousRect(cardRect(), 16).contains(event->position()))
+        event->accept();
+    else
+        event->ignore();
 }
 
 void FeedbackCard::paintEvent(QPaintEvent*) {
