@@ -9,6 +9,7 @@
 #include "kit/TitleBarButton.h"
 #include "kit/WindowEdgeGrips.h"
 #include "support/AccessibleWalk.h"
+#include "UI/Settings/GeneralTab.h"
 #include "UI/Settings/plain/SettingsTab.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsRail.h"
@@ -152,6 +153,32 @@ TEST_F(SettingsWindowTest, EscapeClosesTheWindowUnlessAFieldInItTakesTheKey) {
     window.setFocus();
     escape();
     EXPECT_FALSE(window.isVisible());
+}
+
+// A volume set on the slider and a tab changed before the save's pause is over: the pane goes with
+// the card, and the new level is stored all the same.
+TEST_F(SettingsWindowTest, AVolumeSetJustBeforeTheTabChangesIsStored) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    quiet(window);
+    window.settings().setTab(SettingsTab::general);
+    window.show();
+    QCoreApplication::processEvents();
+    SoundsCard* card = nullptr;
+    for (QWidget* widget : window.pane()->findChildren<QWidget*>())
+        if ((card = dynamic_cast<SoundsCard*>(widget))) break;
+    ASSERT_NE(card, nullptr);
+    card->saver().changed(0.35);
+    window.settings().setTab(SettingsTab::capture);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto stored = [&] {
+        const JSONValue value = window.settings().prefs().value(PrefKeys::interfaceSoundLevel);
+        return value.numberValue() ? std::optional<double>(value.numberValue()->value) : std::nullopt;
+    };
+    EXPECT_NE(stored(), 0.35) << "not before the pause is over";
+    KitTimers::advance(0.5);
+    EXPECT_EQ(stored(), 0.35);
 }
 
 // Every place of every pane, and of the rail, that takes a click is an element a screen reader
