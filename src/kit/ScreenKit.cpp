@@ -300,7 +300,8 @@ void ScreenButton::paintEvent(QPaintEvent*) {
     double textWidth = measuredWidth_;
     const double room = shape.right() - sides - x - (arrow_ ? kArrowGap + kArrowSize - 4 : 0);
     QString shown = text();
-    if (style_.fullWidth && textWidth > room) {
+    // A button given less than its label's width (a full-width one, or one a row squeezes) elides it.
+    if (textWidth > room + 0.5) {
         const QFontMetricsF metrics(font_);
         shown = metrics.elidedText(text(), Qt::ElideRight, room);
         textWidth = metrics.horizontalAdvance(shown);
