@@ -82,7 +82,7 @@ TEST_F(SettingsWindowTest, AShortRailScrollsItsTabsWithoutIndicators) {
     QCoreApplication::processEvents();
     QScrollArea* list = rail.tabList();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->widget(), rail.glide());
+    EXPECT_TRUE(list->widget()->isAncestorOf(rail.glide()));
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the five tabs do not fit in 240 points";
     EXPECT_FALSE(list->verticalScrollBar()->isVisible());
     RailTabRow* last = rail.row(SettingsTabs::all.back());
@@ -90,6 +90,33 @@ TEST_F(SettingsWindowTest, AShortRailScrollsItsTabsWithoutIndicators) {
     list->ensureWidgetVisible(last, 0, 0);
     const QRect shown(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
     EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the last tab scrolls into view";
+}
+
+// The glide is as tall as its five rows: below Account the pointer has left it, the highlight fades
+// there rather than staying on Account, and a click there picks no tab.
+TEST_F(SettingsWindowTest, BelowTheLastTabIsOutsideTheRailsHighlight) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    quiet(window);
+    window.settings().setTab(SettingsTab::general);
+    SettingsRail rail(window.settings());
+    rail.resize(200, 620);
+    rail.show();
+    QCoreApplication::processEvents();
+    SettingsGlide* glide = rail.glide();
+    RailTabRow* account = rail.row(SettingsTab::account);
+    ASSERT_TRUE(glide && account);
+    EXPECT_EQ(glide->height(), account->geometry().bottom() + 1) << "the glide ends with its last row";
+    const QPoint below = account->mapTo(&rail, QPoint(account->width() / 2, account->height() + 40));
+    QWidget* there = rail.childAt(below);
+    EXPECT_TRUE(there != glide && !glide->isAncestorOf(there));
+    glide->pointerAt(account->geometry().center().y()); // the highlight comes to Account
+    ASSERT_TRUE(there);
+    const QPointF local = there->mapFrom(&rail, QPointF(below));
+    QMouseEvent release(QEvent::MouseButtonRelease, local, there->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(there, &release);
+    EXPECT_EQ(window.settings().tab(), SettingsTab::general) << "a click below Account picks nothing";
 }
 
 // A screen reader finds the tab shown as the selected one of the rail's buttons, and presses a tab.
