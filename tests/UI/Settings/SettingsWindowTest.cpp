@@ -159,27 +159,22 @@ TEST_F(SettingsWindowTest, ThePaneTitleAndSectionTitlesAreHeadings) {
     EXPECT_EQ(roleOf(QStringLiteral("Cloud backup")), QAccessible::Heading) << "a section's title";
 }
 
-// Escape closes Settings, as the desktop's windows close with it, unless a field in it takes the key.
-TEST_F(SettingsWindowTest, EscapeClosesTheWindowUnlessAFieldInItTakesTheKey) {
+// Only the walking keys are the window's own: Escape goes on to what has the keyboard, and Settings
+// stays open and on its tab.
+TEST_F(SettingsWindowTest, EscapeIsPassedOnAndLeavesTheWindowOpen) {
     showLibrary({"Inspiration"});
     SettingsWindow window(model.get());
     quiet(window);
+    window.settings().setTab(SettingsTab::capture);
     window.show();
     QApplication::setActiveWindow(&window);
-    const auto escape = [&] {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-    };
-    auto* field = new QLineEdit(window.pane()); // a field of the pane, as the AI tab's address is
-    field->show();
-    field->setFocus();
-    escape();
-    EXPECT_TRUE(window.isVisible());
-    field->clearFocus();
     window.setFocus();
-    escape();
-    EXPECT_FALSE(window.isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(window.handleKey(escape));
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &window, &typed);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.settings().tab(), SettingsTab::capture);
 }
 
 // A volume set on the slider and a tab changed before the save's pause is over: the pane goes with
@@ -358,6 +353,7 @@ TEST_F(SettingsWindowTest, TheWalkingKeysGiveWayToFieldsMenusDialogsSearchAndMod
     EXPECT_TRUE(walks(Qt::Key_Home));
     EXPECT_TRUE(walks(Qt::Key_End));
     EXPECT_FALSE(walks(Qt::Key_Left)) << "no walking key";
+    EXPECT_FALSE(walks(Qt::Key_Escape)) << "no walking key";
     for (const Qt::KeyboardModifier held : {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
         EXPECT_FALSE(walks(Qt::Key_Down, held)) << held;
 
