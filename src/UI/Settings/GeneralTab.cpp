@@ -194,8 +194,8 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
     auto* menuCard = new SettingsCard;
     menuCard->addRow(row(settings, "Show icon in the tray", traySub(), "menuBarIcon", true,
                          flagSwitch(settings, PrefKeys::menuBarIcon, "Show icon in the tray")));
-    menuCard->addRow(row(settings, "Open at login", QStringLiteral("Start Roza when you log in"), "openAtLogin", false,
-                         flagSwitch(settings, PrefKeys::openAtLogin, "Open at login")));
+    menuCard->addRow(row(settings, "Open at login", QStringLiteral("Start Roza when you log in to this computer"),
+                         "openAtLogin", false, flagSwitch(settings, PrefKeys::openAtLogin, "Open at login")));
     stack->addWidget(section("Tray and startup", IconDrawing::mac(), menuCard));
 
     // Shelf.
