@@ -81,7 +81,7 @@ class CardStep : public WelcomeStep {
 public:
     CardStep(WelcomeState& state, bool centred, double gap, QWidget* parent)
         : WelcomeStep(parent), state_(state), card_(new WelcomeCard(centred, gap, this)) {
-        ScreenSpots::mark(card_, "card");
+        ScreenSpots::mark(card_->face(), "card");
     }
 
 protected:
