@@ -353,6 +353,26 @@ TEST_F(ScreenCardsTest, TheTourPlaysTheClipsFilmedFromTheWindow) {
     EXPECT_FALSE(glyph.clip()) << "a page without a clip keeps its glyph";
 }
 
+// Paging away from a clip's page fades the whole media, the clip with it: the clip going stays over
+// its page's picture until the new page has come in, then goes.
+TEST_F(ScreenCardsTest, TheToursClipFadesWithItsMediaAsThePageChanges) {
+    auto state = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("drop"));
+    FeatureTourCard tour(state, [] {});
+    ASSERT_TRUE(tour.clip());
+    const auto clipURL = tour.clip()->url();
+    tour.nextStep(); // to "capture", a page without a clip
+    EXPECT_FALSE(tour.clip());
+    ASSERT_TRUE(tour.leavingClip()) << "the clip vanished at once";
+    EXPECT_EQ(tour.leavingClip()->url(), clipURL);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            FrameClock::advance(0.016);
+            return !tour.leavingClip();
+        },
+        60000));
+    EXPECT_FALSE(tour.clip());
+}
+
 TEST_F(ScreenCardsTest, TheTourCardPagesAndFits) {
     auto state = std::make_shared<TourState>(TourPage::all(), 0);
     state->still = true;
