@@ -187,8 +187,14 @@ bool CardEffect::eventFilter(QObject* watched, QEvent* event) {
     return QGraphicsEffect::eventFilter(watched, event);
 }
 
+void CardEffect::setReach(double reach) {
+    if (reach == reach_) return;
+    reach_ = reach;
+    updateBoundingRect();
+}
+
 QRectF CardEffect::boundingRectFor(const QRectF& rect) const {
-    if (surface_ == Surface::cardsOwn) return rect;
+    if (surface_ == Surface::cardsOwn) return rect.adjusted(-reach_, -reach_, reach_, reach_);
     if (surface_ == Surface::glass) return rect.marginsAdded(DesignSystem::glassReach(*glassShadow_));
     const double reach = shadowReach();
     return rect.adjusted(-reach, -reach, reach, reach);

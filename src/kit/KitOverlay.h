@@ -144,6 +144,9 @@ public:
     double scale() const { return look().scale; }
     // How far the surface's shadow reaches past the card.
     static double shadowReach();
+    // For a card that paints its own (`cardsOwn`): the room past its widget that its look may draw in,
+    // as a control's growth under the pointer does without taking that room from the layout.
+    void setReach(double reach);
 
     QRectF boundingRectFor(const QRectF& rect) const override;
 
@@ -156,6 +159,7 @@ private:
     std::function<Look()> look_;
     const ShadowStyle* glassShadow_ = nullptr;
     double glassCorner_ = 0;
+    double reach_ = 0;
 };
 
 // The surface an overlay's card stands on: the popover fill under the modal shadow, corner radius 16;

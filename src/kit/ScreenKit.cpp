@@ -5,6 +5,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/FieldInk.h"
 #include "kit/Kit.h"
+#include "kit/KitOverlay.h"
 #include "kit/OpenLink.h"
 
 #include <QAbstractScrollArea>
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QTimer>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace roza {
 
@@ -123,7 +126,7 @@ ColourToken ScreenButtonStyle::labelAt(double lit, bool enabled) const {
 namespace {
 constexpr double kArrowGap = 12;
 constexpr double kArrowSize = 18;
-constexpr double kLiftRoom = 4; // room around the face for the lift and the focus ring
+constexpr double kLiftRoom = 4; // room around the face for the focus ring, and the lift's reach past it
 } // namespace
 
 ScreenButton::ScreenButton(QString title, ScreenButtonStyle style, QWidget* parent)
@@ -162,6 +165,21 @@ void ScreenButton::setLeadingIcon(const IconDrawing* icon, double size, double p
 
 void ScreenButton::setLift(bool lift) {
     lift_ = lift;
+    // The frame is the face: the lift's growth is drawn past it by an effect, in room the layout
+    // does not give.
+    if (lift) {
+        auto* effect = new CardEffect(CardEffect::Surface::cardsOwn, this);
+        effect->setReach(kLiftRoom);
+        QPointer<ScreenButton> self(this);
+        effect->follow([self] {
+            CardEffect::Look look;
+            if (self) std::tie(look.scale, look.shiftY) = self->liftNow();
+            return look;
+        });
+        setGraphicsEffect(effect);
+    } else if (dynamic_cast<CardEffect*>(graphicsEffect())) {
+        setGraphicsEffect(nullptr);
+    }
     updateGeometry();
     update();
 }
@@ -187,14 +205,14 @@ QSize ScreenButton::sizeHint() const {
     const double sides = style_.bare ? 0 : style_.sides;
     const double lineHeight = std::max(style_.text.lineHeight, arrow_ ? kArrowSize : 0.0);
     const double height = style_.bare ? lineHeight : std::max(style_.height, lineHeight);
-    const double room = lift_ || style_.ring ? kLiftRoom : 0;
+    const double room = style_.ring ? kLiftRoom : 0;
     return {int(std::ceil(labelWidth() + 2 * sides + 2 * room)), int(std::ceil(height + 2 * room))};
 }
 
 QSize ScreenButton::minimumSizeHint() const { return style_.fullWidth ? QSize(0, sizeHint().height()) : sizeHint(); }
 
 QRectF ScreenButton::face() const {
-    const double room = lift_ || style_.ring ? kLiftRoom : 0;
+    const double room = style_.ring ? kLiftRoom : 0;
     return QRectF(rect()).adjusted(room, room, -room, -room);
 }
 
@@ -261,14 +279,6 @@ void ScreenButton::paintEvent(QPaintEvent*) {
     const bool pressed = isDown() && enabled;
     QRectF shape = face();
     if (!enabled) painter.setOpacity(0.45);
-    if (lift_) {
-        // The lift: a little larger and higher under the pointer, a little smaller while pressed.
-        const auto [scale, rise] = liftNow();
-        const QPointF centre = shape.center();
-        painter.translate(centre.x(), centre.y() + rise);
-        painter.scale(scale, scale);
-        painter.translate(-centre.x(), -centre.y());
-    }
     const double r = std::min(style_.corner, shape.height() * 0.5);
     const double lit = enabled ? hoverFade_.value() : 0;
     style_.paintFill(painter, Shapes::continuousRect(shape, r), lit, pressed, enabled);
@@ -300,7 +310,8 @@ void ScreenButton::paintEvent(QPaintEvent*) {
     double textWidth = measuredWidth_;
     const double room = shape.right() - sides - x - (arrow_ ? kArrowGap + kArrowSize - 4 : 0);
     QString shown = text();
-    if (style_.fullWidth && textWidth > room) {
+    // A button given less than its label's width (a full-width one, or one a row squeezes) elides it.
+    if (textWidth > room + 0.5) {
         const QFontMetricsF metrics(font_);
         shown = metrics.elidedText(text(), Qt::ElideRight, room);
         textWidth = metrics.horizontalAdvance(shown);

@@ -231,6 +231,11 @@ ShortcutNoteLine::ShortcutNoteLine(std::string id, ShortcutsState& state, TextSt
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&state_, &ShortcutsState::revisionChanged, this, [this] { follow(); });
     connect(&state_, &ShortcutsState::recordingChanged, this, [this] { follow(); });
+    opacity_.rested = [this] {
+        if (opacity_.target() > 0) return;
+        shown_.reset(); // faded out: the line gives its room back
+        if (roomChanged) roomChanged();
+    };
     follow();
 }
 
@@ -240,9 +245,12 @@ void ShortcutNoteLine::follow() {
     if (text) shown_ = text;
     opacity_.setTarget(target);
     update();
+    if (roomChanged) roomChanged();
 }
 
 double ShortcutNoteLine::opacity() const { return opacity_.value(); }
+
+bool ShortcutNoteLine::takesRoom() const { return line().has_value() || (shown_ && opacity() > 0); }
 
 std::optional<std::string> ShortcutNoteLine::line() const {
     if (auto note = state_.note(id_)) return note;

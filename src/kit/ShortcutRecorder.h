@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ public:
     std::optional<std::string> line() const;
     // How much of the line shows now: it fades in and out over 0.08 s on the glide.
     double opacity() const;
+    // Whether the line takes room: while it has a line, and while the line that went fades out.
+    bool takesRoom() const;
+    // Told when `takesRoom` may have changed: a host that gives the line room only while it takes
+    // some shows and hides it from here.
+    std::function<void()> roomChanged;
     QSize sizeHint() const override;
 
 protected:

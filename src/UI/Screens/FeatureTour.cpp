@@ -136,7 +136,10 @@ FeatureTourCard::FeatureTourCard(std::shared_ptr<TourState> state, std::function
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
         const double now = FrameClock::now();
-        if (!change_.isMoving(now)) leaving_.reset();
+        if (!change_.isMoving(now)) {
+            leaving_.reset();
+            leavingClip_.reset();
+        }
         if (!change_.isMoving(now) && !dots_.isMoving(now) && !skipHover_.isMoving(now) && !nextHover_.isMoving(now))
             tick_.stop();
     });
@@ -295,6 +298,8 @@ void FeatureTourCard::go(int page) {
     const QImage beforePoster = poster_;
     if (!state_->go(page)) return;
     poster_ = TourMedia::poster(Kit::resourceFolder(), state_->page().id, dark_);
+    // The whole media fades, the clip of the page going with it.
+    std::unique_ptr<LoopingVideo> beforeClip = std::move(clip_);
     updateClip();
     pageMoved();
     if (state_->still || Kit::drawsStill()) {
@@ -302,7 +307,10 @@ void FeatureTourCard::go(int page) {
         dots_.tweenTo(state_->index(), 0.08, TimingCurve::settle(), FrameClock::now());
         if (Kit::drawsStill()) dots_.set(state_->index());
         leaving_.reset();
+        leavingClip_.reset();
     } else {
+        if (beforeClip) beforeClip->pause(); // its last frame stays while it fades
+        leavingClip_ = std::move(beforeClip);
         Sounds::onMain([](Sounds& sounds) { sounds.playEvent(Sounds::Event::onboardingTap); });
         leaving_ = before;
         leavingPoster_ = beforePoster;
@@ -479,6 +487,7 @@ void FeatureTourCard::paintEvent(QPaintEvent*) {
     painter.setClipPath(stage, Qt::IntersectClip);
     if (leaving_ && t < 1) {
         TourMedia::paint(painter, p.media, *leaving_, kPictureHeight, leavingPoster_);
+        if (leavingClip_) leavingClip_->paint(painter, p.media);
         painter.setOpacity(t);
     }
     TourMedia::paint(painter, p.media, state_->page(), kPictureHeight, poster_);

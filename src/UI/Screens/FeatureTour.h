@@ -68,6 +68,8 @@ public:
     QSize sizeHint() const override { return {100000, 100000}; }
     // The page's clip, while one plays over its media.
     LoopingVideo* clip() const { return clip_.get(); }
+    // The clip of the page going, held on its last frame while the media fades to the new page's.
+    LoopingVideo* leavingClip() const { return leavingClip_.get(); }
     ~FeatureTourCard() override;
 
 protected:
@@ -120,7 +122,7 @@ private:
     // The hover looks of Skip and of Next or Done, easing in and out.
     Fade skipHover_, nextHover_;
     mutable std::map<std::string, Words> words_;
-    std::unique_ptr<LoopingVideo> clip_;
+    std::unique_ptr<LoopingVideo> clip_, leavingClip_;
 };
 
 } // namespace roza

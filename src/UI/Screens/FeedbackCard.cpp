@@ -17,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -351,8 +352,16 @@ void FeedbackWrite::layOut() {
         addPicture_->setGeometry(int(kRowStart), int(middle - hint.height() / 2.0), hint.width(), hint.height());
         fadeTo(addPicture_, addPictureShown_);
     }
+    // Send keeps at least 8 points of room from the row before it, its title elided when that runs
+    // out (four pictures and "Send in Mail").
+    double rowReach = kRowStart;
+    for (std::size_t i = 0; i < chips_.size(); ++i)
+        if (chips_[i].shown.target() > 0) rowReach = std::max(rowReach, double(chips_[i].chip->geometry().right() + 1));
+    if (addAnotherShown_.target() > 0) rowReach = std::max(rowReach, double(addAnother_->geometry().right() + 1));
+    if (addPictureShown_.target() > 0) rowReach = std::max(rowReach, double(addPicture_->geometry().right() + 1));
     const QSize hint = send_->sizeHint();
-    send_->setGeometry(int(w - 12 - hint.width()), int(middle - hint.height() / 2.0), hint.width(), hint.height());
+    const int sendWidth = std::max(0, std::min(hint.width(), int(std::floor(w - 12 - 8 - rowReach))));
+    send_->setGeometry(int(w - 12 - sendWidth), int(middle - hint.height() / 2.0), sendWidth, hint.height());
     if (showsFailure() && ScreenSpots::isSnapshotRun())
         ScreenSpots::recordPart(this, QTransform(), "feedback-failure", QRectF(0, failureTop, w, barTop - failureTop));
 }
@@ -456,6 +465,13 @@ void FeedbackCard::placeScreens() {
 void FeedbackCard::resizeEvent(QResizeEvent*) {
     clip_->setGeometry(cardRect().toRect());
     placeScreens();
+}
+
+void FeedbackCard::mousePressEvent(QMouseEvent* event) {
+    if (Shapes::continuousRect(cardRect(), 16).contains(event->position()))
+        event->accept();
+    else
+        event->ignore();
 }
 
 void FeedbackCard::paintEvent(QPaintEvent*) {

@@ -145,6 +145,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // A press on the card's face is the card's (it would close the sheet with the words typed);
+    // one in its shadow's room is the veil's.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QRectF cardRect() const;

@@ -7,6 +7,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/Fade.h"
 #include "kit/Kit.h"
+#include "kit/KitOverlay.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -16,7 +17,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace roza {
 
@@ -78,6 +81,8 @@ WelcomeCard::WelcomeCard(bool centred, double gap, QWidget* parent) : QWidget(pa
     content_->setAutoFillBackground(false);
     scroll_->setStyleSheet("QScrollArea { background: transparent; }");
 }
+
+QWidget* WelcomeCard::face() const { return scroll_; }
 
 QSize WelcomeCard::cardSize(const QSize& room, double contentHeight) {
     const double width = std::min(room.width() - 64.0, 624.0);
@@ -154,6 +159,16 @@ AnswerChip::AnswerChip(const QString& title, std::function<void()> pick, QWidget
         if (!onLook_.isMoving(now) && !hoverLook_.isMoving(now) && !pressLook_.isMoving(now)) frame_.stop();
     });
     setFixedSize(sizeHint());
+    // The capsule fills the frame; its growth under the pointer (1.04 and a point up) is drawn past
+    // the frame by an effect, in room the layout does not give.
+    auto* effect = new CardEffect(CardEffect::Surface::cardsOwn, this);
+    effect->setReach(std::ceil(0.02 * std::max(width(), height())) + 2);
+    effect->follow([this] {
+        CardEffect::Look look;
+        std::tie(look.scale, look.shiftY) = lift();
+        return look;
+    });
+    setGraphicsEffect(effect);
 }
 
 void AnswerChip::setOn(bool on) {
@@ -182,7 +197,7 @@ void AnswerChip::moveLooks() {
 }
 
 bool AnswerChip::hitButton(const QPoint& pos) const {
-    const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF bounds(rect());
     return Shapes::continuousRect(bounds, bounds.height() / 2).contains(QPointF(pos));
 }
 
@@ -228,15 +243,11 @@ void AnswerChip::leaveEvent(QEvent* event) {
 void AnswerChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto [scale, rise] = lift();
-    const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.translate(bounds.center().x(), bounds.center().y() + rise);
-    painter.scale(scale, scale);
-    painter.translate(-bounds.center().x(), -bounds.center().y());
+    const QRectF bounds(rect());
     painter.fillPath(Shapes::continuousRect(bounds, bounds.height() / 2), fill().color());
     painter.setFont(chipText().font());
     painter.setPen(ink().color());
-    painter.drawText(bounds.adjusted(15, 0, -17, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(bounds.adjusted(16, 0, -18, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 // --- the rolling column --------------------------------------------------------------------------------

@@ -51,6 +51,8 @@ public:
     // The column the step fills.
     QVBoxLayout* column() const { return column_; }
     QWidget* content() const { return content_; }
+    // The card itself, inside the widget's room for its shadow.
+    QWidget* face() const;
     bool centred() const { return centred_; }
     // Places the card in its parent's rectangle.
     void placeIn(const QSize& room);

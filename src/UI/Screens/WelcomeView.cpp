@@ -81,7 +81,7 @@ class CardStep : public WelcomeStep {
 public:
     CardStep(WelcomeState& state, bool centred, double gap, QWidget* parent)
         : WelcomeStep(parent), state_(state), card_(new WelcomeCard(centred, gap, this)) {
-        ScreenSpots::mark(card_, "card");
+        ScreenSpots::mark(card_->face(), "card");
     }
 
 protected:
@@ -495,16 +495,15 @@ public:
             textColumn->addWidget(new ScreenText(
                 q(shortcut.title), TextStyle::body.withWeight(TextStyle::Weight::semibold), Colours::fieldText, texts));
             textColumn->addWidget(new ScreenText(q(shortcut.sub), TextStyle::body, Colours::textTertiary, texts));
-            // The note takes room only while it has something to say, 2 points under the line above.
+            // The note takes room only while it has something to say (and fades out what it said), 2 points
+            // under the line above.
             auto* noteRoom = new QWidget(texts);
             auto* noteColumn = vstack(noteRoom, 0);
             noteColumn->setContentsMargins(0, 2, 0, 0);
             auto* note = new ShortcutNoteLine(shortcut.id, keys, TextStyle::body, noteRoom);
             noteColumn->addWidget(note);
-            const auto follow = [noteRoom, note] { noteRoom->setVisible(note->line().has_value()); };
-            connect(&keys, &ShortcutsState::revisionChanged, noteRoom, follow);
-            connect(&keys, &ShortcutsState::recordingChanged, noteRoom, follow);
-            follow();
+            note->roomChanged = [noteRoom, note] { noteRoom->setVisible(note->takesRoom()); };
+            note->roomChanged();
             textColumn->addWidget(noteRoom);
             lineRow->addWidget(texts, 1);
             auto* recorder = new ShortcutRecorder(shortcut.id, "Capture " + shortcut.title, keys, line);

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -313,6 +314,13 @@ void WhatsNewCard::layoutCard() {
     const QSize hint = primary_->sizeHint();
     primary_->setGeometry(int(x), int(y + (32 - hint.height()) / 2), hint.width(), hint.height());
     if (ScreenSpots::isSnapshotRun()) ScreenSpots::recordPart(this, QTransform(), "picture", picture);
+}
+
+void WhatsNewCard::mousePressEvent(QMouseEvent* event) {
+    if (Shapes::continuousRect(cardRect(), 24).contains(event->position()))
+        event->accept();
+    else
+        event->ignore();
 }
 
 void WhatsNewCard::paintEvent(QPaintEvent*) {

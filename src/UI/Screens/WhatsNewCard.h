@@ -71,6 +71,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A press on the card's face is the card's; one in its shadow's room is the veil's.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void refresh();

@@ -32,11 +32,9 @@ CaptureTab::CaptureTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
         options.anchor = shortcut.id;
         options.first = first;
         auto* note = new ShortcutNoteLine(shortcut.id, settings.shortcuts(), TextStyle::caption);
-        // The line takes room only while it has something to say.
-        const auto follow = [note] { note->setVisible(note->line().has_value()); };
-        connect(&settings.shortcuts(), &ShortcutsState::revisionChanged, note, follow);
-        connect(&settings.shortcuts(), &ShortcutsState::recordingChanged, note, follow);
-        follow();
+        // The line takes room only while it has something to say, and while what it said fades out.
+        note->roomChanged = [note] { note->setVisible(note->takesRoom()); };
+        note->roomChanged();
         options.below = note;
         auto* recorder = new ShortcutRecorder(shortcut.id, "Capture " + shortcut.title, settings.shortcuts());
         keys->addRow(new SettingsRow(&settings, QString::fromStdString(shortcut.title), options, recorder));

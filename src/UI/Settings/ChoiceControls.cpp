@@ -15,6 +15,7 @@
 
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -413,14 +414,32 @@ void VolumeSlider::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void VolumeSlider::paintEvent(QPaintEvent*) {
+    const auto draw = [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double x = std::max(width() - 16.0, 0.0) * level_;
+        const double mid = height() / 2.0;
+        painter.fillPath(Shapes::continuousRect(QRectF(0, mid - 2, width(), 4), 2), Colours::gray6.color());
+        painter.fillPath(Shapes::continuousRect(QRectF(0, mid - 2, x + 8, 4), 2), Colours::blue9.color());
+        DesignSystem::glassSurfaceForPanel(painter, QRectF(x, mid - 8, 16, 16), Colours::onFill, &ShadowStyle::card(),
+                                           999);
+    };
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) painter.setOpacity(0.45);
-    const double x = std::max(width() - 16.0, 0.0) * level_;
-    const double mid = height() / 2.0;
-    painter.fillPath(Shapes::continuousRect(QRectF(0, mid - 2, width(), 4), 2), Colours::gray6.color());
-    painter.fillPath(Shapes::continuousRect(QRectF(0, mid - 2, x + 8, 4), 2), Colours::blue9.color());
-    DesignSystem::glassSurfaceForPanel(painter, QRectF(x, mid - 8, 16, 16), Colours::onFill, &ShadowStyle::card(), 999);
+    if (isEnabled()) {
+        draw(painter);
+        return;
+    }
+    // Dimmed as one group: drawn whole, then laid down at 0.45, so the track does not show through
+    // the knob.
+    const qreal ratio = devicePixelRatioF();
+    QImage group(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    group.setDevicePixelRatio(ratio);
+    group.fill(Qt::transparent);
+    {
+        QPainter layer(&group);
+        draw(layer);
+    }
+    painter.setOpacity(0.45);
+    painter.drawImage(QPointF(0, 0), group);
 }
 
 } // namespace roza

@@ -129,9 +129,12 @@ SoundsCard::SoundsCard(SettingsModel& settings, QWidget* parent)
     : QWidget(parent), settings_(settings),
       saver_({
           [](double level) { Sounds::onMain([level](Sounds& sounds) { sounds.level = level; }); },
-          [this] { return settings_.flag(PrefKeys::interfaceSounds); },
+          // A save pending when the card goes runs as it goes, so these ask the model, not the card.
+          [held = QPointer<SettingsModel>(&settings)] { return held && held->flag(PrefKeys::interfaceSounds); },
           [] { Sounds::onMain([](Sounds& sounds) { sounds.playSound(Sounds::Sound::droplet, 1.0); }); },
-          [this](double level) { settings_.set(PrefKeys::interfaceSoundLevel, JSONValue::number(level)); },
+          [held = QPointer<SettingsModel>(&settings)](double level) {
+              if (held) held->set(PrefKeys::interfaceSoundLevel, JSONValue::number(level));
+          },
           [](double seconds, std::function<void()> work) { KitTimers::after(seconds, std::move(work)); },
       }) {
     QPointer<SettingsModel> held(&settings);
@@ -191,8 +194,8 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
     auto* menuCard = new SettingsCard;
     menuCard->addRow(row(settings, "Show icon in the tray", traySub(), "menuBarIcon", true,
                          flagSwitch(settings, PrefKeys::menuBarIcon, "Show icon in the tray")));
-    menuCard->addRow(row(settings, "Open at login", QStringLiteral("Start Roza when you log in"), "openAtLogin", false,
-                         flagSwitch(settings, PrefKeys::openAtLogin, "Open at login")));
+    menuCard->addRow(row(settings, "Open at login", QStringLiteral("Start Roza when you log in to this computer"),
+                         "openAtLogin", false, flagSwitch(settings, PrefKeys::openAtLogin, "Open at login")));
     stack->addWidget(section("Tray and startup", IconDrawing::mac(), menuCard));
 
     // Shelf.

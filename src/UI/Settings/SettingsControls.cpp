@@ -124,7 +124,9 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
     setObjectName(QString::fromStdString(identity()));
     auto* body = new QWidget(this);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 12, 16, 12);
+    // The rule above a row after the first is a line of its own, 1 high, over the 12 of the body's
+    // inset (not painted inside it).
+    outer->setContentsMargins(16, options_.first ? 12 : 1 + 12, 16, 12);
     outer->setSpacing(0);
     outer->addWidget(body);
 

@@ -324,10 +324,19 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
         glide_->addRow(std::string(SettingsTabs::rawValue(tab)), row);
         rows_.push_back(row);
     }
-    list->addStretch(1);
-    tabs_->setWidget(glide_);
+    // The glide is as tall as its rows: the room below Account is not the list's, so the pointer
+    // leaves the list there (the highlight fades) and a click there picks nothing.
+    auto* column = new QWidget;
+    auto* columnStack = new QVBoxLayout(column);
+    columnStack->setContentsMargins(0, 0, 0, 0);
+    columnStack->setSpacing(0);
+    columnStack->addWidget(glide_);
+    columnStack->addStretch(1);
+    glide_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    tabs_->setWidget(column);
     // The scroll view turns its widget's fill on, in the style's light window colour whatever the
     // appearance: the rail's colour shows through instead.
+    column->setAutoFillBackground(false);
     glide_->setAutoFillBackground(false);
     stack->addWidget(tabs_, 1);
 

@@ -297,12 +297,6 @@ bool SettingsWindow::handleKey(const QKeyEvent& key) {
     if (Dialogs::menuIsOpen()) return false;
     for (const auto& session : Dialogs::openSessions())
         if (session->host() && session->host()->window() == this) return false;
-    // Escape closes the window when no field, menu or dialog in it takes the key, as the desktop's
-    // own windows close with it.
-    if (key.key() == Qt::Key_Escape && !(key.modifiers() & ~Qt::KeypadModifier)) {
-        close();
-        return true;
-    }
     if (!settings_->query().empty()) return false;
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     std::optional<SettingsTabs::WalkKey> walk;

@@ -6,9 +6,9 @@
 // the desktop frames it with nothing, its content reaches the top edge, its own close, minimize and
 // maximize buttons stand in the rail's top strip, the strip and the pane's header drag it (a
 // double-click there does what the desktop's title bar does), and grips along its edges resize it.
-// Home, End and the arrows walk the tabs, Escape closes it (Ctrl+W too, File › Close Window's key
-// in every window) when no field, menu or dialog in it takes the key; while it is the active window
-// the desktop permissions are read every 1.5 s.
+// Home, End and the arrows walk the tabs when no field, menu, dialog or search in it takes the key;
+// every other key goes on to the window (Ctrl+W, File › Close Window's key in every window, closes
+// it). While it is the active window the desktop permissions are read every 1.5 s.
 
 #include "kit/design/Spring.h"
 #include "kit/FirstClickWindow.h"

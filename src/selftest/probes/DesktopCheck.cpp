@@ -98,7 +98,7 @@ CheckTask<> run(QPointer<MainWindow> window) {
         const SettingsWindow* settings = SettingsWindow::shared();
         return !settings || !settings->isVisible();
     });
-    log.note("Escape typed into Settings closes it", co_await std::move(shut));
+    log.note("Ctrl+W typed into Settings closes it", co_await std::move(shut));
 
     // Add files from the keyboard (the row reads where the desktop put it), closed from the keyboard.
     log.line("waiting for Add files");

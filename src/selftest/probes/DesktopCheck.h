@@ -10,7 +10,7 @@
 //   - "[desktop] place <part> <x> <y>" for a spot of each part, in the window's coordinates: the menu
 //     row, the band (a spot that drags the window), the sidebar, the grid's background and each
 //     button shown;
-//   - "[desktop] waiting for Settings": the row types Ctrl+, and, once it has read Settings, Escape;
+//   - "[desktop] waiting for Settings": the row types Ctrl+, and, once it has read Settings, Ctrl+W;
 //   - "[desktop] waiting for Add files": the row types Ctrl+O and, once it has seen the dialog, Escape;
 //   - File › Capture Screen twice, each answered by what the person is told ("[desktop] told: ...",
 //     "[desktop] saved: <file>"): the row answers the desktop's question, if it asks;

@@ -510,6 +510,36 @@ TEST(FeedbackWriteTest, PicturesComeAndGoOnTheGlide) {
     FrameClock::useReal();
 }
 
+// With four pictures the row reaches far along the bar: Send keeps 8 points of room after the last
+// chip and elides its title rather than lying over the chip; with one picture it has its whole title.
+TEST(FeedbackWriteTest, SendKeepsItsRoomFromTheFourthPicture) {
+    qtApp();
+    auto state = refusingState();
+    state->pick(FeedbackKind::idea);
+    FeedbackCard card(state);
+    FeedbackWrite& write = *card.writeScreen();
+    write.resize(420, 336);
+    write.show();
+    const auto picture = [] { return std::make_shared<const FeedbackPicture>(FeedbackPicture{test::greyPNG(40, 10)}); };
+    ScreenButton* send = write.sendButton();
+    const auto chipsReach = [&] {
+        int reach = 0;
+        for (PictureChip* chip : write.findChildren<PictureChip*>())
+            if (chip->isVisibleTo(&write)) reach = std::max(reach, chip->geometry().right() + 1);
+        return reach;
+    };
+    state->addPictures({picture()});
+    ASSERT_TRUE(spinUntil([&] { return write.pictureChipLook(0) == 1; }));
+    EXPECT_EQ(send->width(), send->sizeHint().width()) << "one picture leaves Send its whole title";
+    state->addPictures({picture(), picture(), picture()});
+    ASSERT_EQ(write.pictureChipCount(), 4);
+    ASSERT_TRUE(spinUntil([&] { return write.pictureChipLook(3) == 1; }));
+    EXPECT_GE(send->x(), chipsReach() + 8) << "Send lies over the fourth picture";
+    EXPECT_EQ(send->geometry().right() + 1, 420 - 12);
+    EXPECT_LT(send->width(), send->sizeHint().width()) << "its title is elided";
+    EXPECT_EQ(send->accessibleName(), QString::fromStdString(state->sendTitle()));
+}
+
 // The round controls take a click inside their shape only: a press in a corner of the kind chip's
 // box, the add square's box or a tile's box misses.
 TEST(FeedbackControlsTest, ClicksLandInsideTheShapeOnly) {

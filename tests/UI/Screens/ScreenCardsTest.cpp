@@ -13,6 +13,7 @@
 #include "UI/Drag/LoopingVideo.h"
 #include "UI/Screens/BalancedWidth.h"
 #include "UI/Screens/FeatureTour.h"
+#include "UI/Screens/FeedbackCard.h"
 #include "UI/Screens/ShortcutsCard.h"
 #include "UI/Screens/ShortcutTrainerCard.h"
 #include "UI/Screens/TipHost.h"
@@ -123,6 +124,67 @@ TEST_F(ScreenCardsTest, WhatsNewPagesAndPictures) {
     EXPECT_EQ(none.counterText(), "");
     EXPECT_TRUE(none.shownPicture().isNull()); // the app's icon shows
     EXPECT_EQ(none.primaryButton()->text(), "Got it");
+}
+
+// A press on the face of What's New or the feedback card, on its words or a blank of it, is the
+// card's: the sheet stays open (with the feedback typed). Only one in the room of the card's shadow,
+// past its face, is the veil's and closes it.
+TEST_F(ScreenCardsTest, APressOnASheetCardsFaceKeepsItOpenAndOneInItsShadowClosesIt) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> card;
+    };
+    const Case cases[] = {
+        {"what's new",
+         [] {
+             return new WhatsNewCard(std::nullopt, "1.5.0", QImage(), std::make_shared<WhatsNewPager>(1, 0), [] {});
+         }},
+        {"feedback",
+         [] {
+             return new FeedbackCard(std::make_shared<FeedbackState>(
+                 [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; }));
+         }},
+    };
+    // Presses and releases the left button where the window would deliver it: on the widget at `at`.
+    const auto clickInWindow = [&](QPoint at) {
+        QWidget* target = window.childAt(at);
+        ASSERT_NE(target, nullptr);
+        const QPointF local = target->mapFrom(&window, QPointF(at));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, local, target->mapToGlobal(local), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+            QCoreApplication::sendEvent(target, &event);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* card = c.card();
+        int closes = 0;
+        auto sheet = ScreenSheet::present(
+            "cards-face", &window, true, [&] { ++closes; }, card);
+        ASSERT_TRUE(sheet);
+        KitTimers::advance(0.3);
+        // Its words: the first line of text on it, and a blank of its face below its top edge.
+        const auto words = card->findChildren<ScreenText*>();
+        ASSERT_FALSE(words.empty());
+        ScreenText* text = words.front();
+        for (ScreenText* each : words)
+            if (each->isVisible() && !each->text().isEmpty()) {
+                text = each;
+                break;
+            }
+        clickInWindow(text->mapTo(&window, text->rect().center()));
+        EXPECT_FALSE(sheet->closed()) << "a press on its words";
+        const QSize hint = card->sizeHint();
+        const QPoint faceTop(card->width() / 2, (card->height() - hint.height()) / 2 + 64 + 6);
+        clickInWindow(card->mapTo(&window, faceTop));
+        EXPECT_FALSE(sheet->closed()) << "a press on a blank of its face";
+        EXPECT_EQ(closes, 0);
+        clickInWindow(card->mapTo(&window, QPoint(card->width() / 2, 4)));
+        EXPECT_TRUE(sheet->closed()) << "a press in its shadow's room";
+        EXPECT_EQ(closes, 1);
+        KitTimers::advance(1);
+    }
 }
 
 TEST_F(ScreenCardsTest, WhatsNewClosesOnlyForAClickOnItsCloseDisc) {
@@ -289,6 +351,26 @@ TEST_F(ScreenCardsTest, TheTourPlaysTheClipsFilmedFromTheWindow) {
     auto capture = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("capture"));
     FeatureTourCard glyph(capture, [] {});
     EXPECT_FALSE(glyph.clip()) << "a page without a clip keeps its glyph";
+}
+
+// Paging away from a clip's page fades the whole media, the clip with it: the clip going stays over
+// its page's picture until the new page has come in, then goes.
+TEST_F(ScreenCardsTest, TheToursClipFadesWithItsMediaAsThePageChanges) {
+    auto state = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("drop"));
+    FeatureTourCard tour(state, [] {});
+    ASSERT_TRUE(tour.clip());
+    const auto clipURL = tour.clip()->url();
+    tour.nextStep(); // to "capture", a page without a clip
+    EXPECT_FALSE(tour.clip());
+    ASSERT_TRUE(tour.leavingClip()) << "the clip vanished at once";
+    EXPECT_EQ(tour.leavingClip()->url(), clipURL);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            FrameClock::advance(0.016);
+            return !tour.leavingClip();
+        },
+        60000));
+    EXPECT_FALSE(tour.clip());
 }
 
 TEST_F(ScreenCardsTest, TheTourCardPagesAndFits) {

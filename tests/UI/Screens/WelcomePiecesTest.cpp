@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScopedPointer>
 
@@ -123,6 +124,42 @@ TEST_F(WelcomePiecesTest, AnAnswerEasesIntoItsChosenLookAndIsSelected) {
     EXPECT_NEAR(chip.lift().first, 1.04, 1e-3);
     IllustrationView::setReduceMotion(true);
     EXPECT_EQ(chip.lift(), std::make_pair(1.0, 0.0));
+}
+
+// The welcome's lifted button and an answer chip are their faces: the capsule fills the frame the
+// layout gives (40 high for the button, 36 for the chip), and the growth under the pointer is drawn
+// past the frame, in room the layout does not give.
+TEST_F(WelcomePiecesTest, TheLiftedButtonAndAnAnswerAreTheirFacesAndGrowPastThem) {
+    QScopedPointer<ScreenButton> button(liftButton());
+    AnswerChip chip("Web", [] {});
+    EXPECT_EQ(button->height(), 40);
+    EXPECT_EQ(chip.height(), 36);
+    for (QWidget* face : {static_cast<QWidget*>(button.data()), static_cast<QWidget*>(&chip)}) {
+        // Drawn in a parent, 20 points in, as a window draws it with its effect.
+        QWidget holder;
+        holder.resize(face->size() + QSize(40, 40));
+        face->setParent(&holder);
+        face->move(20, 20);
+        holder.show();
+        const auto drawn = [&] {
+            QImage image(holder.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            holder.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const int w = face->width(), h = face->height();
+        const QImage rest = drawn();
+        for (const QPoint at : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
+            EXPECT_GT(qAlpha(rest.pixel(at + QPoint(20, 20))), 128)
+                << "the capsule reaches its frame at " << at.x() << "," << at.y();
+        EXPECT_EQ(qAlpha(rest.pixel(20 + w / 2, 18)), 0) << "nothing past the frame at rest";
+        pointAt(*face);
+        FrameClock::advance(1);
+        QCoreApplication::processEvents();
+        EXPECT_GT(qAlpha(drawn().pixel(20 + w / 2, 19)), 0) << "the growth is drawn past the frame";
+        EXPECT_EQ(face->size(), face->sizeHint()) << "and takes no room";
+        face->setParent(nullptr);
+    }
 }
 
 TEST_F(WelcomePiecesTest, ACardHeadsTitleIsAHeading) {

@@ -191,6 +191,37 @@ TEST(WelcomeViewTest, AShortcutsNoteTakesRoomOnlyWhileItSaysSomething) {
     fs::remove_all(folder);
 }
 
+// The shortcuts step's buttons stand where their faces are: "Skip for now" and Continue 16 apart,
+// Continue 40 high, the card's face inside the room of its shadow.
+TEST(WelcomeViewTest, TheShortcutsStepsButtonsStand16Apart) {
+    qtApp();
+    const fs::path folder = fs::temp_directory_path() / ("roza-welcome-buttons-" + uuidString());
+    fs::create_directories(folder);
+    {
+        auto prefs = Prefs::open(folder / "prefs.json");
+        auto keys = ShortcutsState::still();
+        WelcomeState state(prefs, (folder / "Roza Library").string(), {}, [](const std::string&, const JSONObject&) {});
+        state.still = true;
+        WelcomeView view(state, *keys);
+        state.changed = [&](bool animated) { view.stateChanged(animated); };
+        view.resize(1280, 800);
+        view.show();
+        state.setStep(WelcomeState::Step::shortcuts);
+        QCoreApplication::processEvents();
+        QAbstractButton* skip = button(view, "Skip for now");
+        QAbstractButton* go = button(view, "Continue");
+        ASSERT_TRUE(skip && go);
+        EXPECT_EQ(go->height(), 40);
+        EXPECT_EQ(go->x() - (skip->geometry().right() + 1), 16);
+        const WelcomeCard* card = nullptr;
+        for (const QWidget* child : view.findChildren<QWidget*>())
+            if ((card = dynamic_cast<const WelcomeCard*>(child)) && card->isVisibleTo(&view)) break;
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->face()->geometry(), card->rect().adjusted(64, 64, -64, -64)) << "the card within its shadow";
+    }
+    fs::remove_all(folder);
+}
+
 // A glyph beside the welcome's words is a mark: a screen reader passes over it.
 TEST(WelcomeViewTest, ItsGlyphMarksAreNotReadOut) {
     qtApp();

@@ -75,6 +75,35 @@ TEST_F(CaptureTabTest, TheRecordersAreNamedForTheirCaptureAndAReturnFromAnotherA
     EXPECT_EQ(model->shortcuts().revision(), before + 1);
 }
 
+// A shortcut's note fades out over 0.08 s when it goes, still in its place meanwhile, and gives its
+// room back once it has faded (here the note said while Area records on a desktop without hot keys).
+TEST_F(CaptureTabTest, AShortcutsNoteFadesOutBeforeItGivesItsRoomBack) {
+    CaptureTab tab(*model);
+    tab.resize(560, 900);
+    tab.show();
+    ShortcutRecorder* area = nullptr;
+    ShortcutNoteLine* note = nullptr;
+    for (QWidget* widget : tab.findChildren<QWidget*>()) {
+        if (!area) area = dynamic_cast<ShortcutRecorder*>(widget);
+        if (!note) note = dynamic_cast<ShortcutNoteLine*>(widget);
+    }
+    ASSERT_TRUE(area && note);
+    if (ShortcutsState::hotKeysAvailable()) GTEST_SKIP() << "this session has global hot keys: no note to say";
+    area->tap();
+    ASSERT_TRUE(note->line().has_value());
+    EXPECT_TRUE(note->isVisibleTo(&tab));
+    FrameClock::advance(0.2);
+    ASSERT_TRUE(spinUntil([&] { return note->opacity() == 1; }));
+    area->tap(); // recording ends: the note goes
+    EXPECT_FALSE(note->line().has_value());
+    FrameClock::advance(0.04);
+    EXPECT_TRUE(note->isVisibleTo(&tab)) << "the note vanished at once";
+    EXPECT_GT(note->opacity(), 0);
+    EXPECT_LT(note->opacity(), 1);
+    FrameClock::advance(0.1);
+    EXPECT_TRUE(spinUntil([&] { return !note->isVisibleTo(&tab); })) << "the faded note keeps its room";
+}
+
 // When another program holds the bridge's port, the pane says so where the browser extension's saves
 // belong, and says nothing while the bridge listens.
 TEST_F(CaptureTabTest, ABridgeThatCouldNotListenIsSaidOnce) {

@@ -5,6 +5,7 @@
 #include "support/QtApp.h"
 
 #include <QAccessible>
+#include <QImage>
 
 #include <cmath>
 
@@ -82,6 +83,25 @@ TEST(ChoiceControlsTest, AReaderMeetsEachOptionAsAButtonSelectedWhileChosen) {
         EXPECT_EQ(element->child(0)->state().selected, tileRow);
         EXPECT_EQ(element->child(1)->state().selected, !tileRow);
     }
+}
+
+// A disabled slider is dimmed as one group: every pixel is the enabled slider's at 0.45, so at the
+// knob's middle nothing of the track beneath shows through.
+TEST(ChoiceControlsTest, ADisabledSliderDimsAsOneGroup) {
+    qtApp();
+    VolumeSlider slider(0.5, [](double) {});
+    const auto picture = [&](bool enabled) {
+        slider.setEnabled(enabled);
+        QImage image(slider.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        slider.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage lit = picture(true), dim = picture(false);
+    const QPoint knob(8 + int((148 - 16) * 0.5), 14);
+    EXPECT_EQ(qAlpha(lit.pixel(knob)), 255);
+    for (const QPoint at : {knob, QPoint(4, 14), QPoint(140, 14)})
+        EXPECT_NEAR(qAlpha(dim.pixel(at)), 0.45 * qAlpha(lit.pixel(at)), 2) << at.x();
 }
 
 TEST(ChoiceControlsTest, TheVolumeSliderCommitsOnlyWholeSteps) {

@@ -142,8 +142,9 @@ TEST_F(GeneralTabTest, ThePaneSpeaksOfTheTrayAndTheTopOfTheScreen) {
             for (const ChoiceOption& option : choice->options()) texts << QString::fromStdString(option.title);
         texts << child->accessibleName();
     }
-    for (const char* expected : {"Show icon in the tray", "Tray and startup", "Drop at the top of the screen",
-                                 "Top edge", "Light, dark, or follow the desktop"})
+    for (const char* expected :
+         {"Show icon in the tray", "Tray and startup", "Drop at the top of the screen", "Top edge",
+          "Light, dark, or follow the desktop", "Start Roza when you log in to this computer"})
         EXPECT_TRUE(texts.contains(expected) || texts.join("\n").contains(expected)) << expected;
     for (const QString& text : texts)
         for (const char* word : {"menu bar", "Menu bar", "Mac", "iCloud", "Finder"})

@@ -198,6 +198,19 @@ namespace {
 
 using SettingsRowFlashTest = SettingsPaneFixture;
 
+// A row after the first stands 1 higher than the first: its rule is a line of its own over the body's
+// 12-point inset, not painted inside it.
+TEST_F(SettingsRowFlashTest, ARuleAddsItsPointAboveTheRowsInset) {
+    SettingsRow::Options first, next;
+    first.first = true;
+    const auto heightOf = [&](const SettingsRow::Options& options) {
+        SettingsRow row(model.get(), "Open at login", options, nullptr);
+        row.resize(500, row.sizeHint().height());
+        return row.sizeHint().height();
+    };
+    EXPECT_EQ(heightOf(next), heightOf(first) + 1);
+}
+
 // A found setting's row flashes in over 0.2 s on the glide curve, quick at first, where it had eased
 // out on a cubic; a row that is not the one found stays dark. The flash moves nothing, so it fades the
 // same under Reduce Motion, where it had lit at once; and it fades out again the same way.

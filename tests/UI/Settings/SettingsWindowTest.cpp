@@ -9,6 +9,7 @@
 #include "kit/TitleBarButton.h"
 #include "kit/WindowEdgeGrips.h"
 #include "support/AccessibleWalk.h"
+#include "UI/Settings/GeneralTab.h"
 #include "UI/Settings/plain/SettingsTab.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsRail.h"
@@ -81,7 +82,7 @@ TEST_F(SettingsWindowTest, AShortRailScrollsItsTabsWithoutIndicators) {
     QCoreApplication::processEvents();
     QScrollArea* list = rail.tabList();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->widget(), rail.glide());
+    EXPECT_TRUE(list->widget()->isAncestorOf(rail.glide()));
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the five tabs do not fit in 240 points";
     EXPECT_FALSE(list->verticalScrollBar()->isVisible());
     RailTabRow* last = rail.row(SettingsTabs::all.back());
@@ -89,6 +90,33 @@ TEST_F(SettingsWindowTest, AShortRailScrollsItsTabsWithoutIndicators) {
     list->ensureWidgetVisible(last, 0, 0);
     const QRect shown(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
     EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the last tab scrolls into view";
+}
+
+// The glide is as tall as its five rows: below Account the pointer has left it, the highlight fades
+// there rather than staying on Account, and a click there picks no tab.
+TEST_F(SettingsWindowTest, BelowTheLastTabIsOutsideTheRailsHighlight) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    quiet(window);
+    window.settings().setTab(SettingsTab::general);
+    SettingsRail rail(window.settings());
+    rail.resize(200, 620);
+    rail.show();
+    QCoreApplication::processEvents();
+    SettingsGlide* glide = rail.glide();
+    RailTabRow* account = rail.row(SettingsTab::account);
+    ASSERT_TRUE(glide && account);
+    EXPECT_EQ(glide->height(), account->geometry().bottom() + 1) << "the glide ends with its last row";
+    const QPoint below = account->mapTo(&rail, QPoint(account->width() / 2, account->height() + 40));
+    QWidget* there = rail.childAt(below);
+    EXPECT_TRUE(there != glide && !glide->isAncestorOf(there));
+    glide->pointerAt(account->geometry().center().y()); // the highlight comes to Account
+    ASSERT_TRUE(there);
+    const QPointF local = there->mapFrom(&rail, QPointF(below));
+    QMouseEvent release(QEvent::MouseButtonRelease, local, there->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(there, &release);
+    EXPECT_EQ(window.settings().tab(), SettingsTab::general) << "a click below Account picks nothing";
 }
 
 // A screen reader finds the tab shown as the selected one of the rail's buttons, and presses a tab.
@@ -131,27 +159,48 @@ TEST_F(SettingsWindowTest, ThePaneTitleAndSectionTitlesAreHeadings) {
     EXPECT_EQ(roleOf(QStringLiteral("Cloud backup")), QAccessible::Heading) << "a section's title";
 }
 
-// Escape closes Settings, as the desktop's windows close with it, unless a field in it takes the key.
-TEST_F(SettingsWindowTest, EscapeClosesTheWindowUnlessAFieldInItTakesTheKey) {
+// Only the walking keys are the window's own: Escape goes on to what has the keyboard, and Settings
+// stays open and on its tab.
+TEST_F(SettingsWindowTest, EscapeIsPassedOnAndLeavesTheWindowOpen) {
     showLibrary({"Inspiration"});
     SettingsWindow window(model.get());
     quiet(window);
+    window.settings().setTab(SettingsTab::capture);
     window.show();
     QApplication::setActiveWindow(&window);
-    const auto escape = [&] {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-    };
-    auto* field = new QLineEdit(window.pane()); // a field of the pane, as the AI tab's address is
-    field->show();
-    field->setFocus();
-    escape();
-    EXPECT_TRUE(window.isVisible());
-    field->clearFocus();
     window.setFocus();
-    escape();
-    EXPECT_FALSE(window.isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(window.handleKey(escape));
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &window, &typed);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.settings().tab(), SettingsTab::capture);
+}
+
+// A volume set on the slider and a tab changed before the save's pause is over: the pane goes with
+// the card, and the new level is stored all the same.
+TEST_F(SettingsWindowTest, AVolumeSetJustBeforeTheTabChangesIsStored) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    quiet(window);
+    window.settings().setTab(SettingsTab::general);
+    window.show();
+    QCoreApplication::processEvents();
+    SoundsCard* card = nullptr;
+    for (QWidget* widget : window.pane()->findChildren<QWidget*>())
+        if ((card = dynamic_cast<SoundsCard*>(widget))) break;
+    ASSERT_NE(card, nullptr);
+    card->saver().changed(0.35);
+    window.settings().setTab(SettingsTab::capture);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto stored = [&] {
+        const JSONValue value = window.settings().prefs().value(PrefKeys::interfaceSoundLevel);
+        return value.numberValue() ? std::optional<double>(value.numberValue()->value) : std::nullopt;
+    };
+    EXPECT_NE(stored(), 0.35) << "not before the pause is over";
+    KitTimers::advance(0.5);
+    EXPECT_EQ(stored(), 0.35);
 }
 
 // Every place of every pane, and of the rail, that takes a click is an element a screen reader
@@ -304,6 +353,7 @@ TEST_F(SettingsWindowTest, TheWalkingKeysGiveWayToFieldsMenusDialogsSearchAndMod
     EXPECT_TRUE(walks(Qt::Key_Home));
     EXPECT_TRUE(walks(Qt::Key_End));
     EXPECT_FALSE(walks(Qt::Key_Left)) << "no walking key";
+    EXPECT_FALSE(walks(Qt::Key_Escape)) << "no walking key";
     for (const Qt::KeyboardModifier held : {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier})
         EXPECT_FALSE(walks(Qt::Key_Down, held)) << held;
 

@@ -5,7 +5,7 @@
 
 namespace roza {
 
-SoundLevelSave::SoundLevelSave(Hooks hooks) : hooks_(std::move(hooks)) {}
+SoundLevelSave::SoundLevelSave(Hooks hooks) : core_(std::make_shared<Core>(Core{std::move(hooks)})) {}
 
 double SoundLevelSave::shownLevel(const JSONValue& stored) {
     if (const auto whole = stored.integerValue()) return *whole < 0 ? 0.0 : std::min<double>(double(*whole), 1.0);
@@ -20,30 +20,28 @@ double SoundLevelSave::clamped(double level) {
 }
 
 void SoundLevelSave::load(double stored) {
-    committed_ = stored;
-    level_ = committed_;
+    core_->committed = stored;
+    core_->level = core_->committed;
 }
 
 void SoundLevelSave::changed(double level) {
-    level_ = level;
-    if (hooks_.setLive) hooks_.setLive(clamped(level));
-    const int ticket = ++tickets_;
-    pending_ = ticket; // a later change cancels this save
-    if (!hooks_.after) return;
-    std::weak_ptr<bool> alive = alive_;
-    hooks_.after(pauseSeconds, [this, alive, level, ticket] {
-        if (alive.expired()) return;
-        saveLater(level, ticket);
-    });
+    Core& core = *core_;
+    core.level = level;
+    if (core.hooks.setLive) core.hooks.setLive(clamped(level));
+    const int ticket = ++core.tickets;
+    core.pending = ticket; // a later change cancels this save
+    if (!core.hooks.after) return;
+    // The save holds the core: it still runs when the card has gone meanwhile.
+    core.hooks.after(pauseSeconds, [held = core_, level, ticket] { saveLater(*held, level, ticket); });
 }
 
-void SoundLevelSave::saveLater(double level, int ticket) {
-    if (pending_ != ticket) return; // cancelled
-    pending_ = 0;
-    if (level == committed_) return;
-    committed_ = level;
-    if (hooks_.soundsOn && hooks_.soundsOn() && hooks_.playDroplet) hooks_.playDroplet();
-    if (hooks_.store) hooks_.store(level);
+void SoundLevelSave::saveLater(Core& core, double level, int ticket) {
+    if (core.pending != ticket) return; // cancelled
+    core.pending = 0;
+    if (level == core.committed) return;
+    core.committed = level;
+    if (core.hooks.soundsOn && core.hooks.soundsOn() && core.hooks.playDroplet) core.hooks.playDroplet();
+    if (core.hooks.store) core.hooks.store(level);
 }
 
 } // namespace roza

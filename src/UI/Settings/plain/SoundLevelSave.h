@@ -2,7 +2,9 @@
 
 // The Sounds card's volume: every step of the slider sets the live level at once, while the
 // preference is written 0.4 s after the last step, with one droplet cue heard at the new level. A
-// step back to the stored level within the pause writes nothing and plays nothing.
+// step back to the stored level within the pause writes nothing and plays nothing. A save still
+// pending when the card goes (the pane is rebuilt as the tab changes) outlives it and runs at the
+// pause's end: its hooks must not reach into the card.
 
 #include "base/JSONValue.h"
 
@@ -35,19 +37,22 @@ public:
     // The slider moved to `level`.
     void changed(double level);
 
-    double level() const { return level_; }
-    double committed() const { return committed_; }
-    bool pending() const { return pending_ != 0; }
+    double level() const { return core_->level; }
+    double committed() const { return core_->committed; }
+    bool pending() const { return core_->pending != 0; }
 
 private:
-    void saveLater(double level, int ticket);
+    // What a pending save needs: held by the save's timer as well as by the card.
+    struct Core {
+        Hooks hooks;
+        double level = 0.78;
+        double committed = 0.78;
+        int pending = 0; // the ticket of the save that may still run; 0 when none
+        int tickets = 0;
+    };
+    static void saveLater(Core& core, double level, int ticket);
 
-    Hooks hooks_;
-    double level_ = 0.78;
-    double committed_ = 0.78;
-    int pending_ = 0; // the ticket of the save that may still run; 0 when none
-    int tickets_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<Core> core_;
 };
 
 } // namespace roza

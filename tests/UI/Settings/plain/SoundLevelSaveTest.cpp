@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace roza;
@@ -60,6 +61,29 @@ TEST(SoundLevelSaveTest, WithSoundsOffTheLevelIsStoredWithoutACue) {
     card.clock.runUntil(card.clock.now + 0.4);
     EXPECT_EQ(card.stored, std::vector<double>{0.3});
     EXPECT_EQ(card.droplets, 0);
+}
+
+// The card goes within the pause (the tab changed): the save outlives it and stores the new level
+// at the pause's end, once, with its cue.
+TEST(SoundLevelSaveTest, ASavePendingWhenTheCardGoesStillRuns) {
+    VirtualClock clock;
+    std::vector<double> stored;
+    int droplets = 0;
+    auto save = std::make_unique<SoundLevelSave>(SoundLevelSave::Hooks{{},
+                                                                       [] { return true; },
+                                                                       [&] { ++droplets; },
+                                                                       [&](double level) { stored.push_back(level); },
+                                                                       clock.afterFunction()});
+    save->load(0.5);
+    save->changed(0.65);
+    clock.runUntil(clock.now + 0.1);
+    save->changed(0.3);
+    clock.runUntil(clock.now + 0.1);
+    save.reset();
+    EXPECT_TRUE(stored.empty());
+    clock.runUntil(clock.now + 1);
+    EXPECT_EQ(stored, std::vector<double>{0.3});
+    EXPECT_EQ(droplets, 1);
 }
 
 TEST(SoundLevelSaveTest, StoredValuesAsTheCardShowsThem) {
