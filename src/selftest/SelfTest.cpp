@@ -49,12 +49,17 @@ void check(std::string_view label, bool ok) {
     if (!ok) failureCount.fetch_add(1);
 }
 
-void reportThrown(std::string_view label) {
-    // The check that leans on the call fails by itself; the reason goes to the faults, once.
-    const std::string line = std::string(label) + " threw: " + CrashLog::currentExceptionReason() + "\n";
+void reportFault(std::string_view text) {
+    std::string line(text);
+    line.push_back('\n');
     std::lock_guard guard(outputLock);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+}
+
+void reportThrown(std::string_view label) {
+    // The check that leans on the call fails by itself; the reason goes to the faults, once.
+    reportFault(std::string(label) + " threw: " + CrashLog::currentExceptionReason());
 }
 
 std::int64_t failures() { return failureCount.load(); }

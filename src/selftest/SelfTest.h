@@ -17,6 +17,9 @@ namespace roza::SelfTest {
 
 // Writes "✓ label" or "✗ label" as one whole, flushed line; counts a failed check.
 void check(std::string_view label, bool ok);
+// Says on standard error, as one whole line, what went wrong in a step of the group that is no check
+// of its own. It counts no failure: the check that leans on the step fails by itself.
+void reportFault(std::string_view text);
 // Says on standard error what a step the group caught threw: "<label> threw: <what it said>".
 // It counts no failure: the check that leans on the step fails by itself. Call it only inside a
 // catch block.

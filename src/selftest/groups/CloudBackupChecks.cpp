@@ -143,8 +143,8 @@ void backupRuns(const fs::path& root) {
     std::optional<LibraryArchive::ImportSummary> dayRestore;
     try {
         dayRestore = restore(gb, dayText(day(10)), restored, {});
-    } catch (const std::exception& error) {
-        printLine("  restore refused: " + LibraryActionError::messageFor(error));
+    } catch (const std::exception&) {
+        reportThrown("cloud: restoring the backup");
     }
     std::vector<std::string> ids;
     // The restore brings items in through the intake, under ids of this library's own; the fixture's
@@ -159,8 +159,8 @@ void backupRuns(const fs::path& root) {
     std::optional<LibraryArchive::ImportSummary> again;
     try {
         again = restore(gb, std::nullopt, restored, {});
-    } catch (const std::exception& error) {
-        printLine("  restore refused: " + LibraryActionError::messageFor(error));
+    } catch (const std::exception&) {
+        reportThrown("cloud: restoring the backup");
     }
     check("cloud: a restore only adds; what is there already is skipped",
           again && again->added == 0 && again->duplicates == 1);

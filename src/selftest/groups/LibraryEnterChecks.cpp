@@ -150,7 +150,7 @@ void libraryEnter() {
     // The abandoned open ends, making its list, before anything else changes.
     letGo->release();
     if (!waitFor([&] { return fs::exists(silent / "library.json", ignored); }, kPatience))
-        printLine("\u00b7 enter: the abandoned open made no list in " + std::to_string(int(kPatience)) + " s");
+        reportFault("enter: the abandoned open made no list in " + std::to_string(int(kPatience)) + " s");
 
     LibraryEnter::answerWait = savedWait;
     LibraryEnter::beforeLook = [](const fs::path&) {};

@@ -15,7 +15,6 @@
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
 #include "intake/LinkCovers.h"
-#include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -93,8 +92,8 @@ const LibraryItem* firstLink(const Manifest& manifest) {
 std::optional<LibraryArchive::ImportSummary> restoreInto(const fs::path& backup, const fs::path& library) {
     try {
         return CloudBackup::restore(backup, std::nullopt, library, {});
-    } catch (const std::exception& error) {
-        printLine("  restore refused: " + LibraryActionError::messageFor(error));
+    } catch (const std::exception&) {
+        reportThrown("restore: restoring the backup");
         return std::nullopt;
     }
 }
