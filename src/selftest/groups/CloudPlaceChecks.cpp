@@ -17,6 +17,7 @@
 #include "library/JournalReading.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryItem.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryMove.h"
 #include "library/LibraryStore.h"
@@ -148,9 +149,20 @@ void put(const fs::path& file, const std::string& bytes) {
     }
 }
 
-constexpr std::string_view kOneItemList =
-    R"({"version":1,"items":[{"id":"a","kind":"image","title":"a","file":"a.png","size":"1 KB","bytes":4,)"
-    R"("format":"PNG","source":"","date":""}],"tags":[],"folders":[]})";
+// The fixture's list: one picture, "a", written whole by the store's own writer.
+Manifest oneItemList() {
+    LibraryItem item;
+    item.id = "a";
+    item.kind = "image";
+    item.title = "a";
+    item.file = "a.png";
+    item.size = "1 KB";
+    item.bytes = 4;
+    item.format = "PNG";
+    Manifest manifest;
+    manifest.items.push_back(std::move(item));
+    return manifest;
+}
 
 CloudLibrary makeCloudLibrary(const fs::path& home, int extra, int& counter) {
     ++counter;
@@ -162,7 +174,7 @@ CloudLibrary makeCloudLibrary(const fs::path& home, int extra, int& counter) {
     const LibraryStore store(made.folder);
     try {
         LibraryLine::Guard line(made.folder);
-        store.writeManifest(Manifest::parse(kOneItemList), true);
+        store.writeManifest(oneItemList(), true);
     } catch (...) {
         // a fixture whose list did not land fails the checks of its move
     }
