@@ -1,5 +1,6 @@
 #include "model/CloudBackupState.h"
 
+#include "base/Clock.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
@@ -550,3 +551,36 @@ TEST(BackupLogTest, ALineGoesToTheSystemLogUnderTheBackupCategory) {
 
 } // namespace
 } // namespace roza
+
+namespace {
+
+// The state's own menu row is the row its words give, with the cloud glyph, no shortcut and no
+// submenu, off and after a run alike. Its clock is held so that both readings see one moment.
+TEST_F(CloudBackupStateTest, TheMenusBackupRowIsTheRowItsWordsGive) {
+    const double now = wallSeconds();
+    const auto clock = std::exchange(state.clock, [now] { return now; });
+    const auto rowMatches = [&](const char* when) {
+        const MenuItem live = state.menuItem(nullptr);
+        const CloudBackupRules::MenuRow expected = CloudBackupRules::menuRow(state.status(), now);
+        ASSERT_TRUE(live.icon) << when;
+        EXPECT_EQ(live.icon->name, "cloud") << when;
+        EXPECT_TRUE(live.children.empty()) << when;
+        EXPECT_FALSE(live.shortcut) << when;
+        EXPECT_EQ(live.title.toStdString(), expected.title) << when;
+        EXPECT_EQ(live.isEnabled, expected.enabled) << when;
+        EXPECT_EQ(live.value ? std::optional(live.value->toStdString()) : std::nullopt, expected.value) << when;
+        EXPECT_EQ(live.valueColor.has_value(), expected.fresh) << when;
+    };
+    rowMatches("off");
+    EXPECT_EQ(state.menuItem(nullptr).title, "Turn on backup");
+    state.setPlace(place, CloudBackup::Keep::latest);
+    const bool ran = runs(true);
+    EXPECT_TRUE(ran);
+    if (ran) {
+        rowMatches("backed up");
+        EXPECT_EQ(state.menuItem(nullptr).title, "Back up now");
+    }
+    state.clock = clock;
+}
+
+} // namespace

@@ -15,9 +15,7 @@
 #include "cloud/BackupRun.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
-#include "model/CloudBackupState.h"
 #include "model/plain/CloudBackupRules.h"
-#include "model/plain/SyncStatusWords.h"
 #include "platform/CloudBackup.h"
 #include "platform/Places.h"
 #include "prefs/PrefKeys.h"
@@ -465,118 +463,6 @@ void cloudBackupButton() {
         if (!stoppingRow) stoppingRow = entry.item();
     check("backup button: once asked to stop, the card's row says Stopping… and is greyed",
           stoppingRow && stoppingRow->title == "Stopping…" && !stoppingRow->isEnabled);
-
-    // The cards the sidebar's button opens (BackupButton::menuEntries): the backup's own, and the one
-    // while sync is in play.
-    clicks->clear();
-    for (const auto& [need, name] : needs) {
-        const std::vector<MenuEntry> entries = BackupButton::backupMenu(need, logging);
-        const auto* custom = entries.empty() ? nullptr : std::get_if<MenuEntry::Custom>(&entries.front().value);
-        const bool block = need == Need::off ? !custom : custom && custom->id == "backup-status";
-        check("backup button: " + name + "'s card has " + (need == Need::off ? "" : "its status block, ") +
-                  "the Backup switch and Backup settings",
-              block && itemTitles(entries) == std::vector<std::string>{"Backup", "Backup settings"});
-        for (const MenuEntry& entry : entries)
-            if (const MenuItem* item = entry.item(); item && item->isEnabled) item->action();
-    }
-    check("backup button: the Backup switch turns backup on when off and off when on, Backup settings opens them",
-          *clicks == std::vector<std::string>{"on", "settings", "off", "settings", "off", "settings", "off", "settings",
-                                              "off", "settings"});
-    clicks->clear();
-    SyncStatusWords syncWords;
-    syncWords.mark = SyncStatusWords::Mark::inSync;
-    syncWords.title = "In sync";
-    for (const auto& [need, name] : needs) {
-        const std::string action = actionTitle(need);
-        const std::vector<MenuEntry> entries =
-            BackupButton::syncAndBackupCard({syncWords,
-                                             need,
-                                             std::nullopt,
-                                             std::nullopt,
-                                             BackupButton::backupRow(need, false, false, logging),
-                                             {},
-                                             logging.settings});
-        std::vector<std::string> rows;
-        for (const MenuEntry& entry : entries)
-            if (const auto* custom = std::get_if<MenuEntry::Custom>(&entry.value))
-                rows.push_back(custom->id.toStdString());
-        check("backup button: with sync in play, " + name + "'s card has both status rows, " + action +
-                  " and Sync and backup settings",
-              rows == std::vector<std::string>{"sync-status", "backup-status"} &&
-                  itemTitles(entries) == std::vector<std::string>{action, "Sync and backup settings"});
-        for (const MenuEntry& entry : entries)
-            if (const MenuItem* item = entry.item(); item && item->isEnabled) item->action();
-    }
-    check("backup button: every row of the sync card that can be clicked does something",
-          *clicks == std::vector<std::string>{"on", "settings", "now", "settings", "now", "settings", "stop",
-                                              "settings", "now", "settings"});
-
-    // The one backup row a menu shows, as the backup flow's checks compare it with the progress words.
-    using CloudBackupRules::MenuRow;
-    using CloudBackupRules::Upload;
-    const auto menuOf = [now](bool on, std::optional<Last> last, std::optional<Progress> progress,
-                              std::optional<Upload> upload = std::nullopt) {
-        return CloudBackupRules::menuRow(
-            Status{on, std::move(last), false, std::move(progress), std::move(upload), "Nextcloud"}, now);
-    };
-    Progress counting{{0, 0, 0, 0, ""}, false, "Nextcloud", now};
-    Progress copying{{420, 1000, 12, 340, "a.png"}, false, "Nextcloud", now - 10};
-    Progress bytesOnly{{524'288, 1'048'576, 0, 0, "a.png"}, false, "Nextcloud", now - 10};
-    Progress halting = copying;
-    halting.stopping = true;
-    const Upload sending{"Nextcloud", 340, 120, std::nullopt, now - 20, 0, now - 1, false, std::nullopt};
-    Upload held = sending;
-    held.error = "Nextcloud isn't taking files right now";
-    held.movedAt = now - 40;
-    Upload full = held;
-    full.full = true;
-    Last justNow = good;
-    justNow.at = now - 20;
-    const std::vector<std::pair<std::string, MenuRow>> rows{
-        {"before its totals: Backing up, no value, greyed", menuOf(true, good, counting)},
-        {"running: Backing up, 12 of 340 · 42%, greyed", menuOf(true, good, copying)},
-        {"running in bytes only: 50%", menuOf(true, good, bytesOnly)},
-        {"stopping: Stopping backup", menuOf(true, good, halting)},
-        {"uploading: Uploading, 120 of 340 · 35%, greyed", menuOf(true, good, std::nullopt, sending)},
-        {"held up: Waiting for Nextcloud", menuOf(true, good, std::nullopt, held)},
-        {"no room: Nextcloud is full", menuOf(true, good, std::nullopt, full)},
-        {"off: Turn on backup", menuOf(false, good, std::nullopt)},
-        {"never backed up: Back up now, no value", menuOf(true, std::nullopt, std::nullopt)},
-        {"backed up just now: Back up now, just now in green", menuOf(true, justNow, std::nullopt)},
-        {"backed up 2 minutes ago: no colour", menuOf(true, good, std::nullopt)},
-        {"failed: Couldn't back up", menuOf(true, failed, std::nullopt)},
-    };
-    const std::vector<MenuRow> wanted{
-        {"Backing up", std::nullopt, false, false},
-        {"Backing up", "12 of 340 · 42%", false, false},
-        {"Backing up", "50%", false, false},
-        {"Stopping backup", "12 of 340 · 42%", false, false},
-        {"Uploading", "120 of 340 · 35%", false, false},
-        {"Waiting for Nextcloud", "120 of 340 · 35%", false, false},
-        {"Nextcloud is full", "120 of 340 · 35%", false, false},
-        {"Turn on backup", std::nullopt, true, false},
-        {"Back up now", std::nullopt, true, false},
-        {"Back up now", "just now", true, true},
-        {"Back up now", "2 minutes ago", true, false},
-        {"Back up now", "Couldn't back up", true, false},
-    };
-    for (std::size_t at = 0; at < rows.size(); ++at)
-        check("backup menu row: " + rows[at].first, rows[at].second == wanted[at]);
-    check("backup menu row: its value is the run's short count and the upload's",
-          copying.shortText() == "12 of 340 · 42%" && CloudBackupRules::shortCount(sending) == "120 of 340 · 35%");
-    // The state's own row, with its clock held so that both readings see one moment.
-    CloudBackupState& state = CloudBackupState::shared();
-    const auto clock = std::exchange(state.clock, [now] { return now; });
-    const MenuItem live = state.menuItem(nullptr);
-    const MenuRow expected = CloudBackupRules::menuRow(state.status(), now);
-    state.clock = clock;
-    const std::string liveValue = live.value.value_or(QString()).toStdString();
-    printLine("[backup menu row] " + live.title.toStdString() + (liveValue.empty() ? "" : " · " + liveValue));
-    check("backup menu row: the state's row is its words' row, with the cloud glyph and no shortcut",
-          live.icon && live.icon->name == "cloud" && live.children.empty() && !live.shortcut &&
-              live.title.toStdString() == expected.title && live.isEnabled == expected.enabled &&
-              (live.value ? std::optional(liveValue) : std::nullopt) == expected.value &&
-              live.valueColor.has_value() == expected.fresh);
 }
 
 void cloudBackupReal() {

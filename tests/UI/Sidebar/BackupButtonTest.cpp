@@ -216,6 +216,51 @@ TEST_F(BackupButtonSyncTest, TheBackupCardsBackupRowSwitchesBackupOffAndOn) {
     Sounds::shared().output = std::move(output);
 }
 
+// Every clickable row of the two cards acts: the backup's own card gives its switch and Backup
+// settings for every status; the card while sync is in play gives both status rows, the status's
+// action and Sync and backup settings.
+TEST_F(BackupButtonSyncTest, EveryClickableRowOfTheCardsActs) {
+    auto output = std::exchange(Sounds::shared().output, [](Sounds::Sound, float) {});
+    std::vector<std::string> clicks;
+    BackupButton::Actions logging;
+    logging.turnOn = [&] { clicks.push_back("on"); };
+    logging.backUpNow = [&] { clicks.push_back("now"); };
+    logging.stop = [&] { clicks.push_back("stop"); };
+    logging.settings = [&] { clicks.push_back("settings"); };
+    logging.turnOff = [&] { clicks.push_back("off"); };
+    const auto clickAll = [](const std::vector<MenuEntry>& entries) {
+        for (const MenuEntry& entry : entries)
+            if (const MenuItem* item = entry.item(); item && item->isEnabled) item->action();
+    };
+    const std::vector<Need> needs{Need::off, Need::backedUp, Need::waiting, Need::running, Need::failed};
+    for (const Need need : needs) clickAll(BackupButton::backupMenu(need, logging));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"on", "settings", "off", "settings", "off", "settings", "off",
+                                                "settings", "off", "settings"}));
+
+    clicks.clear();
+    SyncStatusWords syncWords;
+    syncWords.mark = SyncStatusWords::Mark::inSync;
+    syncWords.title = "In sync";
+    const std::vector<QString> actions{"Turn on backup", "Back up now", "Back up now", "Stop backup", "Back up now"};
+    for (std::size_t at = 0; at < needs.size(); ++at) {
+        const std::vector<MenuEntry> entries =
+            BackupButton::syncAndBackupCard({syncWords,
+                                             needs[at],
+                                             std::nullopt,
+                                             std::nullopt,
+                                             BackupButton::backupRow(needs[at], false, false, logging),
+                                             {},
+                                             logging.settings});
+        EXPECT_EQ(titles(entries),
+                  (std::vector<QString>{"sync-status", "backup-status", actions[at], "Sync and backup settings"}))
+            << at;
+        clickAll(entries);
+    }
+    EXPECT_EQ(clicks, (std::vector<std::string>{"on", "settings", "now", "settings", "now", "settings", "stop",
+                                                "settings", "now", "settings"}));
+    Sounds::shared().output = std::move(output);
+}
+
 // While the card is open, each change of the backup state draws it again, so that its status block
 // follows the run (its words, its bar) rather than keeping what it first showed.
 TEST_F(BackupButtonSyncTest, TheOpenCardIsDrawnAgainAsTheBackupMovesOn) {

@@ -510,3 +510,57 @@ TEST(CloudBackupRulesTest, TheCardsUploadRowNamesTheServiceAndWhatHoldsItUp) {
     heldList.movedAt = kNow - 30;
     EXPECT_EQ(uploadFraction(heldList, kNow), 0);
 }
+
+// The one backup row a menu shows: what the run, the upload or the last run says, its value greyed
+// while a run or an upload goes on, and "just now" in green right after a good run.
+TEST(CloudBackupRulesTest, TheMenuRowSaysWhatTheBackupDoesAndHowFar) {
+    Last good = goodRun();
+    good.at = kNow - 120;
+    const Last failed = failedRun(kNow - 120, "The backup folder can't be reached.");
+    Last justNow = good;
+    justNow.at = kNow - 20;
+    const Progress counting{{0, 0, 0, 0, ""}, false, "Nextcloud", kNow};
+    const Progress copying{{420, 1000, 12, 340, "a.png"}, false, "Nextcloud", kNow - 10};
+    const Progress bytesOnly{{524'288, 1'048'576, 0, 0, "a.png"}, false, "Nextcloud", kNow - 10};
+    Progress halting = copying;
+    halting.stopping = true;
+    const Upload sending{"Nextcloud", 340, 120, std::nullopt, kNow - 20, 0, kNow - 1, false, std::nullopt};
+    Upload held = sending;
+    held.error = "Nextcloud isn't taking files right now";
+    held.movedAt = kNow - 40;
+    Upload full = held;
+    full.full = true;
+    struct Case {
+        const char* name;
+        bool on;
+        std::optional<Last> last;
+        std::optional<Progress> progress;
+        std::optional<Upload> upload;
+        MenuRow row;
+    };
+    const std::vector<Case> cases{
+        {"before its totals", true, good, counting, std::nullopt, {"Backing up", std::nullopt, false, false}},
+        {"running", true, good, copying, std::nullopt, {"Backing up", "12 of 340 · 42%", false, false}},
+        {"running in bytes only", true, good, bytesOnly, std::nullopt, {"Backing up", "50%", false, false}},
+        {"stopping", true, good, halting, std::nullopt, {"Stopping backup", "12 of 340 · 42%", false, false}},
+        {"uploading", true, good, std::nullopt, sending, {"Uploading", "120 of 340 · 35%", false, false}},
+        {"held up", true, good, std::nullopt, held, {"Waiting for Nextcloud", "120 of 340 · 35%", false, false}},
+        {"no room", true, good, std::nullopt, full, {"Nextcloud is full", "120 of 340 · 35%", false, false}},
+        {"off", false, good, std::nullopt, std::nullopt, {"Turn on backup", std::nullopt, true, false}},
+        {"never backed up", true, std::nullopt, std::nullopt, std::nullopt, {"Back up now", std::nullopt, true, false}},
+        {"backed up just now", true, justNow, std::nullopt, std::nullopt, {"Back up now", "just now", true, true}},
+        {"backed up 2 minutes ago",
+         true,
+         good,
+         std::nullopt,
+         std::nullopt,
+         {"Back up now", "2 minutes ago", true, false}},
+        {"failed", true, failed, std::nullopt, std::nullopt, {"Back up now", "Couldn't back up", true, false}},
+    };
+    for (const Case& c : cases) {
+        const Status status{c.on, c.last, false, c.progress, c.upload, "Nextcloud"};
+        EXPECT_EQ(menuRow(status, kNow), c.row) << c.name;
+    }
+    EXPECT_EQ(copying.shortText(), "12 of 340 · 42%");
+    EXPECT_EQ(shortCount(sending), "120 of 340 · 35%");
+}
