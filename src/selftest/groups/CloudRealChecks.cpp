@@ -15,9 +15,7 @@
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
 #include "platform/CloudBackup.h"
-#include "platform/CloudPlace.h"
 #include "platform/ExtendedAttributes.h"
-#include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -95,15 +93,10 @@ std::string statusLine(const std::string& head, const UploadTally& tally, std::s
     return line;
 }
 
-// The place as the lines name it: "Google Drive" under a Drive account's folder, "iCloud" in iCloud
-// Drive, the service of a sync client's folder ("Dropbox"), else the folder's own name: on this
-// computer a place is mostly another sync client's folder or a plain one, which "iCloud" would misname.
+// The place as the lines and labels name it: "Google Drive" under a Drive account's folder, "iCloud"
+// for every other place, a plain folder or another sync client's included.
 std::string providerWord(const fs::path& place) {
-    if (place.string().find("/Library/CloudStorage/GoogleDrive-") != std::string::npos) return "Google Drive";
-    const std::optional<CloudPlace> cloud = CloudPlace::classifyByPath(place, Places::home());
-    if (cloud && cloud->service == CloudPlace::Service::icloud) return "iCloud";
-    if (cloud && cloud->service != CloudPlace::Service::other) return std::string(CloudPlace::progressWord(cloud));
-    return CloudBackup::standardized(place).filename().string();
+    return place.string().find("/Library/CloudStorage/GoogleDrive-") != std::string::npos ? "Google Drive" : "iCloud";
 }
 
 // The backup's "library.json", then every entry of its "files", hidden ones too.
