@@ -101,13 +101,12 @@ void cloudBackupUpload() {
     check("upload: stuck for 30 s, the cloud's own error says why it stopped",
           uploadWords(u5, now).second == "iCloud is full");
 
-    // A held-up upload's words name its service ("Waiting for iCloud Drive", "Nextcloud is full"): this
-    // computer has no iCloud of its own to name, so the labels say "the service" too.
+    // A held-up upload's words name its service ("Waiting for iCloud Drive", "Nextcloud is full").
     Upload u6 = upload("iCloud Drive", 9'456, 0, now);
     u6.error = std::string(CloudBackup::kServerAwayText);
     u6.movedAt = now - 31;
     const auto stuck6 = stuckWords(u6, now);
-    check("upload: stuck with room left never says Uploading, nor that the service is full",
+    check("upload: stuck with room left never says Uploading, nor iCloud is full",
           stuck6 && uploadWords(u6, now).first == "Waiting for iCloud Drive" &&
               stuckLine(*stuck6, u6) == "0 of 9,456 items sent · iCloud isn't taking files right now");
     Upload u7 = u6;
