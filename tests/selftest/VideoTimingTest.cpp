@@ -125,7 +125,7 @@ TEST(VideoTimingTest, theWordsSayWhatASaveLeft) {
     EXPECT_EQ(VideoTiming::linkWords(link, library.path), "saved as a link · \"A film\" · cover 48×27");
 }
 
-TEST(VideoTimingTest, aTimedSaveWaitsTwiceAtMostAndKillsNothing) {
+TEST(VideoTimingTest, aTimedSaveWaitsForTheWholeSaveAndSaysNothing) {
     using namespace std::chrono_literals;
     const auto sleeping = [](std::chrono::milliseconds length, int answer) {
         return [length, answer]() -> std::optional<int> {
@@ -133,12 +133,11 @@ TEST(VideoTimingTest, aTimedSaveWaitsTwiceAtMostAndKillsNothing) {
             return answer;
         };
     };
-    // The saves that end return as soon as they do, so their limit can be long. The late one ends half
-    // way through the second wait, a second clear of either end however late a thread wakes on a
-    // busy machine.
+    // The saves that end in time return as soon as they do, so their limit can be long. The late one
+    // runs thirty times its limit: it is not finished, yet the wait lasts until it is over.
     ::testing::internal::CaptureStdout();
     const auto quick = VideoTiming::timedSave<int>(sleeping(0ms, 7), 60);
-    const auto late = VideoTiming::timedSave<int>(sleeping(3000ms, 8), 2);
+    const auto late = VideoTiming::timedSave<int>(sleeping(1500ms, 8), 0.05);
     const auto thrown = VideoTiming::timedSave<int>([]() -> std::optional<int> { throw std::runtime_error("x"); }, 60);
     const std::string quiet = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(quick.finished);
@@ -146,19 +145,10 @@ TEST(VideoTimingTest, aTimedSaveWaitsTwiceAtMostAndKillsNothing) {
     // Past the limit the save is not finished, but its time is that of the whole save.
     EXPECT_FALSE(late.finished);
     EXPECT_FALSE(late.result);
-    EXPECT_GE(late.milliseconds, 3000);
-    EXPECT_TRUE(quick.ended && late.ended && thrown.ended);
+    EXPECT_GE(late.milliseconds, 1500);
     EXPECT_TRUE(thrown.finished);
     EXPECT_FALSE(thrown.result);
     EXPECT_EQ(quiet, "");
-
-    ::testing::internal::CaptureStdout();
-    const auto stuck = VideoTiming::timedSave<int>(sleeping(30000ms, 9), 0.05);
-    const std::string said = ::testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(stuck.finished);
-    EXPECT_FALSE(stuck.ended);
-    EXPECT_LT(stuck.milliseconds, 30000);
-    EXPECT_TRUE(said.starts_with("[video-timing] still saving after ") && said.ends_with(" s; left running\n")) << said;
 }
 
 // A save started ahead of another (the drop a picture is saved during) runs from the moment it is
@@ -177,7 +167,7 @@ TEST(VideoTimingTest, aSaveStartedAheadIsWaitedForBeforeItsLibraryGoes) {
     EXPECT_FALSE(over.load());
     const auto waited = ahead.wait(60);
     EXPECT_TRUE(over.load());
-    EXPECT_TRUE(waited.finished && waited.ended);
+    EXPECT_TRUE(waited.finished);
     EXPECT_EQ(waited.result, 5);
     EXPECT_GE(waited.milliseconds, 1500);
 }

@@ -279,10 +279,9 @@ void queueRun(const std::string& path, double limit) {
     const auto timed = timedSave<LibraryItem>(
         [root = *library, picture] { return dataSave(root, *picture, "after", "", ".png"); }, limit);
     videoLine("a picture saved during it", timed.milliseconds, "");
-    // The library goes only once nothing writes it: the drop's save over, and the conversion it
-    // started done. One still at work keeps it (a line said so).
+    // The library goes only once nothing writes it: the drop's save over (the wait sees to that), and
+    // the conversion it started done. A conversion still at work keeps it (a line says so).
     const auto dropped = drop.wait(limit);
-    if (!dropped.ended) return;
     if (dropped.result)
         if (const auto* saved = dropped.result->outcome.savedCase(); saved && !saved->items.empty())
             if (const auto item = watchUntilConverted(*library, saved->items.front().id, limit);

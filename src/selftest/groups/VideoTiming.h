@@ -53,11 +53,10 @@ inline double elapsedMilliseconds(std::chrono::steady_clock::time_point start) {
 }
 
 // The outcome of a timed save: not finished in time (`finished` false), or finished with the
-// action's result, which is nothing when it threw or saved nothing. `ended` tells whether the save
-// was over when the wait ended, in time or not: only then does nothing write its library any more.
+// action's result, which is nothing when it threw or saved nothing. Either way the save is over when
+// the wait returns, so nothing writes its library any more.
 template <class Result> struct Timed {
     bool finished = false;
-    bool ended = false;
     std::optional<Result> result;
     double milliseconds = 0;
 };
@@ -83,22 +82,23 @@ public:
         }).detach();
     }
 
-    // Waits for the save up to the limit. A save still running then is waited for once more, as long
-    // again, so that the time covers the whole save; one that is still running after that is left to
-    // itself with a line saying so. Nothing is ever killed. The time is counted from the save's start.
+    // Waits for the save up to the limit. A save still running then counts as not finished, and is
+    // waited for to its end all the same, so that its time covers the whole save and its library is
+    // removed only once nothing writes it. Nothing needs stopping meanwhile: the saves draw their
+    // thumbnails and read their videos in this process, with no helper process of their own. The
+    // time is counted from the save's start.
     Timed<Result> wait(double limit) {
-        // The clock counts nanoseconds in 64 bits; a limit past 30 years waits as if for ever.
-        const auto span = std::chrono::duration<double>(std::clamp(limit, 0.0, 1e9));
+        // The clock counts nanoseconds in 64 bits; a bound of 30 years waits as if for ever.
+        constexpr double kForever = 1e9;
+        const auto finished = [&] { return box_->finished; };
         Timed<Result> timed;
         std::unique_lock guard(box_->lock);
-        if (box_->done.wait_for(guard, span, [&] { return box_->finished; })) {
+        if (box_->done.wait_for(guard, std::chrono::duration<double>(std::clamp(limit, 0.0, kForever)), finished)) {
             timed.finished = true;
             timed.result = std::move(box_->result);
-        } else if (!box_->done.wait_for(guard, span, [&] { return box_->finished; })) {
-            const auto seconds = static_cast<long long>(elapsedMilliseconds(start_) / 1000);
-            printLine("[video-timing] still saving after " + std::to_string(seconds) + " s; left running");
+        } else {
+            box_->done.wait_for(guard, std::chrono::duration<double>(kForever), finished);
         }
-        timed.ended = box_->finished;
         timed.milliseconds = elapsedMilliseconds(start_);
         return timed;
     }
