@@ -123,9 +123,7 @@ std::string playWords(const fs::path& file) {
     const auto answer = VideoProbe::playback(file);
     if (!answer) return "the Mac can't open it";
     if (!answer->hasVideo || !answer->decodable) return "the Mac can't play it";
-    char text[64];
-    std::snprintf(text, sizeof text, "plays (%.1f s)", answer->durationSeconds);
-    return text;
+    return "plays (" + decimalText(answer->durationSeconds, 1) + " s)";
 }
 
 std::string outcomeWords(const DropOutcome& outcome, const fs::path& root) {

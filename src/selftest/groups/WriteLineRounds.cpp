@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <latch>
 #include <map>
@@ -308,12 +307,11 @@ void SameMoment::add(const SameMoment& batch) {
 }
 
 std::string SameMoment::summary() const {
-    char seconds1[64];
-    std::snprintf(seconds1, sizeof seconds1, "%.1f", seconds);
-    std::string words = std::to_string(rounds) + " rounds in " + seconds1 + " s: lost " + std::to_string(lostStars) +
-                        " stars, " + std::to_string(lostBoards) + " board moves, " + std::to_string(lostNotes) +
-                        " of " + std::to_string(2 * rounds) + " comments, " + std::to_string(lostTags) + " of " +
-                        std::to_string(2 * rounds) + " tags, " + std::to_string(lostSaves) + " saves";
+    std::string words = std::to_string(rounds) + " rounds in " + decimalText(seconds, 1) + " s: lost " +
+                        std::to_string(lostStars) + " stars, " + std::to_string(lostBoards) + " board moves, " +
+                        std::to_string(lostNotes) + " of " + std::to_string(2 * rounds) + " comments, " +
+                        std::to_string(lostTags) + " of " + std::to_string(2 * rounds) + " tags, " +
+                        std::to_string(lostSaves) + " saves";
     if (unreadable) words += ", library.json unreadable";
     return words;
 }
