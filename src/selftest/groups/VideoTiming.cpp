@@ -9,7 +9,6 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
-#include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
@@ -19,20 +18,18 @@
 #include "intake/SaveThumbnails.h"
 #include "intake/VideoConverter.h"
 #include "library/ItemTexts.h"
-#include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
+#include "platform/Picture.h"
 #include "platform/Places.h"
 #include "platform/VideoProbe.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Drag/DropRead.h"
 
-#include <QBuffer>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
-#include <QImageWriter>
 #include <QPixmap>
 
 #include <algorithm>
@@ -191,15 +188,7 @@ std::optional<DropImporter::Result> dropSave(const fs::path& library, const std:
 
 std::optional<LibraryItem> dataSave(const fs::path& library, const std::string& bytes, std::string_view title,
                                     std::string_view source, std::string_view extension) {
-    const Importer importer(library);
-    Importer::SaveResult saved;
-    {
-        LibraryLine::Guard line(library);
-        saved = importer.saveData(bytes, sha256Hex(bytes), title, source, extension, std::nullopt);
-    }
-    if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting)
-        importer.thumbnailURLForSave(saved.item->file);
-    return saved.item;
+    return Importer(library).saveMediaData(bytes, title, source, extension, std::nullopt).item;
 }
 
 std::optional<LibraryItem> bytesSave(const fs::path& library, const std::string& bytes, const std::string& name,
@@ -317,21 +306,24 @@ void bytesRun(const std::string& path, const std::string& name, double limit) {
     removeQuietly(*library);
 }
 
-// The file's icon as TIFF, as the desktop's file manager shows it; nothing when it has none or Qt
-// cannot write TIFF here. Drawn on the main thread.
+// The file's icon as TIFF, as the desktop's file manager shows it; nothing when it has none. Drawn
+// on the main thread.
 std::optional<std::string> iconTIFF(const std::string& path) {
-    std::optional<std::string> tiff;
+    Picture::Pixels pixels;
     MainActor::run([&] {
-        if (!QImageWriter::supportedImageFormats().contains("tiff")) return;
         const QIcon icon = QFileIconProvider().icon(QFileInfo(QString::fromStdString(path)));
-        const QImage image = icon.pixmap(128, 128).toImage();
+        const QImage image = icon.pixmap(128, 128).toImage().convertToFormat(QImage::Format_RGBA8888);
         if (image.isNull()) return;
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (image.save(&buffer, "TIFF")) tiff = bytes.toStdString();
+        pixels.width = image.width();
+        pixels.height = image.height();
+        pixels.bands = 4;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = image.constScanLine(y);
+            pixels.data.insert(pixels.data.end(), row, row + std::size_t(image.width()) * 4);
+        }
     });
-    return tiff;
+    if (pixels.data.empty()) return std::nullopt;
+    return Picture::encodeTIFF(pixels);
 }
 
 // The picture a pasteboard holds, as PNG: its PNG, else its TIFF read and written again.
@@ -339,13 +331,8 @@ std::optional<std::string> pastedPicture(const Pasteboard& pasteboard) {
     if (auto png = pasteboard.data(Pasteboard::pngType); png && !png->empty()) return png;
     const auto tiff = pasteboard.data(Pasteboard::tiffType);
     if (!tiff || tiff->empty()) return std::nullopt;
-    const QImage image = QImage::fromData(QByteArray::fromStdString(*tiff));
-    if (image.isNull()) return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return std::nullopt;
-    return bytes.toStdString();
+    const auto pixels = Picture::decodeData(*tiff, {.keepAlpha = true});
+    return pixels ? Picture::encodePNG(*pixels) : std::nullopt;
 }
 
 struct Measured {

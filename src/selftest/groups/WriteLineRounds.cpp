@@ -117,23 +117,12 @@ Writer panelWriter(const fs::path& library, int round, const std::string& commen
 }
 
 Writer importWriter(const fs::path& library, int round, const std::string& picture) {
+    // The thumbnails are drawn after the line is given up, as a save from outside does; a picture
+    // without them loses nothing of the list.
     return [library, round, picture] {
-        std::optional<LibraryItem> saved;
-        const Importer importer(library);
-        underLine(library, [&](const LibraryStore&) {
-            saved =
-                importer
-                    .saveData(picture, sha256Hex(picture), "save " + std::to_string(round), "", ".png", std::nullopt)
-                    .item;
+        quietly([&] {
+            Importer(library).saveMediaData(picture, "save " + std::to_string(round), "", ".png", std::nullopt);
         });
-        // The thumbnails are drawn after the line is given up, as a save from outside does.
-        if (saved && (saved->kind == "image" || saved->kind == "video") && !saved->converting) {
-            try {
-                importer.thumbnailURLForSave(saved->file);
-            } catch (const std::exception&) {
-                // a picture without thumbnails loses nothing of the list
-            }
-        }
     };
 }
 
