@@ -5,7 +5,6 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
-#include "base/Text.h"
 #include "boards/BoardImports.h"
 #include "bridge/Capture.h"
 #include "bridge/CaptureCommands.h"
@@ -19,6 +18,7 @@
 #include "selftest/SelfTest.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -64,17 +64,15 @@ std::string importSummary(std::string_view prefix, std::string_view title, const
     return line;
 }
 
-// ROZA_CAPTURE_SECONDS as a whole decimal number (no blanks); 300 otherwise.
+// ROZA_CAPTURE_SECONDS as a whole decimal number, read the same under every locale (no blank before
+// it, from_chars takes none, and nothing after); 300 otherwise.
 double captureSeconds() {
     const auto text = Environment::value("ROZA_CAPTURE_SECONDS");
-    if (!text || text->empty() || isWhiteSpace(static_cast<unsigned char>((*text)[0]))) return 300;
-    try {
-        std::size_t used = 0;
-        const double seconds = std::stod(*text, &used);
-        return used == text->size() ? seconds : 300;
-    } catch (...) {
-        return 300;
-    }
+    if (!text || text->empty()) return 300;
+    double seconds = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, seconds);
+    return error == std::errc() && stop == end ? seconds : 300;
 }
 
 } // namespace
