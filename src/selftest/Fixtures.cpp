@@ -292,6 +292,22 @@ Pasteboard PrivatePasteboard::read() const { return Pasteboard(data_.get()); }
 
 std::unique_ptr<PrivatePasteboard> makePrivateDragPasteboard() { return std::make_unique<PrivatePasteboard>(); }
 
+LoopbackAnswer loopbackRequest(std::uint16_t port, const std::string& method, const std::string& path,
+                               const std::map<std::string, std::string>& headers,
+                               const std::optional<std::string>& body) {
+    Http::Request request;
+    request.method = method;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + path;
+    request.timeoutSeconds = 60;
+    request.maxBytes = 16 << 20;
+    for (const auto& [name, value] : headers) request.headers.emplace_back(name, value);
+    if (body) request.body = *body;
+    const Http::Result result = Http::perform(request);
+    const auto* response = std::get_if<Http::Response>(&result);
+    if (!response) return {};
+    return {response->status, JSONValue::decode(response->body)};
+}
+
 std::optional<std::vector<IPAddress>> fixedResolver(const std::string& host, int) {
     return std::vector<IPAddress>{*IPAddress::parseV4(host == "localhost" ? "127.0.0.1" : kFakePublicAddress)};
 }

@@ -3,6 +3,7 @@
 // The fixtures that self-test groups build: throw-away library folders and picture files in the
 // temporary folder, small pictures made in memory, and the fixture folders of the source tree.
 
+#include "base/JSONValue.h"
 #include "desktop/Pasteboard.h"
 #include "intake/WebFetching.h"
 #include "library/LibraryItem.h"
@@ -120,6 +121,18 @@ inline constexpr std::string_view kFakePublicAddress = "93.184.216.34";
 // own, 127.0.0.1), so made-up web addresses pass the address guard without a look-up leaving the
 // machine.
 std::optional<std::vector<IPAddress>> fixedResolver(const std::string& host, int port);
+
+// What a server on this computer answered: its status (0 when no answer came) and its body read as
+// JSON (none when it is not JSON).
+struct LoopbackAnswer {
+    int status = 0;
+    std::optional<JSONValue> body;
+};
+// One HTTP exchange with the server on 127.0.0.1 at `port`: `method` to `path` with `headers` and,
+// when given, `body`; at most 60 s and 16 MB of answer.
+LoopbackAnswer loopbackRequest(std::uint16_t port, const std::string& method, const std::string& path,
+                               const std::map<std::string, std::string>& headers,
+                               const std::optional<std::string>& body = std::nullopt);
 
 // A fixed table of pages standing in for the web: any other address answers 404, a HEAD request gets
 // the page's status and headers without its body.

@@ -9,7 +9,6 @@
 #include "intake/Importer.h"
 #include "library/LibraryReading.h"
 #include "library/ReadMemory.h"
-#include "platform/HttpClient.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -30,26 +29,6 @@ namespace roza::SelfTest {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Answer {
-    int status = 0;
-    std::optional<JSONValue> body;
-};
-
-Answer request(const std::string& method, const std::string& path, const std::map<std::string, std::string>& headers,
-               const std::optional<std::string>& body, std::uint16_t port) {
-    Http::Request one;
-    one.method = method;
-    one.url = "http://127.0.0.1:" + std::to_string(port) + path;
-    one.timeoutSeconds = 60;
-    one.maxBytes = 1 << 20;
-    for (const auto& [name, value] : headers) one.headers.emplace_back(name, value);
-    if (body) one.body = *body;
-    const Http::Result result = Http::perform(one);
-    const auto* response = std::get_if<Http::Response>(&result);
-    if (!response) return {};
-    return {response->status, JSONValue::decode(response->body)};
-}
 
 // One exchange of raw bytes: what the first receive brings, or the empty text after 30 s.
 std::string raw(const std::string& text, std::uint16_t port) {
@@ -75,7 +54,7 @@ std::string raw(const std::string& text, std::uint16_t port) {
     return got;
 }
 
-std::string textOf(const Answer& answer, std::string_view key) {
+std::string textOf(const LoopbackAnswer& answer, std::string_view key) {
     if (!answer.body) return {};
     const JSONValue* value = answer.body->valueForKey(key);
     return value && value->stringValue() ? *value->stringValue() : std::string();
@@ -97,40 +76,41 @@ void bridge() {
     }
     const std::uint16_t port = bridge.port();
 
-    const Answer ping = request("GET", "/ping", {}, std::nullopt, port);
+    const LoopbackAnswer ping = loopbackRequest(port, "GET", "/ping", {});
     const std::string token = textOf(ping, "token");
     const JSONValue* pingPort = ping.body ? ping.body->valueForKey("port") : nullptr;
     check("/ping answers with name, port, version and a 64-letter token",
           ping.status == 200 && pingPort && pingPort->integerValue() == port && textOf(ping, "version") == "9.9.9" &&
               token.size() == 64);
 
-    check("no token is refused", request("GET", "/library/folders", {}, std::nullopt, port).status == 401);
-    check("a web page's origin is refused",
-          request("GET", "/library/folders", {{"Origin", "https://evil.example"}, {"X-Roza-Token", token}},
-                  std::nullopt, port)
-                  .status == 403);
+    check("no token is refused", loopbackRequest(port, "GET", "/library/folders", {}).status == 401);
+    check(
+        "a web page's origin is refused",
+        loopbackRequest(port, "GET", "/library/folders", {{"Origin", "https://evil.example"}, {"X-Roza-Token", token}})
+                .status == 403);
     const std::map<std::string, std::string> good = {
         {"Origin", "chrome-extension://abc"}, {"X-Roza-Token", token}, {"Content-Type", "application/json"}};
-    const Answer folders = request("GET", "/library/folders", good, std::nullopt, port);
+    const LoopbackAnswer folders = loopbackRequest(port, "GET", "/library/folders", good);
     const JSONValue* ok = folders.body ? folders.body->valueForKey("ok") : nullptr;
     check("the boards are listed", ok && ok->boolValue() == true);
 
     const std::string picture = makeGreyPNG(8, 8, 0.6);
     const std::string dataUrl = "data:image/png;base64," + base64Encode(picture);
-    const Answer saved =
-        request("POST", "/capture", good, R"({"dataUrl":")" + dataUrl + R"(","title":"From Chrome"})", port);
+    const LoopbackAnswer saved =
+        loopbackRequest(port, "POST", "/capture", good, R"({"dataUrl":")" + dataUrl + R"(","title":"From Chrome"})");
     check("a picture from Chrome is saved", saved.status == 200 && textOf(saved, "title") == "From Chrome");
-    const Answer again = request("POST", "/capture", good, R"({"dataUrl":")" + dataUrl + R"("})", port);
+    const LoopbackAnswer again = loopbackRequest(port, "POST", "/capture", good, R"({"dataUrl":")" + dataUrl + R"("})");
     check("the same picture again is answered \"already saved\" (was 415)",
           again.status == 200 && textOf(again, "status") == "already saved");
-    const Answer inside = request("POST", "/capture", good, R"({"url":"http://10.0.0.1/a.png"})", port);
+    const LoopbackAnswer inside = loopbackRequest(port, "POST", "/capture", good, R"({"url":"http://10.0.0.1/a.png"})");
     check("a picture on the local network is not fetched",
           textOf(inside, "error").find("Can't reach that link") != std::string::npos);
-    check("a broken body is a 500", request("POST", "/capture", good, "nope", port).status == 500);
-    check("an unknown route is a 404", request("GET", "/nope", good, std::nullopt, port).status == 404);
+    check("a broken body is a 500", loopbackRequest(port, "POST", "/capture", good, "nope").status == 500);
+    check("an unknown route is a 404", loopbackRequest(port, "GET", "/nope", good).status == 404);
 
     const std::string dragged = "https://images.example.com/1.png";
-    const Answer offered = request("POST", "/drag/offer", good, R"({"url":")" + dragged + R"("})", port);
+    const LoopbackAnswer offered =
+        loopbackRequest(port, "POST", "/drag/offer", good, R"({"url":")" + dragged + R"("})");
     const bool held = DragOffers::shared().hasFreshOffer();
     const auto taken = DragOffers::shared().currentOffer();
     check("a drag offer is kept for the shelf", offered.status == 200 && held && taken &&
@@ -144,7 +124,7 @@ void bridge() {
     const std::string negative =
         raw("POST /capture HTTP/1.1\r\nHost: 127.0.0.1:" + portText + "\r\nContent-Length: -1\r\n\r\n", port);
     check("safety: a negative length is a 400 and Roza keeps running",
-          negative.starts_with("HTTP/1.1 400") && request("GET", "/ping", {}, std::nullopt, port).status == 200);
+          negative.starts_with("HTTP/1.1 400") && loopbackRequest(port, "GET", "/ping", {}).status == 200);
     const std::string renamed = raw("GET /ping HTTP/1.1\r\nHost: evil.example:" + portText + "\r\n\r\n", port);
     check("safety: a page that renamed itself to this Mac is turned away",
           renamed.starts_with("HTTP/1.1 403") && renamed.find("token") == std::string::npos);

@@ -13,7 +13,6 @@
 #include "intake/Importer.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
-#include "platform/HttpClient.h"
 #include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
@@ -51,24 +50,11 @@ struct Switches {
 
 using Headers = std::map<std::string, std::string>;
 
-struct Answer {
-    int status = 0;
-    std::optional<JSONValue> body;
-};
-
-Answer post(std::string_view body, const std::string& method, const Headers& headers, std::uint16_t port) {
-    Http::Request request;
-    request.method = method;
-    request.url = "http://127.0.0.1:" + std::to_string(port) + "/mcp";
-    request.timeoutSeconds = 60;
-    request.maxBytes = 16 << 20;
-    request.headers.emplace_back("Content-Type", "application/json");
-    for (const auto& [name, value] : headers) request.headers.emplace_back(name, value);
-    if (method == "POST") request.body = std::string(body);
-    const Http::Result result = Http::perform(request);
-    const auto* response = std::get_if<Http::Response>(&result);
-    if (!response) return {};
-    return {response->status, JSONValue::decode(response->body)};
+// JSON-RPC to the endpoint as an AI app sends it; a GET carries no body.
+LoopbackAnswer post(std::string_view body, const std::string& method, Headers headers, std::uint16_t port) {
+    headers.emplace("Content-Type", "application/json");
+    return loopbackRequest(port, method, "/mcp", headers,
+                           method == "POST" ? std::optional<std::string>(body) : std::nullopt);
 }
 
 const JSONValue* path(const std::optional<JSONValue>& value, std::initializer_list<std::string_view> keys) {
@@ -88,7 +74,7 @@ bool isText(const JSONValue* value, std::string_view text) {
 Headers rightKey() { return {{"Authorization", "Bearer " + std::string(kKey)}}; }
 
 std::vector<std::string> toolNames(std::uint16_t port) {
-    const Answer answer = post(R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})", "POST", rightKey(), port);
+    const LoopbackAnswer answer = post(R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})", "POST", rightKey(), port);
     std::vector<std::string> names;
     const JSONValue* tools = path(answer.body, {"result", "tools"});
     if (!tools || !tools->arrayValue()) return names;
@@ -104,7 +90,7 @@ std::optional<JSONValue> callTool(std::string_view name, std::string_view argume
     body += R"(,"arguments":)";
     body += arguments;
     body += "}}";
-    const Answer answer = post(body, "POST", rightKey(), port);
+    const LoopbackAnswer answer = post(body, "POST", rightKey(), port);
     const JSONValue* result = path(answer.body, {"result"});
     if (!result) return std::nullopt;
     return *result;
@@ -147,7 +133,7 @@ void endpointChecks(std::uint16_t port, Switches& switches) {
     switches.on = false;
     check("with the switch off nothing gets in", post(kInitialize, "POST", rightKey(), port).status == 403);
     switches.on = true;
-    const Answer hello = post(kInitialize, "POST", rightKey(), port);
+    const LoopbackAnswer hello = post(kInitialize, "POST", rightKey(), port);
     const JSONValue* id = path(hello.body, {"id"});
     check("initialize answers with Roza and the version asked for",
           hello.status == 200 && isText(path(hello.body, {"result", "serverInfo", "name"}), "roza") &&
@@ -219,7 +205,7 @@ void endpointChecks(std::uint16_t port, Switches& switches) {
     check("a notification is accepted with no answer",
           post(R"({"jsonrpc":"2.0","method":"notifications/initialized"})", "POST", rightKey(), port).status == 202);
     check("there is no stream to open", post("", "GET", rightKey(), port).status == 405);
-    const Answer unknown = post(R"({"jsonrpc":"2.0","id":2,"method":"nope"})", "POST", rightKey(), port);
+    const LoopbackAnswer unknown = post(R"({"jsonrpc":"2.0","id":2,"method":"nope"})", "POST", rightKey(), port);
     const JSONValue* code = path(unknown.body, {"error", "code"});
     check("an unknown method is a JSON-RPC error", code && code->integerValue() == -32601);
 }
