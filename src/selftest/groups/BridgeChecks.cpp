@@ -70,7 +70,7 @@ void bridge() {
         bridge.start();
     } catch (const BridgeListenError& error) {
         check("the extension link listens on 127.0.0.1", false);
-        printLine("   the listener was refused: " + error.description);
+        reportFault("the listener was refused: " + error.description);
         removeQuietly(library);
         return;
     }
