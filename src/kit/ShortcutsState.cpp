@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -51,7 +52,13 @@ ShortcutsState::ShortcutsState(std::shared_ptr<Prefs> prefs, std::optional<Short
     liveStates().push_back(this);
 }
 
-ShortcutsState::~ShortcutsState() { std::erase(liveStates(), this); }
+ShortcutsState::~ShortcutsState() {
+    std::erase(liveStates(), this);
+    if (throwAwayFile_.empty()) return;
+    prefs_->waitUntilWritten(std::chrono::seconds(10));
+    std::error_code ignored;
+    std::filesystem::remove(throwAwayFile_, ignored);
+}
 
 std::optional<std::string> ShortcutsState::note(const std::string& name) const {
     auto it = notes_.find(name);
@@ -184,6 +191,7 @@ std::unique_ptr<ShortcutsState> ShortcutsState::still() {
     state->set("captureWindow", "Shift+Command+3");
     state->notes_.erase("captureScreen");
     state->recording_ = "captureScreen";
+    state->throwAwayFile_ = file;
     return state;
 }
 

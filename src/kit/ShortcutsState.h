@@ -16,6 +16,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,7 +85,8 @@ public:
     // Every recorder and note line reads the stored shortcuts again (back from another app).
     void reread() { bump(); }
 
-    // The fixed state snapshot renders of the settings draw.
+    // The fixed state snapshot renders of the settings draw, over a preferences file of its own in
+    // the temporary folder that goes with it.
     static std::unique_ptr<ShortcutsState> still();
 
 signals:
@@ -102,6 +104,7 @@ private:
     std::optional<std::string> recording_;
     std::map<std::string, std::string> notes_;
     QMetaObject::Connection observer_;
+    std::filesystem::path throwAwayFile_; // the still state's own preferences file
 };
 
 } // namespace roza

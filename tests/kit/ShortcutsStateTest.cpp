@@ -185,8 +185,11 @@ TEST_F(ShortcutsStateTest, TheStillState) {
     EXPECT_EQ(state->note("captureWindow"), "Couldn't use Ctrl+Shift+3: the desktop uses it.");
     EXPECT_EQ(state->recording(), "captureScreen");
     EXPECT_FALSE(state->applyToMac());
-    EXPECT_EQ(state->prefs().url().filename().string().rfind("roza-still-shortcuts-", 0), 0u);
-    fs::remove(state->prefs().url());
+    const fs::path file = state->prefs().url();
+    EXPECT_EQ(file.filename().string().rfind("roza-still-shortcuts-", 0), 0u);
+    EXPECT_TRUE(fs::exists(file));
+    state.reset();
+    EXPECT_FALSE(fs::exists(file)) << "the still state leaves its preferences file behind";
 }
 
 class ShortcutRecorderTest : public ShortcutsStateTest {
