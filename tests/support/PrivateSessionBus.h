@@ -1,7 +1,11 @@
 #pragma once
 
 // A session bus of the test's own (dbus-daemon --session), so nothing reaches the user's; it ends
-// with the object. Its address is empty when there is no dbus-daemon to start.
+// with the object. Its address is empty when there is no dbus-daemon to start. Its socket lies in a
+// short folder of its own, which goes with it: the session bus's own settings put it in /tmp
+// whatever the temporary folder, where a bus that is killed leaves it.
+
+#include "support/ShortFolder.h"
 
 #include <QDBusConnection>
 #include <QProcess>
@@ -14,14 +18,18 @@ class PrivateSessionBus {
 public:
     PrivateSessionBus() {
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty()) return;
-        process_.start(daemon, {"--session", "--nofork", "--print-address"});
+        if (daemon.isEmpty() || folder_.path().empty()) return;
+        const QString listen = "unix:dir=" + QString::fromStdString(folder_.path().string());
+        process_.start(daemon, {"--session", "--nofork", "--print-address", "--address=" + listen});
         if (!process_.waitForStarted(60000) || !process_.waitForReadyRead(60000)) return;
         address_ = QString::fromUtf8(process_.readLine()).trimmed();
     }
     ~PrivateSessionBus() {
-        process_.kill();
-        process_.waitForFinished(3000);
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
     }
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -29,6 +37,7 @@ public:
     const QString& address() const { return address_; }
 
 private:
+    ShortFolder folder_; // made before the bus and removed after it
     QProcess process_;
     QString address_;
 };
