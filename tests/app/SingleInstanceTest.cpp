@@ -334,8 +334,15 @@ TEST(SingleInstance, aQuitOfTheRunStopsAnsweringBeforeTheFirstWindowCloses) {
         {
             qtApp();
             const TempName name;
+            // The run ends without its destructors: the name's folder, with the lock the copy left in
+            // it, goes first.
+            const auto end = [&name](int code) {
+                std::error_code ignored;
+                fs::remove_all(name.folder.path(), ignored);
+                std::_Exit(code);
+            };
             SingleInstance first(name);
-            if (first.refuseSecondCopy()) std::_Exit(4);
+            if (first.refuseSecondCopy()) end(4);
             struct Window : QWidget {
                 SingleInstance* instance = nullptr;
                 std::optional<bool> answeredAtClose;
@@ -348,7 +355,7 @@ TEST(SingleInstance, aQuitOfTheRunStopsAnsweringBeforeTheFirstWindowCloses) {
             window.show();
             QTimer::singleShot(0, [] { QCoreApplication::quit(); });
             QCoreApplication::exec();
-            std::_Exit(!window.answeredAtClose ? 2 : *window.answeredAtClose ? 3 : 0);
+            end(!window.answeredAtClose ? 2 : *window.answeredAtClose ? 3 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }
