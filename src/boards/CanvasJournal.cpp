@@ -161,7 +161,9 @@ std::mutex& CanvasJournal::lock() {
 }
 
 fs::path CanvasJournal::basesFolder(std::string_view mac) {
-    return Journal::baseRoot() / (std::string(mac) + "-canvas");
+    fs::path folder = Journal::baseRoot() / (std::string(mac) + "-canvas");
+    Journal::noteRunEntry(folder);
+    return folder;
 }
 
 bool CanvasJournal::namesFile(std::string_view id) { return SyncIdentity::isPathSafe(id) && !id.starts_with("."); }

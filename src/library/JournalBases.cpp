@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <mutex>
+#include <set>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,7 +198,56 @@ void ensureBaseRoot() {
     fs::create_directories(baseRoot(), ignored);
 }
 
-fs::path baseFile(const std::string& mac) { return baseRoot() / (mac + ".json"); }
+fs::path baseFile(const std::string& mac) {
+    fs::path file = baseRoot() / (mac + ".json");
+    noteRunEntry(file);
+    return file;
+}
+
+namespace {
+
+struct RunEntries {
+    std::mutex lock;
+    std::set<fs::path> entries;
+};
+
+RunEntries& runEntries() {
+    // Never destroyed: a queued base may still be written as the process ends.
+    static RunEntries* made = new RunEntries;
+    return *made;
+}
+
+bool inSelfTestRun() {
+    static const bool selfTest = Environment::value("ROZA_SELFTEST").has_value();
+    return selfTest;
+}
+
+} // namespace
+
+void noteRunEntry(const fs::path& entry) {
+    if (!inSelfTestRun()) return;
+    std::lock_guard guard(runEntries().lock);
+    runEntries().entries.insert(entry);
+}
+
+void removeRunEntries() {
+    if (!inSelfTestRun()) return;
+    flushBasesAtExit();
+    std::set<fs::path> entries;
+    {
+        std::lock_guard guard(runEntries().lock);
+        entries.swap(runEntries().entries);
+    }
+    for (const fs::path& entry : entries) {
+        std::error_code ignored;
+        fs::remove_all(entry, ignored);
+        for (std::string_view name : kAttributes) removeQuietly(ExtendedAttributes::sidecarFor(entry, name));
+    }
+    std::lock_guard guard(state().lock);
+    std::error_code notEmpty;
+    // Removed only when nothing else is in it; the next base kept makes it again.
+    if (fs::remove(baseRoot(), notEmpty)) state().basesFolderMade = false;
+}
 
 bool hasBase(const std::string& mac) { return somethingAt(baseFile(mac)); }
 
@@ -393,7 +444,9 @@ void forgetBase(const std::string& mac) {
 }
 
 fs::path carryRecordPath(const fs::path& library) {
-    return baseRoot() / ("carry-" + sha256Hex(resolvedPath(library).string()));
+    fs::path record = baseRoot() / ("carry-" + sha256Hex(resolvedPath(library).string()));
+    noteRunEntry(record);
+    return record;
 }
 
 bool carryIdentity(const fs::path& from, const fs::path& to) {
@@ -427,6 +480,7 @@ void carryBases(const fs::path& library, const std::string& mac) {
 
     const fs::path from = baseRoot() / (old + "-canvas");
     const fs::path to = baseRoot() / (mac + "-canvas");
+    noteRunEntry(to);
     std::error_code ignored;
     fs::create_directories(to, ignored);
     std::error_code listing;

@@ -43,6 +43,16 @@ void ensureBaseRoot();
 // The base file of a mac id: mac id + ".json" in the root.
 std::filesystem::path baseFile(const std::string& mac);
 
+// In a self-test run, notes `entry` (a file or folder directly in the bases root) as one of the run's
+// own; elsewhere does nothing. The base files, carry records and canvas bases folders are noted where
+// their paths are made.
+void noteRunEntry(const std::filesystem::path& entry);
+// At the end of a self-test run: once every queued base is written, removes the entries the run
+// noted (with their sidecars), then the bases root when nothing else is in it. The root is shared by
+// every self-test run in the temporary folder, so what other runs keep there stays. Elsewhere does
+// nothing.
+void removeRunEntries();
+
 // Whether a base of the mac id is kept.
 bool hasBase(const std::string& mac);
 // The stamp the base was tagged with (at most 128 bytes), or nothing.

@@ -2,6 +2,7 @@
 
 #include "base/MainActor.h"
 #include "desktop/QtMainActor.h"
+#include "library/JournalBases.h"
 #include "selftest/SelfTest.h"
 #include "UI/Grid/Thumbnails.h"
 
@@ -23,6 +24,8 @@ int runMode(int& argc, char** argv, const std::string& name) {
     // As at the application's quit: picture work ends before the application goes, and nothing is
     // being handed to it when it does.
     Thumbnails::shared().finishForQuit();
+    // The journal's bases the groups' throw-away libraries left in the temporary folder go with them.
+    Journal::removeRunEntries();
     MainActor::unbind();
     return status;
 }

@@ -335,3 +335,29 @@ TEST_F(JournalBasesTest, aCloneDropsASaveQueuedBeforeIt) {
     EXPECT_EQ(Journal::baseStamp(mac), stamp);
     EXPECT_EQ(baseText(), listText());
 }
+
+// At the end of a self-test run the bases its libraries left in the temporary folder go, and the root
+// with them once it is empty; what another run keeps in the shared root stays, and the root with it.
+TEST_F(JournalBasesTest, theEndOfASelfTestRunTakesAwayItsOwnBasesAndTheRootOnceEmpty) {
+    Journal::keepBase(mac, "s1", "{}", "");
+    Journal::ensureBaseRoot();
+    const fs::path carry = Journal::carryRecordPath(library.root);
+    writeReplacing(carry, mac);
+    const fs::path others = Journal::baseRoot() / "m-another-run.json";
+    writeReplacing(others, "{}");
+    Journal::removeRunEntries();
+    EXPECT_FALSE(Journal::hasBase(mac));
+    EXPECT_FALSE(fs::exists(carry));
+    EXPECT_TRUE(fs::exists(others)) << "another run's base was taken";
+
+    fs::remove(others);
+    const std::string next = "m" + SyncIdentity::randomHex(8);
+    Journal::keepBase(next, "s2", "{}", "");
+    Journal::flushBasesAtExit();
+    ASSERT_TRUE(Journal::hasBase(next));
+    Journal::removeRunEntries();
+    EXPECT_FALSE(fs::exists(Journal::baseRoot())) << "the root outlives the run's bases";
+    Journal::keepBase(next, "s3", "{}", "");
+    Journal::flushBasesAtExit();
+    EXPECT_EQ(Journal::baseStamp(next), "s3") << "a base kept afterwards finds no root";
+}
