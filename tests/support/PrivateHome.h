@@ -4,6 +4,11 @@
 // into it, so what the code under test keeps beside the user's libraries (journal bases, logs, caches,
 // settings) never lands in the real home's; it is removed with all it holds when it goes.
 //
+// The run's temporary folder (TMPDIR) lies in it too. The folders the tests make there go with it,
+// and so does what outlives a test's own clean-up: a write that background work or a process-wide
+// place computed once (the journal's bases root) makes after a test removed its folder, and the
+// runtime folder the sound server's client makes in the temporary folder when the session gives none.
+//
 // A program a run starts again as a child of its own (a death test's run, a role a test acts out in a
 // process it may kill) finds the run's home named in its environment and keeps to it: a home of its
 // own would be left behind by an exit that never reaches its removal.
@@ -30,6 +35,8 @@ public:
             std::filesystem::create_directories(root_ / folder, error);
             ::setenv(name, (root_ / folder).c_str(), 1);
         }
+        std::filesystem::create_directories(root_ / "tmp", error);
+        if (!error) ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
         ::setenv(kNamed, root_.c_str(), 1);
     }
     ~PrivateHome() { remove(); }

@@ -33,10 +33,11 @@ std::optional<std::vector<IPAddress>> nowhere(const std::string&, int) { return 
 class CaptionReaderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // In the run's temporary folder, which goes with the run's home.
         static const std::filesystem::path data = [] {
-            char pattern[] = "/tmp/roza-captions-test-XXXXXX";
-            const char* made = ::mkdtemp(pattern);
-            return std::filesystem::path(made ? made : "/tmp");
+            std::string pattern = (std::filesystem::temp_directory_path() / "roza-captions-test-XXXXXX").string();
+            const char* made = ::mkdtemp(pattern.data());
+            return made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
         }();
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     }

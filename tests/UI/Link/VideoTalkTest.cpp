@@ -51,10 +51,11 @@ std::string events(const std::vector<std::string>& pieces) {
 class VideoTalkTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // In the run's temporary folder, which goes with the run's home.
         static const fs::path data = [] {
-            char pattern[] = "/tmp/roza-videotalk-test-XXXXXX";
-            const char* made = ::mkdtemp(pattern);
-            return fs::path(made ? made : "/tmp");
+            std::string pattern = (fs::temp_directory_path() / "roza-videotalk-test-XXXXXX").string();
+            const char* made = ::mkdtemp(pattern.data());
+            return made ? fs::path(made) : fs::temp_directory_path();
         }();
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     }

@@ -55,10 +55,11 @@ protected:
     static void SetUpTestSuite() {
         // The engine's profile lives in the support folder: a throw-away one here, set before the
         // first page makes the profile.
+        // In the run's temporary folder, which goes with the run's home.
         static const std::filesystem::path data = [] {
-            char pattern[] = "/tmp/roza-webpage-test-XXXXXX";
-            const char* made = ::mkdtemp(pattern);
-            return std::filesystem::path(made ? made : "/tmp");
+            std::string pattern = (std::filesystem::temp_directory_path() / "roza-webpage-test-XXXXXX").string();
+            const char* made = ::mkdtemp(pattern.data());
+            return made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
         }();
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     }
