@@ -30,17 +30,10 @@ struct Watch {
     QSocketNotifier* notifier = nullptr;
 
     std::optional<std::string> text(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
-        auto r = reply(xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr));
-        if (!r || r->format != 8) return std::nullopt;
-        return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
-                           std::size_t(xcb_get_property_value_length(r.get())));
+        return Xcb::textOf(connection, window, property, type);
     }
     std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t property) const {
-        auto r = reply(xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 1), nullptr));
-        if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 4) return std::nullopt;
-        return *static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+        return Xcb::cardinalOf(connection, window, property);
     }
     bool exists(xcb_window_t window) const {
         return reply(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),

@@ -91,12 +91,6 @@ std::optional<double> momentOf(const std::string& text) {
     return value;
 }
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return "";
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 } // namespace
 
 void BridgeLive::log(std::string_view text) const { liveLog("bridge", role, text); }
@@ -587,13 +581,6 @@ void BridgeLive::checklistA() const {
 }
 
 void BridgeLive::checklistB() const {
-    // A give-up after "on" that ends B's script early fails a line, so the run never ends quietly at
-    // 0 with its checklist half done.
-    auto waitForA = [&](std::string_view name) {
-        auto text = waitForMark("a", name);
-        if (!text) SelfTest::check("bridgelive: B gets A's mark " + std::string(name), false);
-        return text;
-    };
     const auto on = waitForMark("a", "on");
     if (!on) {
         SelfTest::check("bridgelive: A turns sync on", false);
@@ -612,7 +599,9 @@ void BridgeLive::checklistB() const {
     const fs::path b = bridge->root();
     writeMark("joined", b.string());
 
-    if (!waitForA("edits")) return;
+    // Only a give-up at "on" fails a line: a later one is logged by the wait and ends B's script, and
+    // A's own wait for B's next mark fails on A's side.
+    if (!waitForMark("a", "edits")) return;
     const auto two = liveTitled(b, "Two");
     if (!two) {
         SelfTest::check("bridgelive: B has Two", false);
@@ -632,15 +621,12 @@ void BridgeLive::checklistB() const {
     }
     writeMark("edits", four->id);
 
-    const auto sameMark = waitForA("same");
+    const auto sameMark = waitForMark("a", "same");
     if (!sameMark) return;
+    // A mark that is not the number alone ends B's script without a line; A then waits for
+    // "same-done" in vain and fails there.
     const auto moment = momentOf(*sameMark);
-    // A mark that is not the number alone ends B's script here too, with a failed line rather than
-    // quietly: B would otherwise end its run at 0 failures with its checklist half done.
-    if (!moment) {
-        SelfTest::check("bridgelive: A's mark same holds a moment", false);
-        return;
-    }
+    if (!moment) return;
     // A moment far ahead is not waited for longer than a mark would be.
     sleepSeconds(std::min(*moment - wallSeconds(), markLimit));
     // The mark says whether B made its edit, so A's check cannot pass on A's edit alone.
@@ -651,7 +637,7 @@ void BridgeLive::checklistB() const {
         });
     writeMark("same-done", edited > 0 ? "edited" : "");
 
-    if (!waitForA("pause")) return;
+    if (!waitForMark("a", "pause")) return;
     bridge->setPaused(true);
     underLine(b, [&](const LibraryStore& s) {
         s.updateItems({four->id}, livePatch("title", JSONValue::string("Four, held")));
@@ -660,9 +646,9 @@ void BridgeLive::checklistB() const {
     sleepSeconds(60);
     bridge->setPaused(false);
 
-    if (!waitForA("compare")) return;
+    if (!waitForMark("a", "compare")) return;
     writeMark("settled", "");
-    if (!waitForA("leave")) return;
+    if (!waitForMark("a", "leave")) return;
     bridge->leave();
     // B's checklist is over by now: a "done" that never comes is A's to fail, so B logs the give-up
     // and ends as it would have.

@@ -59,9 +59,9 @@ void realCloudKitChecks() {
 
     const fs::path folder = fs::temp_directory_path() / ("roza-real-cloudkit-" + std::to_string(wallMillis()));
     auto chosen = makeCloudDatabase(std::nullopt, folder / "cloud" / "records", "m1", std::nullopt);
-    // A program here carries no cloud container to be signed for: what chooses the stand-in is that no
-    // record store is set up, and the label says that.
-    check("real cloudkit: without a record store set up, the program keeps the stand-in",
+    // A program here is signed for no cloud container; having no record store set up is how this build
+    // has no container, and that is what chooses the stand-in.
+    check("real cloudkit: an unsigned program has no container, so it keeps the stand-in",
           dynamic_cast<FolderCloudKit*>(chosen.get()) != nullptr);
     std::error_code error;
     fs::remove_all(folder, error);

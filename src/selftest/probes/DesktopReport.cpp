@@ -7,6 +7,7 @@
 #include "base/JSONWriter.h"
 #include "desktop/PortalParent.h"
 #include "desktop/XcbConnection.h"
+#include "desktop/XcbReply.h"
 #include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/ScreenKit.h"
@@ -44,13 +45,8 @@ JSONValue geometry(const QRect& rect) {
 JSONValue wmClassOf(const QWidget* window) {
     xcb_connection_t* connection = Xcb::programConnection();
     if (!connection || !window || !window->windowHandle()) return JSONValue::null();
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(connection, 0, xcb_window_t(window->winId()), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
-    if (!reply) return JSONValue::null();
-    const char* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
-    const std::string value(bytes, std::size_t(xcb_get_property_value_length(reply.get())));
+    const std::string value =
+        Xcb::textOf(connection, xcb_window_t(window->winId()), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).value_or("");
     JSONValue::Array names;
     for (std::size_t start = 0; start < value.size();) {
         const std::size_t end = std::min(value.find('\0', start), value.size());

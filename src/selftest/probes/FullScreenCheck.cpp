@@ -2,6 +2,7 @@
 
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
+#include "desktop/DesktopWindows.h"
 #include "desktop/ScreenCapture.h"
 #include "kit/TitleBarButton.h"
 #include "model/AppModel.h"
@@ -21,8 +22,8 @@
 
 #include <array>
 #include <cmath>
-#include <memory>
-#include <set>
+#include <cstdint>
+#include <optional>
 
 namespace roza::FullScreenCheck {
 
@@ -61,26 +62,11 @@ bool coversScreen(const QWidget& window) {
     return window.isFullScreen() && window.screen() && window.frameGeometry() == screenOf(window);
 }
 
-// The pictures of one run: what is on screen of this program's windows over a rectangle, through an
-// X connection of the check's own; without an X server the windows' own drawings.
-class ScreenPictures {
-public:
-    void save(const QRect& logical, const QString& path) {
-        if (logical.isEmpty()) return;
-        QImage picture;
-        if (capture_.connected()) {
-            const QScreen* first = QGuiApplication::primaryScreen();
-            const std::vector<std::uint32_t> windows = capture_.ownWindows({});
-            picture = capture_.grab(windows, FrameRecorder::toPixels(logical, first ? first->devicePixelRatio() : 1.0));
-        } else {
-            picture = ScreenCapture::grabWidgets(logical, {});
-        }
-        if (!picture.isNull()) picture.save(path, "PNG");
-    }
-
-private:
-    ScreenCapture capture_;
-};
+// Root pixels of a rectangle in the desktop's logical coordinates.
+QRect rootPixels(const QRect& logical) {
+    const QScreen* first = QGuiApplication::primaryScreen();
+    return FrameRecorder::toPixels(logical, first ? first->devicePixelRatio() : 1.0);
+}
 
 // Moves the pointer there (an X pointer warp) and tells the widget under it with a move of its own,
 // as a desktop that moved the pointer would.
@@ -135,16 +121,45 @@ CheckTask<> movePointer(QPointer<MainWindow> window, bool topEdge) {
     co_await std::move(covered);
 }
 
-// Where a click at `point` goes: the window at that place on the desktop, as far as this program
-// knows its own windows.
-std::string clickTarget(const MainWindow& window, QPoint point) {
+} // namespace
+
+std::string describeWindow(std::uint32_t number) {
+    const std::optional<DesktopWindows::Window> window = DesktopWindows::describe(number);
+    if (!window) return std::to_string(number) + " (gone)";
+    // X11 stacks windows in one order and gives them no layer numbers.
+    const std::string owner = window->thisProcess ? "Roza's own" : window->name.empty() ? "?" : window->name;
+    return std::to_string(number) + " " + owner + " layer ?";
+}
+
+std::string clickTarget(const QWidget& window, QPoint point) {
+    if (DesktopWindows::onX11()) {
+        // The topmost window there on the X server, whoever's it is; 0 when only the root is there,
+        // which names no window.
+        const std::uint32_t number = DesktopWindows::topWindowAt(rootPixels(QRect(point, QSize(1, 1))).topLeft());
+        if (number != 0 && number == ScreenCapture::windowOf(&window)) return "Roza's window";
+        return "another window: " + describeWindow(number);
+    }
+    // A Wayland client is told nothing of other clients' windows nor where its own stand on the
+    // screen, so there (and without a window system) only this program's own windows can be named.
     const QWidget* at = QApplication::topLevelAt(point);
     if (at == &window) return "Roza's window";
     if (at) return "another window: Roza's own " + std::string(at->metaObject()->className());
     return "the desktop's";
 }
 
-void report(const std::string& step, MainWindow& window, const QString& base, ScreenPictures& pictures) {
+void saveScreenPicture(const QRect& logical, const QString& path) {
+    if (logical.isEmpty()) return;
+    // Everything on the screen there, read from the X server's root window. A Wayland client may not
+    // read the screen (only the desktop's screenshot portal could, asking the person each time), so
+    // there, and without a window system, the picture is this program's windows as they draw.
+    const QImage picture = DesktopWindows::onX11() ? DesktopWindows::screenPixels(rootPixels(logical))
+                                                   : ScreenCapture::grabWidgets(logical, {});
+    if (!picture.isNull()) picture.save(path, "PNG");
+}
+
+namespace {
+
+void report(const std::string& step, MainWindow& window, const QString& base) {
     const AppModel& model = window.model();
     const QRect screen = screenOf(window);
     const QRect available = window.screen() ? window.screen()->availableGeometry() : QRect();
@@ -195,8 +210,8 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
 
     const QString prefix = base + "-" + QString::fromStdString(step);
     const QRect frame = window.frameGeometry();
-    if (window.screen()) pictures.save(QRect(frame.topLeft(), QSize(420, 90)), prefix + "-screen.png");
-    if (window.screen() && picturesWholeWindow(step)) pictures.save(frame, prefix + "-whole.png");
+    if (window.screen()) saveScreenPicture(QRect(frame.topLeft(), QSize(420, 90)), prefix + "-screen.png");
+    if (window.screen() && picturesWholeWindow(step)) saveScreenPicture(frame, prefix + "-whole.png");
     // The window as it draws itself, at its own scale: no snapshot setting of another run
     // (ROZA_SNAPSHOT_SCALE, ROZA_SNAPSHOT_COMPOSITED) changes what a step shows.
     const QImage drawn = Snapshot::windowPicture(window, Snapshot::Scale::own);
@@ -254,7 +269,6 @@ void clickBarButton(MainWindow& window, FullScreenWindowButtons::Button role) {
 }
 
 CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) {
-    auto pictures = std::make_shared<ScreenPictures>();
     if (window) {
         window->raise();
         window->activateWindow();
@@ -262,7 +276,7 @@ CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) 
     co_await pauseFor(2);
     // Each step's report, then what follows it; a window gone half way ends the steps.
     const auto at = [&](const char* step) {
-        if (window) report(step, *window, base, *pictures);
+        if (window) report(step, *window, base);
         return bool(window);
     };
     if (at("1-window")) {

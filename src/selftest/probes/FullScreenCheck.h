@@ -22,7 +22,10 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <string>
+
+class QWidget;
 
 namespace roza {
 
@@ -39,6 +42,17 @@ QPoint pointerSpot(const QRect& screen, bool topEdge);
 
 // Whether a step's pictures include the whole window (the first two steps').
 bool picturesWholeWindow(const std::string& step);
+
+// A window by its number, as the click lines name it: "<number> <owner> layer ?", the owner "Roza's
+// own" for a window of this process, else its title or class ("?" with neither); "<number> (gone)"
+// when there is no such window (any more). X11 gives windows no layers.
+std::string describeWindow(std::uint32_t number);
+// Where a click at `point` lands, after "lands in ": "Roza's window" when the topmost window there
+// on the desktop is `window`, else "another window: " and that window described.
+std::string clickTarget(const QWidget& window, QPoint point);
+// Writes the screen over `area` as a PNG file at `path`: everything that shows there, whoever's;
+// nothing when it cannot be read or written.
+void saveScreenPicture(const QRect& area, const QString& path);
 
 // Starts the check on the shown main window; `base` is the pictures' path prefix (ROZA_SNAPSHOT).
 // With `collapseSidebar` (ROZA_CHECK_SIDEBAR is "collapsed") the sidebar folds first, and stays
