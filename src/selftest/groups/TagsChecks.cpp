@@ -412,9 +412,10 @@ void tags() {
     }
 
     // --- two tags, one after the other, in a copy of a real library ---------------------------------------
-    std::optional<fs::path> copy = copyEdgeLibrary("tagwrite");
+    std::string why;
+    std::optional<fs::path> copy = copyEdgeLibrary("tagwrite", &why);
     try {
-        if (!copy) throw std::runtime_error("the edge library could not be copied");
+        if (!copy) throw std::runtime_error(why);
         const LibraryStore store(*copy);
         std::vector<LibraryItem> before;
         const LibraryReading first(*copy);
