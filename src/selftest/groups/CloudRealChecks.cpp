@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <limits>
 #include <set>
 #include <thread>
@@ -37,12 +36,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kDefaultWait = 600;
-
-std::string format(const char* pattern, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 // The run's one copy of the environment.
 class Settings {
@@ -118,14 +111,12 @@ void timingMode(const fs::path& folder, long long count, bool named) {
     const auto asking = Clock::now();
     const auto answer = CloudBackup::uploads(asked, std::numeric_limits<std::int64_t>::max());
     const double seconds = secondsSince(asking);
-    char line[256];
     const std::string summary =
         answer ? std::to_string(answer->done) + " uploaded, " + std::to_string(answer->waiting.size()) + " not"
                : "not a cloud";
-    std::snprintf(line, sizeof line,
-                  "[cloudreal] listed %zu files in %.3f s; asked about %lld in %.2f s (%.0f µs each): ", listed.size(),
-                  listing, count, seconds, seconds / double(count) * 1e6);
-    printLine(line + summary);
+    printLine("[cloudreal] listed " + std::to_string(listed.size()) + " files in " + decimalText(listing, 3) +
+              " s; asked about " + std::to_string(count) + " in " + decimalText(seconds, 2) + " s (" +
+              decimalText(seconds / double(count) * 1e6, 0) + " µs each): " + summary);
     check("cloudreal: asking about " + std::to_string(count) + " files answers", answer.has_value());
 }
 
@@ -148,7 +139,7 @@ void followUploads(const Settings& settings, const fs::path& place, const std::v
             std::this_thread::sleep_for(std::chrono::seconds(10));
             const UploadTally tally = tallyUploads(watched);
             highest = std::max(highest, tally.uploaded);
-            printLine(statusLine(format("held %.0f s", secondsSince(copyEnd)), tally, total, provider));
+            printLine(statusLine("held " + decimalText(secondsSince(copyEnd), 0) + " s", tally, total, provider));
         }
         printLine("[cloudreal] while " + provider + " was held, at most " + std::to_string(highest) + " of " +
                   std::to_string(total) + " files said uploaded");
@@ -170,14 +161,14 @@ void followUploads(const Settings& settings, const fs::path& place, const std::v
         const UploadTally tally = tallyUploads(watched);
         current = tally.uploaded;
         if (current != printed) {
-            printLine(statusLine(format("%.0f s later", secondsSince(waitStart)), tally, total, provider));
+            printLine(statusLine(decimalText(secondsSince(waitStart), 0) + " s later", tally, total, provider));
             printed = current;
         }
         if (current == static_cast<int>(total)) break;
         std::this_thread::sleep_for(std::chrono::seconds(5));
     }
     check("cloudreal: " + provider + " says all " + std::to_string(total) + " files are uploaded (" +
-              format("%.0f", secondsSince(waitStart)) + " s)",
+              decimalText(secondsSince(waitStart), 0) + " s)",
           current == static_cast<int>(total));
     const auto answer = CloudBackup::uploads(watched, 200);
     check("cloudreal: Roza's watch sees it too, so the tick turns green (" +
@@ -322,7 +313,7 @@ void cloudReal() {
     source = outcome.folder;
     printLine("[cloudreal] backed up " + std::to_string(outcome.files) + " files (" + byteCountText(outcome.bytes) +
               ") to " + outcome.folder.string() + " in " +
-              format("%.1f", std::chrono::duration<double>(copyEnd - start).count()) + " s");
+              decimalText(std::chrono::duration<double>(copyEnd - start).count(), 1) + " s");
     check("cloudreal: the backup runs", true);
     followUploads(settings, *place, watchedList(outcome.folder), providerWord(*place), copyEnd);
     restoreAndVerify(source, *into);
