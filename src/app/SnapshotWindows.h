@@ -103,7 +103,8 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
 // The sidebar live probe, installed at start like the toolbar run.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> sidebarRun;
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless
-// ROZA_SNAPSHOT is set, but for the restore-flow check, which names its own pictures without it.
+// ROZA_SNAPSHOT is set, whatever the window: every run, the restore-flow check too, names its
+// pictures from it.
 void dispatch(QWidget* window, const EnvironmentTable& environment);
 
 } // namespace roza::SnapshotWindows

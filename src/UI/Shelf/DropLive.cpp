@@ -1,5 +1,6 @@
 #include "UI/Shelf/DropLive.h"
 
+#include "base/Clock.h"
 #include "kit/OverlaySnapshot.h"
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
@@ -14,7 +15,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -25,8 +25,6 @@ namespace {
 NotchRules::Frame frameOf(const QRect& rect) {
     return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
 }
-
-double uptime() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 void reportLive(const NotchRules::Frame& anchor, QScreen* screen, NotchCenter& center, const QString& path) {
     DropLiveReport::Facts facts = liveFacts(center);
@@ -59,7 +57,7 @@ void runLive(const QString& path) {
     const NotchRules::Frame anchor = NotchWindow::notchAnchorRect(*screen);
     ShelfWatch::resetWatch();
     const QRectF frame = screen->geometry();
-    ShelfWatch::dragMoved(frame.center().x(), frame.center().y(), uptime());
+    ShelfWatch::dragMoved(frame.center().x(), frame.center().y(), monotonicSeconds());
     QTimer::singleShot(1500, [anchor, screen = QPointer<QScreen>(screen), &center, path] {
         if (screen)
             reportLive(anchor, screen, center, path);

@@ -84,79 +84,82 @@ struct Staged {
     }
 };
 
-struct State {
-    std::string label;
-    std::unique_ptr<Staged> staged;
-    bool menu = false; // the actions menu of the shelf, open
-};
+// A cell's model, owned with the sheet's model that drives it.
+std::shared_ptr<ShelfModel> held(std::shared_ptr<Staged> staged) {
+    ShelfModel* model = staged->model.get();
+    return {std::move(staged), model};
+}
 
-std::vector<State> states() {
+} // namespace
+
+std::vector<Cell> cells() {
     const auto picture = pixelsOf(OverlaySnapshot::samplePicture());
-    const auto make = [&] { return std::make_unique<Staged>(picture); };
+    const auto make = [&] { return std::make_shared<Staged>(picture); };
     const std::vector<std::string> threeFiles{"a.png", "b.png", "c.png"};
     LibraryItem item;
     item.id = "x";
     const ShelfSend::Outcome saved{ShelfSend::Outcome::Kind::saved, {item}, {}, {}};
     ShelfDrop link;
     link.uris = {"https://example.com/page"};
-    std::vector<State> all;
-    all.push_back({"Idle", make()});
+    std::vector<Cell> all;
+    all.push_back({"Idle", held(make())});
     auto hover = make();
     hover->model->dragEntered();
-    all.push_back({"Drag over", std::move(hover)});
+    all.push_back({"Drag over", held(hover)});
     auto one = make();
     one->files({"shot.png"});
-    all.push_back({"Holding 1", std::move(one)});
+    all.push_back({"Holding 1", held(one)});
     auto three = make();
     three->files(threeFiles);
-    all.push_back({"Holding 3, fanned", std::move(three)});
+    all.push_back({"Holding 3, fanned", held(three)});
     auto many = make();
     std::vector<std::string> twentyFour;
     for (int n = 0; n < 24; ++n) twentyFour.push_back("m" + std::to_string(n) + ".png");
     many->files(twentyFour);
-    all.push_back({"Holding 24: +20", std::move(many)});
+    all.push_back({"Holding 24: +20", held(many)});
     auto overHeld = make();
     overHeld->files(threeFiles);
     overHeld->model->dragEntered();
-    all.push_back({"Drag over a held shelf", std::move(overHeld)});
+    all.push_back({"Drag over a held shelf", held(overHeld)});
+    // The third of five chunks saved (chunks count from 0): 60 % of the ring, which is up.
     auto sending = make();
     sending->files(threeFiles);
     sending->model->send(std::nullopt);
     sending->runTimers(0.2);
-    if (sending->progress) sending->progress(3, 5, true);
-    all.push_back({"Sending, 60 %", std::move(sending)});
+    if (sending->progress) sending->progress(2, 5, true);
+    all.push_back({"Sending, 60 %", held(sending)});
     auto sent = make();
     sent->files(threeFiles);
     sent->model->send(std::nullopt);
     sent->runTimers(0.2);
     if (sent->done) sent->done({{saved, saved, saved}});
     sent->runTimers(1);
-    all.push_back({"Sent", std::move(sent)});
+    all.push_back({"Sent", held(sent)});
+    // A failed send keeps what it could not save on the shelf, to send again or drag out, and nothing
+    // reaches the failed phase with the shelf empty: the cell shows the link that failed in its pile.
     auto failed = make();
     failed->model->takeDrop(link);
     failed->model->send(std::nullopt);
     if (failed->done) failed->done({{ShelfSend::Outcome::failedWith("Couldn't get that picture")}});
-    all.push_back({"Failed", std::move(failed)});
+    all.push_back({"Failed", held(failed)});
     auto repeat = make();
     repeat->files({"shot.png"}).files({"shot.png"});
-    all.push_back({"Repeat", std::move(repeat)});
+    all.push_back({"Repeat", held(repeat)});
     auto known = make();
     known->model->takeDrop(link);
     known->model->send(std::nullopt);
     if (known->done) known->done({{{ShelfSend::Outcome::Kind::already, {}, {}, {}}}});
-    all.push_back({"A link", std::move(known)});
+    all.push_back({"A link", held(known)});
     auto menu = make();
     menu->files(threeFiles);
-    all.push_back({"Actions menu (the chevron)", std::move(menu), true});
+    all.push_back({"Actions menu (the chevron)", held(menu), true});
     return all;
 }
 
-} // namespace
-
 void render(const QString& path) {
-    const std::vector<State> all = states();
+    const std::vector<Cell> all = cells();
     std::vector<std::string> labels;
-    for (const State& state : all) labels.push_back(state.label);
+    for (const Cell& cell : all) labels.push_back(cell.label);
     StateSheet::Grid grid;
     grid.perRow = 6;
     grid.cellWidth = ShelfPlace::cardWidth;
@@ -172,8 +175,7 @@ void render(const QString& path) {
     // The actions menu's card at rest, and where the shelf's card is moved to: its panel's (40, 8) goes to
     // the picture's top left.
     const auto menuOf = [&all](std::size_t index) {
-        auto level =
-            std::make_shared<MenuLevel>(ShelfActions::menuEntries(*all[index].staged->model), 0, nullptr, 216, 300);
+        auto level = std::make_shared<MenuLevel>(ShelfActions::menuEntries(*all[index].model), 0, nullptr, 216, 300);
         level->cardFrame = QRectF(0, 0, level->width(), level->layout().height);
         level->setShown(true, MenuLevel::glide, 0);
         return level;
@@ -187,16 +189,16 @@ void render(const QString& path) {
                 return;
             }
             painter.translate(cardShift(picture));
-            ShelfPanel::paintShelf(painter, *all[index].staged->model, true);
+            ShelfPanel::paintShelf(painter, *all[index].model, true);
         },
         [&](std::size_t index, const QRectF& picture) {
             if (all[index].menu) return MenuPanel::partsOf(*menuOf(index), picture.topLeft());
-            std::vector<PaintedPart> parts = ShelfPanel::partsOf(*all[index].staged->model);
+            std::vector<PaintedPart> parts = ShelfPanel::partsOf(*all[index].model);
             for (PaintedPart& part : parts) part.frame.translate(cardShift(picture));
             return parts;
         });
     // Every state has a model of its own, and so has the menu's cell.
-    const std::size_t phases = std::count_if(all.begin(), all.end(), [](const State& state) { return !state.menu; });
+    const std::size_t phases = std::count_if(all.begin(), all.end(), [](const Cell& cell) { return !cell.menu; });
     sheet.picture().save(path, "PNG"); // a picture that cannot be written is missing; the line still says where
     // "desktop" names whose look it follows: this computer's, not a Mac's.
     std::printf("[snapshot] shelf sheet, desktop %s, %zu phases, %zu cards → %s\n", dark ? "dark" : "light", phases,

@@ -1,5 +1,6 @@
 #include "UI/Shelf/ShelfWatch.h"
 
+#include "base/Clock.h"
 #include "base/MainActor.h"
 #include "bridge/DragOffers.h"
 #include "desktop/Pasteboard.h"
@@ -19,7 +20,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 namespace roza::ShelfWatch {
@@ -51,8 +51,6 @@ Watch& watch() {
     static Watch state;
     return state;
 }
-
-double uptime() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 long changeCount() { return DragWatch::installed() ? DragWatch::installed()->changeCount() : 0; }
 
@@ -296,7 +294,7 @@ void watchTick() {
     const std::vector<DragWatch::TrackPoint> track = live ? live->takeTrack() : std::vector<DragWatch::TrackPoint>{};
     const DragWatch::Sample sample = live ? live->sample() : DragWatch::Sample{};
     const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1;
-    const double x = sample.x / ratio, y = sample.y / ratio, now = uptime();
+    const double x = sample.x / ratio, y = sample.y / ratio, now = monotonicSeconds();
     if (!state.press.active) return;
     if (!sample.leftDown) {
         state.press.step(false, false, x, now);

@@ -4,8 +4,9 @@
 // sheets and in-window dialogs take them: What's New closes from Got it and from its ×, a backup
 // question answers yes from its confirm button over the main window and over Settings, and the
 // feedback sheet's greyed Send swallows its click instead of passing it to the library behind it.
-// It logs a "[screens]" line per step and "[screens] <n> of 11 clicks work", then ends the process
-// with status 1 when a step failed. Nothing it asks is acted on. Main thread only.
+// It logs a "[screens]" line per step and "[screens] <n> of 11 clicks work", then quits the
+// application in the ordinary way (status 0) whatever the steps gave: the lines are its verdict.
+// Nothing it asks is acted on. Main thread only.
 
 #include <QString>
 

@@ -84,8 +84,9 @@ void sweepClick(QWidget* window, QPointF at);
 // pointer moves there, the button goes down 0.15 s later and up 0.06 s after that. Each event is
 // posted at the end of the window system's queue for the window `sweepWindowAt` finds under the
 // point as it is made (none: that event is not posted, yet the pretended pointer moves there and the
-// waits still pass); the press makes that window the pretended key window and arms the view under it
-// for a first click. Returns at once; the events follow on the main loop.
+// waits still pass); while a key window is pretended, the press makes that window the pretended key
+// window when it can take the keyboard. As with `sweepClick`, nothing is armed for a first click.
+// Returns at once; the events follow on the main loop.
 void clickAtScreenPoint(QPointF point);
 
 } // namespace roza

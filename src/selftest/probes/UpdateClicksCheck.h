@@ -7,9 +7,10 @@
 //   archive, not signed with the product's key, is refused and offered again. One "[update]" line
 //   per step and a picture each; it ends the process with status 1 when a step failed, else 0.
 // - "screen-track-clicks" clicks one side of the track choice (ROZA_TRACK_TO, "beta" by default),
-//   then logs and pictures every change of the section's state line for up to 30 s, answering the
-//   "Go back" question with the keyboard when ROZA_TRACK_ANSWER asks it to; it passes no verdict
-//   and ends with status 0 after its "[track] end:" line.
+//   then logs and pictures every change of the section's state line, answering the "Go back"
+//   question with the keyboard when ROZA_TRACK_ANSWER asks it to, until the click has been tried
+//   and the line has since stood unchanged for 140 looks in a row (one every 0.05 s); it passes no
+//   verdict and ends with status 0 after its "[track] end:" line.
 // Main thread only.
 
 #include <QString>
