@@ -282,11 +282,7 @@ CommandPaletteCard::CommandPaletteCard(AppModel& model, CommandPalette& palette,
             announce(this, QAccessible::SelectionWithin);
         }
     });
-    // Its rows follow the library: the index of words that arrives after a reading, an item added or
-    // moved to the Trash while the palette is open.
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field changed) {
-        if (changed == AppModel::Field::query || changed == AppModel::Field::reading) refresh(palette_.text());
-    });
+    // The rows follow the typed text alone: a change to the library shows at the next keystroke.
     styleField();
     refresh(palette_.text());
 }

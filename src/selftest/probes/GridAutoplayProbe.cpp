@@ -95,12 +95,13 @@ bool everyShownPlays(const std::shared_ptr<Run>& run) {
     return everyShownPlays(GridAutoplayProbe::movingCards(*run->canvas));
 }
 
-// The ids of the cards that show and do not play, for a check that failed.
-std::string stillShown(const std::vector<MovingCard>& cards) {
+// After a check that failed, a line of its own under it with the ids of the cards that show and do
+// not play; the check's line keeps its label as it is.
+void tellStillShown(const std::vector<MovingCard>& cards) {
     std::string ids;
     for (const MovingCard& c : cards)
         if (c.shows && !c.playing) ids += (ids.empty() ? "" : ", ") + c.id;
-    return ids.empty() ? std::string() : " (still: " + ids + ")";
+    if (!ids.empty()) line("  still: " + ids);
 }
 
 void setAutoplay(const std::shared_ptr<Run>& run, JSONValue value) {
@@ -111,7 +112,8 @@ void setAutoplay(const std::shared_ptr<Run>& run, JSONValue value) {
 void afterTurningBackOn(const std::shared_ptr<Run>& run) {
     const auto cards = GridAutoplayProbe::movingCards(*run->canvas);
     const bool allPlay = everyShownPlays(cards);
-    run->check("turned back on, what shows plays again" + (allPlay ? std::string() : stillShown(cards)), allPlay);
+    run->check("turned back on, what shows plays again", allPlay);
+    if (!allPlay) tellStillShown(cards);
     run->finish();
 }
 
@@ -174,9 +176,8 @@ void afterScrolling(const std::shared_ptr<Run>& run) {
             const auto cards = GridAutoplayProbe::movingCards(*run->canvas);
             const bool anyShows = std::any_of(cards.begin(), cards.end(), [](const MovingCard& c) { return c.shows; });
             const bool allPlay = everyShownPlays(cards);
-            run->check("once the scroll rests, every one that shows plays" +
-                           (allPlay ? std::string() : stillShown(cards)),
-                       anyShows && allPlay);
+            run->check("once the scroll rests, every one that shows plays", anyShows && allPlay);
+            if (!allPlay) tellStillShown(cards);
             std::shared_ptr<Prefs> prefs = run->prefs();
             run->saved = prefs ? prefs->value(PrefKeys::autoplayMedia) : JSONValue();
             setAutoplay(run, JSONValue::boolean(false));

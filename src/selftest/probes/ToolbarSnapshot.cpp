@@ -381,7 +381,12 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
             Command::perform(Command::find);
             QTimer::singleShot(300, [text = *type, typeReturn] { typeIntoField(text, typeReturn); });
         }
-        if (palette) PaletteProbes::openForStill(held.data(), *palette, paletteKeyRun);
+        // The palette's rows follow its text alone, so it opens over the library once it is read.
+        const auto read = [=] { return modelPointer->reading().has_value(); };
+        if (palette)
+            SelfTest::whenHolds(read, SelfTest::kPatience, [=] {
+                if (held) PaletteProbes::openForStill(held.data(), *palette, paletteKeyRun);
+            });
         if (name == "panel-kept") {
             KeptPanelProbe::run(held.data(), *modelPointer, [=] {
                 finishWith();
@@ -416,9 +421,12 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
         const int tool = toolFor(name);
         if (tool <= 2 && ToolbarView::openHook()) ToolbarView::openHook()(ToolbarTool(tool));
         // The palette answers from the index of words the window's search reads, which it makes or
-        // waits for when it is asked: the picture waits until the index is there and the palette has
-        // answered.
-        const auto wordsIndexed = [=] { return !palette || modelPointer->searchIndex()->findsWords(); };
+        // waits for when it is asked: the picture waits until the palette is open over the library's
+        // reading and the index is there.
+        const auto wordsIndexed = [=] {
+            return !palette ||
+                   (read() && CommandPalette::shared().isOpen() && modelPointer->searchIndex()->findsWords());
+        };
         SelfTest::whenHolds(wordsIndexed, SelfTest::kPatience, [=] {
             QTimer::singleShot(paletteKeys || type ? 1500 : 500,
                                [=] { finish(held, *modelPointer, path, tool, saved, type.has_value(), focus); });

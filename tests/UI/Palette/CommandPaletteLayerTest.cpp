@@ -254,17 +254,23 @@ TEST_F(CommandPaletteLayerTest, OneMatchShowsTheAllRowAndOneRowBelowIt) {
     EXPECT_EQ(palette.lit(), 1);
 }
 
-// An open palette answers from the library as it now is: a reading that arrives while it is open (the
-// items' words indexed after the window opened, an item added) shows in its rows without a key.
-TEST_F(CommandPaletteLayerTest, TheOpenCardsRowsFollowANewReading) {
+// While the palette is open its rows follow the typed text alone: a new reading, or the window's own
+// search changing, leaves them as they are until the next keystroke, which answers from the library
+// as it now is.
+TEST_F(CommandPaletteLayerTest, ANewReadingShowsInTheOpenCardAtTheNextKeystroke) {
     show({item("a", "zebra", "image")});
     palette.show();
     palette.setText("zebra");
     CommandPaletteCard* card = layer->card();
     ASSERT_EQ(card->rows().total, 1u);
     show({item("a", "zebra", "image"), item("b", "zebra stripes", "image")});
+    model->setQuery("horse");
+    EXPECT_EQ(card->rows().total, 1u);
+    palette.setText("zebra ");
     EXPECT_EQ(card->rows().total, 2u);
     show({item("c", "horse", "image")});
+    EXPECT_EQ(card->rows().total, 2u);
+    palette.setText("zebra");
     EXPECT_EQ(card->rows().total, 0u);
     EXPECT_EQ(card->emptyLine(), "No results for “zebra”");
 }
