@@ -1,5 +1,6 @@
 #include "UI/Chat/ChatComposer.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
@@ -57,6 +58,8 @@ const QPainterPath& ChatComposer::sendArrow() {
 
 ChatComposer::ChatComposer(ChatScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("chatComposer");
+    // One container a screen reader enters, holding the field and the two buttons as they are.
+    AccessibleRole::set(this, QAccessible::Grouping);
     setAccessibleName(QStringLiteral("Chat box"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);

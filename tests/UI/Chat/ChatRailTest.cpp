@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "kit/Fade.h"
+#include "kit/ScreenKit.h"
 #include "library/TempLibrary.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
@@ -63,6 +64,38 @@ TEST_F(ChatRailTest, isOneContainerNamedForTheRail) {
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->role(), QAccessible::Grouping);
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Ask AI"));
+}
+
+// The composer is one container a screen reader enters, named "Chat box", whose children are the
+// field and the two buttons, each its own element.
+TEST_F(ChatRailTest, theComposerIsOneNamedGroupOfTheFieldAndBothButtons) {
+    chat.preset({}, ChatPhase::ready);
+    ChatComposer* composer = rail.composer();
+    ASSERT_TRUE(composer->isVisible());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(composer);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Grouping);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Chat box"));
+    ASSERT_NE(element->parent(), nullptr);
+    EXPECT_NE(element->parent()->indexOfChild(element), -1) << "reached from the rail";
+    const struct {
+        QWidget* view;
+        QAccessible::Role role;
+        QString name;
+    } children[] = {{composer->field(), QAccessible::EditableText, QStringLiteral("Ask Roza anything\u2026")},
+                    {composer->dictateButton(), QAccessible::Button, QStringLiteral("Dictate")},
+                    {composer->sendButton(), QAccessible::Button, QStringLiteral("Send")}};
+    // What a reader meets: the buttons' focus rings, marks that say they are invisible, are not read.
+    std::vector<QAccessibleInterface*> read;
+    for (int k = 0; k < element->childCount(); ++k)
+        if (QAccessibleInterface* child = element->child(k); child && !child->state().invisible) read.push_back(child);
+    ASSERT_EQ(read.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        QAccessibleInterface* child = read[k];
+        EXPECT_EQ(child->object(), children[k].view) << k;
+        EXPECT_EQ(child->role(), children[k].role) << k;
+        EXPECT_EQ(child->text(QAccessible::Name), children[k].name) << k;
+    }
 }
 
 // The header's buttons are round: a click in the corner of the square outside the plate misses.
