@@ -330,17 +330,28 @@ void ChatThreadView::refresh() {
     const ChatSession* chat = chat_.current();
     static const std::vector<ChatMessage> none;
     const std::vector<ChatMessage>& messages = chat ? chat->messages : none;
+    // Only a change of what the thread shows brings the end into view: another chat, its messages or
+    // `streaming`. A change of another chat (an answer streaming into the one the title menu left)
+    // leaves the thread, and the reader's place in it, as it is.
+    bool changed = !shown_ || shown_->id != chat_.currentId() || shown_->streaming != chat_.streaming() ||
+                   bubbles_.size() != messages.size();
+    shown_ = Shown{chat_.currentId(), chat_.streaming()};
     while (bubbles_.size() > messages.size()) {
         delete bubbles_.back();
         bubbles_.pop_back();
     }
     for (std::size_t k = 0; k < messages.size(); ++k) {
-        if (k == bubbles_.size()) {
+        const bool made = k == bubbles_.size();
+        if (made) {
             bubbles_.push_back(new ChatBubble(model_, content_));
             bubbles_.back()->show();
         }
-        bubbles_[k]->setMessage(messages[k]);
+        if (made || !(bubbles_[k]->message() == messages[k])) {
+            changed = true;
+            bubbles_[k]->setMessage(messages[k]);
+        }
     }
+    if (!changed) return;
     dots_->setVisible(showsDots());
     relayout();
 }

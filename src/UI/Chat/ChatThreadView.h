@@ -3,7 +3,8 @@
 // The conversation the Ask AI rail shows: one bubble per message of the shown chat, in stored order
 // (a row keeps its bubble by its place, so a streamed answer grows in place), the waiting dots while
 // an answer has been asked for and not begun, and a 4-point end row. It keeps itself scrolled to the
-// end, without animation, on every change of the messages and of `streaming`. A bubble's text is a
+// end, without animation, on every change of the shown chat, of its messages and of `streaming`; a
+// change of another chat scrolls nothing. A bubble's text is a
 // read-only plain-text view (nothing read as markup) that wraps and can be selected and copied, and
 // that lays out again only the end of an answer that grew;
 // a user's question sits on a blue plate at the trailing edge, an answer is plain text at the
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace roza {
@@ -151,7 +153,8 @@ public:
     // The content's height as laid out.
     double contentHeight() const { return contentHeight_; }
 
-    // Reads the shown chat again and lays the thread out (every message change and streaming change).
+    // Reads the shown chat again and, when it, its messages or `streaming` changed since the last
+    // read, lays the thread out and scrolls to the end (every change of the chats and of streaming).
     void refresh();
     // Gives the found tiles of every answer their items and the reading of the moment (every new
     // reading of the library).
@@ -198,6 +201,12 @@ private:
     TypingDots* dots_;
     double contentHeight_ = 0;
     bool measuring_ = false;
+    // What the last read showed: which chat, and whether an answer was under way.
+    struct Shown {
+        std::optional<std::string> id;
+        bool streaming = false;
+    };
+    std::optional<Shown> shown_;
 };
 
 } // namespace roza

@@ -6,6 +6,7 @@
 #include "library/TempLibrary.h"
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
+#include "support/ScriptedChatTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,56 +18,6 @@ using namespace roza;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A service that answers every request with the same event lines, then, when asked, keeps the body
-// open until the exchange is stopped.
-class ScriptedTransport : public ChatTransport {
-public:
-    std::vector<std::string> lines;
-    bool hangs = false;
-
-    std::variant<ChatAnswer, ChatSendFailure> send(const ChatRequest& request, double) override {
-        {
-            std::lock_guard guard(lock_);
-            bodies_.push_back(request.body);
-            headers_.push_back(request.headers);
-        }
-        ChatAnswer answer;
-        answer.status = 200;
-        answer.body = std::make_unique<Body>(lines, hangs ? request.abort : nullptr);
-        return answer;
-    }
-    std::vector<std::string> bodies() const {
-        std::lock_guard guard(lock_);
-        return bodies_;
-    }
-    std::vector<std::vector<ChatRequest::Header>> headers() const {
-        std::lock_guard guard(lock_);
-        return headers_;
-    }
-
-private:
-    class Body : public ChatBody {
-    public:
-        Body(std::vector<std::string> lines, std::shared_ptr<Http::Abort> abort)
-            : lines_(std::move(lines)), abort_(std::move(abort)) {}
-        ChatChunk next() override {
-            if (at_ < lines_.size()) return ChatChunk::data(lines_[at_++] + "\n");
-            while (abort_ && !abort_->aborted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return ChatChunk::ending();
-        }
-
-    private:
-        std::vector<std::string> lines_;
-        std::size_t at_ = 0;
-        std::shared_ptr<Http::Abort> abort_;
-    };
-    mutable std::mutex lock_;
-    std::vector<std::string> bodies_;
-    std::vector<std::vector<ChatRequest::Header>> headers_;
-};
-
-std::string piece(const std::string& text) { return R"(data: {"choices":[{"delta":{"content":")" + text + R"("}}]})"; }
 
 class ChatScreenModelTest : public ::testing::Test {
 protected:
@@ -95,10 +46,7 @@ protected:
                        R"("aiActive":"chatgpt"})");
     }
     std::unique_ptr<ChatScreenModel> make() {
-        ChatPoster poster{transport, NetGuard{[](const std::string&, int) -> std::optional<std::vector<IPAddress>> {
-                              return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
-                          }}};
-        auto model = std::make_unique<ChatScreenModel>(prefs(), std::make_unique<Chat>(prefs(), std::move(poster)),
+        auto model = std::make_unique<ChatScreenModel>(prefs(), scriptedChat(prefs(), transport),
                                                        ChatSessionStore(folder.root / "chats.json"));
         QObject::connect(model.get(), &ChatScreenModel::changed,
                          [this](ChatScreenModel::Field field) { fields.push_back(field); });
@@ -109,7 +57,7 @@ protected:
     TempLibrary folder;
     Environment::Override secrets{"ROZA_SECRETS_FILE", (folder.root / "secrets.json").string()};
     Environment::Override data{"XDG_DATA_HOME", (folder.root / "data").string()};
-    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+    std::shared_ptr<ScriptedChatTransport> transport = std::make_shared<ScriptedChatTransport>();
     std::vector<ChatScreenModel::Field> fields;
     std::vector<Sounds::Sound> played;
 };

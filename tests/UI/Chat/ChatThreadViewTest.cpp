@@ -1,8 +1,10 @@
 #include "UI/Chat/ChatThreadView.h"
 
 #include "base/Environment.h"
+#include "base/Files.h"
 #include "chat/ChatScreenState.h"
 #include "kit/ScrollThumb.h"
+#include "kit/Sounds.h"
 #include "library/LibraryReading.h"
 #include "library/Manifest.h"
 #include "library/TempLibrary.h"
@@ -10,6 +12,7 @@
 #include "prefs/Prefs.h"
 #include "support/FocusHeard.h"
 #include "support/QtApp.h"
+#include "support/ScriptedChatTransport.h"
 #include "support/TestPictures.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/FoundStrip.h"
@@ -89,6 +92,16 @@ ChatMessage said(ChatMessage::Role role, std::string content) {
     return message;
 }
 
+// 30 questions each answered in about 3 KB.
+ChatSession posters() {
+    ChatSession session{ChatScreenState::newChatId(), "Posters", {}, 1736035200000.0};
+    for (int k = 0; k < 30; ++k) {
+        session.messages.push_back(said(ChatMessage::Role::user, "Show me poster " + std::to_string(k)));
+        session.messages.push_back(said(ChatMessage::Role::assistant, words(450, k)));
+    }
+    return session;
+}
+
 // A thread 308 points wide in a shown window, over 30 questions each answered in about 3 KB.
 struct LongThread {
     TempLibrary folder;
@@ -101,12 +114,7 @@ struct LongThread {
 
     explicit LongThread(int width = 308) {
         qtApp();
-        ChatSession session{ChatScreenState::newChatId(), "Posters", {}, 1736035200000.0};
-        for (int k = 0; k < 30; ++k) {
-            session.messages.push_back(said(ChatMessage::Role::user, "Show me poster " + std::to_string(k)));
-            session.messages.push_back(said(ChatMessage::Role::assistant, words(450, k)));
-        }
-        chat.preset({session}, ChatPhase::ready);
+        chat.preset({posters()}, ChatPhase::ready);
         view = new ChatThreadView(chat, app, &window);
         window.resize(width, 650);
         view->setGeometry(0, 0, width, 650);
@@ -164,8 +172,60 @@ TEST(ChatThreadView, aNewSizeKeepsAReaderScrolledUpWhereTheyRead) {
             << size.width() << "×" << size.height();
         EXPECT_TRUE(bubbles[top]->measuredIn(size.width()));
     }
-    thread.view->refresh(); // what a change of the shown chat does
+    std::vector<ChatSession> chats = thread.chat.sessions();
+    chats.front().messages.push_back(said(ChatMessage::Role::user, "And one more"));
+    thread.chat.preset(chats, ChatPhase::ready); // the same chat shown, with a question more
     EXPECT_EQ(thread.bar()->value(), thread.bar()->maximum()) << "a change of the chat brings the end into view";
+}
+
+// An answer streams into one chat while the title menu shows another, scrolled up: its pieces leave
+// the reader where they read; the end of the answer, a change of `streaming`, brings the end again.
+TEST(ChatThreadView, anAnswerStreamingIntoAnotherChatKeepsTheShownOneWhereItIsRead) {
+    qtApp();
+    TempLibrary folder;
+    Environment::Override secrets{"ROZA_SECRETS_FILE", (folder.root / "secrets.json").string()};
+    Environment::Override data{"XDG_DATA_HOME", (folder.root / "data").string()};
+    Sounds::shared().output = [](Sounds::Sound, float) {};
+    writeReplacing(folder.root / "prefs.json",
+                   R"({"aiServices":{"chatgpt":{"baseUrl":"https://api.openai.com/v1","model":"m"}},)"
+                   R"("aiActive":"chatgpt"})");
+    auto transport = std::make_shared<ScriptedChatTransport>();
+    transport->lines = {piece("Hel"), piece("lo")};
+    transport->hangs = true; // streaming until stopped
+    std::shared_ptr<Prefs> prefs = Prefs::open(folder.root / "prefs.json");
+    ChatScreenModel chat{prefs, scriptedChat(prefs, transport), ChatSessionStore(folder.root / "chats.json")};
+    AppModel app{prefs};
+    ChatSession kerning{ChatScreenState::newChatId(), "Kerning", {}, 1736035300000.0};
+    const ChatSession read = posters();
+    chat.preset({kerning, read}, ChatPhase::ready);
+    QWidget window;
+    auto* view = new ChatThreadView(chat, app, &window);
+    window.resize(308, 650);
+    view->setGeometry(0, 0, 308, 650);
+    window.show();
+
+    chat.send("what is kerning?"); // into the shown chat
+    ASSERT_TRUE(chat.streaming());
+    chat.setCurrentId(read.id); // the title menu shows the other chat
+    QScrollBar* bar = view->scroll()->verticalScrollBar();
+    ASSERT_EQ(bar->value(), bar->maximum()) << "another chat shown comes in at its end";
+    const int middle = bar->maximum() / 2;
+    bar->setValue(middle);
+
+    const auto answered = [&] {
+        const auto found = std::ranges::find(chat.sessions(), kerning.id, &ChatSession::id);
+        return found != chat.sessions().end() && found->messages.size() == 2 && found->messages[1].content == "Hello";
+    };
+    ASSERT_TRUE(spinUntil(answered));
+    QApplication::processEvents(); // and once the loop has settled
+    EXPECT_TRUE(chat.streaming());
+    EXPECT_EQ(bar->value(), middle) << "the pieces of the other chat's answer scroll nothing";
+    EXPECT_EQ(view->bubbles().size(), read.messages.size());
+
+    chat.stopOrDictate({});
+    ASSERT_TRUE(spinUntil([&] { return !chat.streaming(); }));
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the end of streaming brings the end into view";
+    Sounds::shared().output = nullptr;
 }
 
 TEST(ChatThreadView, bubblesFarFromTheViewLetGoOfTheirKeptPainting) {
