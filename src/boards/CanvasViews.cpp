@@ -29,7 +29,8 @@ struct Memory {
     std::unordered_map<std::string, std::string> stamps;        // library id to its file's stamp ("" absent)
     std::unordered_map<std::string, CanvasViews::View> held;    // path key to a view kept in memory only
     std::set<std::string> unsaved;
-    bool stored = false; // a view was stored in this run, so quitting flushes
+    bool stored = false;            // a view was stored in this run, so quitting flushes
+    std::set<std::string> runFiles; // in a self-test run, the library ids whose views file it read or wrote
     // What a library folder and board name were last resolved to, while the folder's identity and
     // id catalogue keep their stamps: a camera move then costs two stats, not a walk of the path.
     struct Resolved {
@@ -49,6 +50,18 @@ Memory& memory() {
 bool isSnapshot() {
     static const bool snapshot = Environment::value("ROZA_SNAPSHOT").has_value();
     return snapshot;
+}
+
+bool inSelfTestRun() {
+    static const bool selfTest = Environment::value("ROZA_SELFTEST").has_value();
+    return selfTest;
+}
+
+// In a self-test run, notes the library's views file as one of the run's own, for removeRunFiles.
+void noteRunFile(const std::string& libraryId) {
+    if (!inSelfTestRun()) return;
+    std::lock_guard guard(memory().lock);
+    memory().runFiles.insert(libraryId);
 }
 
 std::string pathKey(const fs::path& library, std::string_view board) {
@@ -97,6 +110,7 @@ void mergeInto(CanvasViews::Table& into, const CanvasViews::Table& from) {
 }
 
 CanvasViews::Table readTable(const std::string& libraryId) {
+    noteRunFile(libraryId);
     auto bytes = readFile(fileOf(libraryId));
     if (!bytes) return {};
     return CanvasViews::parse(*bytes).value_or(CanvasViews::Table{});
@@ -133,9 +147,8 @@ std::optional<double> numberOf(const JSONValue* value) {
 } // namespace
 
 const fs::path& CanvasViews::folder() {
-    static const fs::path decided = Environment::value("ROZA_SELFTEST")
-                                        ? Places::temporary() / "roza-selftest-canvas-views"
-                                        : Places::sharedSupport() / "canvas-views";
+    static const fs::path decided =
+        inSelfTestRun() ? Places::temporary() / "roza-selftest-canvas-views" : Places::sharedSupport() / "canvas-views";
     return decided;
 }
 
@@ -188,8 +201,17 @@ void CanvasViews::store(const View& view, const std::string& libraryId, const st
         newlyUnsaved = memory().unsaved.insert(libraryId).second;
         memory().stored = true;
     }
-    // One flush a second, however many changes follow the first.
-    if (newlyUnsaved) queue().asyncAfter(std::chrono::seconds(1), [libraryId] { flush(libraryId); });
+    // One flush a second, however many changes follow the first; none when the views were written
+    // since (at quit) or let go (at the end of a self-test run).
+    if (newlyUnsaved)
+        queue().asyncAfter(std::chrono::seconds(1), [libraryId] {
+            bool still;
+            {
+                std::lock_guard guard(memory().lock);
+                still = memory().unsaved.count(libraryId) > 0;
+            }
+            if (still) flush(libraryId);
+        });
 }
 
 CanvasViews::Table CanvasViews::load(const std::string& libraryId) {
@@ -222,6 +244,7 @@ void CanvasViews::flush(const std::string& libraryId) {
         text = fileText(table);
     }
     if (bytes && *bytes == text) return;
+    noteRunFile(libraryId);
     std::error_code ignored;
     fs::create_directories(folder(), ignored);
     try {
@@ -250,6 +273,27 @@ bool CanvasViews::flushAtQuit(std::chrono::milliseconds most) {
     }
     queue().async([] { flushAll(); });
     return queue().waitForQueued(most);
+}
+
+void CanvasViews::removeRunFiles() {
+    if (!inSelfTestRun()) return;
+    // On the views queue, after any write under way; the writes still to come find nothing to write.
+    queue().sync([] {
+        std::set<std::string> files;
+        {
+            std::lock_guard guard(memory().lock);
+            memory().unsaved.clear();
+            files.swap(memory().runFiles);
+            for (const std::string& libraryId : files) memory().stamps.erase(libraryId);
+        }
+        std::error_code ignored;
+        for (const std::string& libraryId : files) {
+            fs::remove(fileOf(libraryId), ignored);
+            fs::remove(folder() / ("." + libraryId + ".json.tmp"), ignored);
+        }
+        // Removed only when nothing else is in it: another run in the same temporary folder keeps its own.
+        fs::remove(folder(), ignored);
+    });
 }
 
 std::optional<CanvasViews::View> CanvasViews::view(const fs::path& library, std::string_view board) {

@@ -65,6 +65,11 @@ struct CanvasViews {
     static std::string fileText(const Table& table);
     // Empties the memory (the files stay). Nothing else does: held views last until the process ends.
     static void forgetAll();
+    // At the end of a self-test run: lets go of the views not yet written, removes the views files the
+    // run read or wrote, then the folder when nothing else is in it (what another run in the same
+    // temporary folder keeps there stays). A view stored afterwards is written as ever. Elsewhere does
+    // nothing.
+    static void removeRunFiles();
 };
 
 } // namespace roza

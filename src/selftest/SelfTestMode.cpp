@@ -1,6 +1,7 @@
 #include "selftest/SelfTestMode.h"
 
 #include "base/MainActor.h"
+#include "boards/CanvasViews.h"
 #include "desktop/QtMainActor.h"
 #include "library/JournalBases.h"
 #include "selftest/SelfTest.h"
@@ -24,8 +25,10 @@ int runMode(int& argc, char** argv, const std::string& name) {
     // As at the application's quit: picture work ends before the application goes, and nothing is
     // being handed to it when it does.
     Thumbnails::shared().finishForQuit();
-    // The journal's bases the groups' throw-away libraries left in the temporary folder go with them.
+    // The journal's bases and the boards' views the groups' throw-away libraries left in the
+    // temporary folder go with them.
     Journal::removeRunEntries();
+    CanvasViews::removeRunFiles();
     MainActor::unbind();
     return status;
 }

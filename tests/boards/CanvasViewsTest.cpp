@@ -5,6 +5,7 @@
 #include "library/Journal.h"
 #include "library/LibraryLine.h"
 
+#include <future>
 #include <thread>
 
 using namespace roza;
@@ -178,4 +179,32 @@ TEST_F(CanvasViewsTest, onlyForgettingAllEmptiesTheMemory) {
     CanvasViews::forgetAll();
     EXPECT_EQ(CanvasViews::view(library.root, "Prints"), std::nullopt);
     EXPECT_EQ(CanvasViews::view(library.root, "Posters"), canvasAt(4, 400));
+}
+
+// At the end of a self-test run the views files its libraries left in the temporary folder go, and
+// the folder with them once it is empty; a view still waiting for its second is let go, not written
+// after; what another run keeps in the shared folder stays; a view stored afterwards is written.
+TEST_F(CanvasViewsTest, theEndOfASelfTestRunTakesAwayItsOwnViewsFilesAndTheFolderOnceEmpty) {
+    CanvasViews::store(canvasAt(1, 100), libraryId(), boardID("Posters"));
+    CanvasViews::flushAll();
+    ASSERT_TRUE(fs::exists(viewsFile()));
+    const fs::path others = CanvasViews::folder() / "l-another-run.json";
+    writeReplacing(others, "{}");
+    CanvasViews::store(canvasAt(2, 200), libraryId(), boardID("Prints")); // written a second from now
+    std::promise<void> passed;
+    CanvasViews::queue().asyncAfter(std::chrono::seconds(1), [&passed] { passed.set_value(); });
+
+    CanvasViews::removeRunFiles();
+    EXPECT_FALSE(fs::exists(viewsFile()));
+    EXPECT_TRUE(fs::exists(others)) << "another run's views were taken";
+    ASSERT_EQ(passed.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(CanvasViews::flushAtQuit(std::chrono::seconds(10)));
+    EXPECT_FALSE(fs::exists(viewsFile())) << "a view let go was written after all";
+
+    fs::remove(others);
+    CanvasViews::store(canvasAt(3, 300), libraryId(), boardID("Posters"));
+    CanvasViews::flushAll();
+    ASSERT_TRUE(fs::exists(viewsFile())) << "a view stored afterwards is written";
+    CanvasViews::removeRunFiles();
+    EXPECT_FALSE(fs::exists(CanvasViews::folder())) << "the folder outlives the run's files";
 }
