@@ -666,7 +666,8 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
             land(true);
         }
         // A larger run copies each batch side by side, then lands it in the list's order. A stop is
-        // seen between two files, as above; what the batch had copied is then dropped.
+        // seen between two files, as above; the batch's files copied whole then land as a stopped run's
+        // do (keepBatch), and the parts of those not whole are removed.
         for (std::size_t begin = 0; !flushEach && begin < copyList.size();) {
             std::size_t end = begin;
             for (std::int64_t bytes = 0; end < copyList.size() && end - begin < kBatchFiles && bytes < kBatchBytes;)
