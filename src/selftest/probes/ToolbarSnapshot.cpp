@@ -96,6 +96,11 @@ void captureWindow(QWidget* window, const QString& path) {
         QImage card = Snapshot::makeSnapshotBitmap(*panel, QRect(QPoint(), panel->size()));
         if (!card.isNull()) {
             panel->render(&card, QPoint(), QRegion(QRect(QPoint(), panel->size())), QWidget::DrawChildren);
+            // The card's live entries stand over it in the window, not inside the panel.
+            for (QWidget* live : panel->customWidgets())
+                if (live->isVisible())
+                    live->render(&card, panel->mapFromGlobal(live->mapToGlobal(QPoint())), QRegion(),
+                                 QWidget::DrawChildren);
             card.save(besidePath(path, QStringLiteral("card")), "PNG");
         }
     }
