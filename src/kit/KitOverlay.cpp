@@ -193,6 +193,11 @@ void CardEffect::setReach(double reach) {
     updateBoundingRect();
 }
 
+void CardEffect::paintOver(std::function<void(QPainter&)> over) {
+    over_ = std::move(over);
+    update();
+}
+
 QRectF CardEffect::boundingRectFor(const QRectF& rect) const {
     if (surface_ == Surface::cardsOwn) return rect.adjusted(-reach_, -reach_, reach_, reach_);
     if (surface_ == Surface::glass) return rect.marginsAdded(DesignSystem::glassReach(*glassShadow_));
@@ -229,6 +234,7 @@ void CardEffect::draw(QPainter* painter) {
     } else {
         painter->drawPixmap(offset, content);
     }
+    if (over_ && surface_ == Surface::cardsOwn) over_(*painter);
     painter->restore();
 }
 

@@ -147,6 +147,9 @@ public:
     // For a card that paints its own (`cardsOwn`): the room past its widget that its look may draw in,
     // as a control's growth under the pointer does without taking that room from the layout.
     void setReach(double reach);
+    // For a card that paints its own: what it draws past its widget, over its own drawing and with the
+    // same look, in the widget's coordinates (a ring about a part of it, in that reach).
+    void paintOver(std::function<void(QPainter&)> over);
 
     QRectF boundingRectFor(const QRectF& rect) const override;
 
@@ -160,6 +163,7 @@ private:
     const ShadowStyle* glassShadow_ = nullptr;
     double glassCorner_ = 0;
     double reach_ = 0;
+    std::function<void(QPainter&)> over_;
 };
 
 // The surface an overlay's card stands on: the popover fill under the modal shadow, corner radius 16;

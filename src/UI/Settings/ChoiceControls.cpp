@@ -9,6 +9,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/Fade.h"
 #include "kit/Kit.h"
+#include "kit/KitOverlay.h"
 #include "kit/PaintedElement.h"
 #include "kit/Sounds.h"
 #include "UI/Settings/plain/VolumeLevel.h"
@@ -31,7 +32,7 @@ bool choiceIsPick(const std::string& id, const std::string& selected) { return i
 namespace {
 constexpr double kSpacing = 16;
 constexpr double kCaptionGap = 10;
-constexpr double kRingRoom = 4;
+constexpr double kRingRoom = 4; // the ring's reach past the pictures, outside the frame
 
 // --- what a screen reader finds ---------------------------------------------------------------------
 
@@ -166,6 +167,23 @@ PictureChoice::PictureChoice(std::vector<ChoiceOption> options, std::string sele
     installAccessibleFactory(&makeChoiceElement);
     setMouseTracking(true);
     setFixedSize(sizeHint());
+    // The frame is the tiles: each picture's border and ring lie outside it, drawn past the frame by
+    // an effect in room the layout does not give.
+    auto* effect = new CardEffect(CardEffect::Surface::cardsOwn, this);
+    effect->setReach(kRingRoom);
+    effect->paintOver([this](QPainter& painter) { paintEdges(painter); });
+    effect->follow([this] {
+        CardEffect::Look look;
+        look.opacity = opacity_;
+        return look;
+    });
+    setGraphicsEffect(effect);
+}
+
+void PictureChoice::setOpacity(double opacity) {
+    if (opacity_ == opacity) return;
+    opacity_ = opacity;
+    update();
 }
 
 void PictureChoice::setSelected(const std::string& selected) {
@@ -174,13 +192,13 @@ void PictureChoice::setSelected(const std::string& selected) {
 }
 
 QRectF PictureChoice::pictureRect(int index) const {
-    return QRectF(kRingRoom + index * (size_.width() + kSpacing), kRingRoom, size_.width(), size_.height());
+    return QRectF(index * (size_.width() + kSpacing), 0, size_.width(), size_.height());
 }
 
 QSize PictureChoice::sizeHint() const {
     const double count = double(options_.size());
-    const double width = count * size_.width() + std::max(0.0, count - 1) * kSpacing + 2 * kRingRoom;
-    const double height = size_.height() + kCaptionGap + TextStyle::caption.lineHeight + 2 * kRingRoom;
+    const double width = count * size_.width() + std::max(0.0, count - 1) * kSpacing;
+    const double height = size_.height() + kCaptionGap + TextStyle::caption.lineHeight;
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
@@ -229,19 +247,10 @@ void PictureChoice::paintEvent(QPaintEvent*) {
         const ChoiceOption& option = options_[std::size_t(i)];
         const QRectF frame = pictureRect(i);
         const bool chosen = option.id == selected_;
-        const bool hovered = hover_ == option.id;
         painter.save();
         painter.setClipPath(Shapes::continuousRect(frame, 8));
         if (picture_) picture_(painter, frame, option.id);
         painter.restore();
-        // The border lies just outside the picture.
-        painter.setPen(QPen(Colours::border.color(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRect(frame.adjusted(-0.5, -0.5, 0.5, 0.5), 8.5));
-        if (chosen || hovered) {
-            painter.setPen(QPen((chosen ? Colours::primary : Colours::gray7).color(), 2));
-            painter.drawPath(Shapes::continuousRect(frame.adjusted(-3, -3, 3, 3), 11));
-        }
         TextStyle caption = TextStyle::caption;
         caption.weight = chosen ? TextStyle::Weight::semibold : TextStyle::Weight::regular;
         painter.setFont(caption.font());
@@ -249,6 +258,25 @@ void PictureChoice::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(frame.left(), frame.bottom() + kCaptionGap, frame.width(), caption.lineHeight),
                          Qt::AlignCenter, QString::fromStdString(option.title));
     }
+}
+
+void PictureChoice::paintEdges(QPainter& painter) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < int(options_.size()); ++i) {
+        const ChoiceOption& option = options_[std::size_t(i)];
+        const QRectF frame = pictureRect(i);
+        // The border lies just outside the picture; the ring runs 2 to 4 outside it.
+        painter.setPen(QPen(Colours::border.color(), 1));
+        painter.drawPath(Shapes::continuousRect(frame.adjusted(-0.5, -0.5, 0.5, 0.5), 8.5));
+        const bool chosen = option.id == selected_;
+        if (chosen || hover_ == option.id) {
+            painter.setPen(QPen((chosen ? Colours::primary : Colours::gray7).color(), 2));
+            painter.drawPath(Shapes::continuousRect(frame.adjusted(-3, -3, 3, 3), 11));
+        }
+    }
+    painter.restore();
 }
 
 // --- the segmented choice ------------------------------------------------------------------------

@@ -34,6 +34,8 @@ public:
                   QSizeF size, Picture picture, QWidget* parent = nullptr);
 
     void setSelected(const std::string& selected);
+    // The tiles are drawn as one group at this opacity (a choice that does not apply yet is dimmed).
+    void setOpacity(double opacity);
     const std::string& selected() const { return selected_; }
     const std::vector<ChoiceOption>& options() const { return options_; }
     const std::optional<std::string>& hover() const { return hover_; }
@@ -46,12 +48,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
     void mouseMoveEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     std::optional<int> tileAt(const QPointF& point) const;
+    // Each picture's border and ring, just outside it (and past the frame at the row's ends).
+    void paintEdges(QPainter& painter) const;
 
     std::vector<ChoiceOption> options_;
     std::string selected_;
@@ -59,6 +64,7 @@ private:
     QSizeF size_;
     Picture picture_;
     std::optional<std::string> hover_;
+    double opacity_ = 1;
 };
 
 // The segmented choice of a settings row: segments of equal width (the widest title's, in its bold

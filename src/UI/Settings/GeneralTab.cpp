@@ -13,7 +13,6 @@
 #include "UI/Settings/SettingsModel.h"
 
 #include <QFile>
-#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -213,13 +212,6 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
             if (dropSamples_) dropSamples_->paint(painter, rect, id);
         });
     dropSamples_ = new DropStyleSamples(dropStyle_);
-    dropHolder_ = new QWidget;
-    auto* holderLayout = new QVBoxLayout(dropHolder_);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    holderLayout->addWidget(dropStyle_);
-    dropDim_ = new QGraphicsOpacityEffect(dropHolder_);
-    dropDim_->setOpacity(1);
-    dropHolder_->setGraphicsEffect(dropDim_);
     auto* shelfCard = new SettingsCard;
     shelfCard->addRow(row(settings, "Shake to open the shelf", "Shake the pointer while dragging files", "shakeShelf",
                           true, flagSwitch(settings, PrefKeys::shakeShelf, "Shake to open the shelf")));
@@ -231,7 +223,7 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
                    flagSwitch(settings, PrefKeys::menuBarDrop, "Drop at the top of the screen"));
     shelfCard->addRow(dropRow_);
     shelfCard->addRow(
-        row(settings, "Drop style", "How the drop spot looks", "dropStyle", false, dropHolder_, false, true));
+        row(settings, "Drop style", "How the drop spot looks", "dropStyle", false, dropStyle_, false, true));
     stack->addWidget(section("Shelf", IconDrawing::box(), shelfCard, shelfSub()));
 
     // Notifications.
@@ -324,7 +316,7 @@ void GeneralTab::refresh() {
     notice_->setSelected(chosenNoticeShape());
     dropRow_->setSub(dropSub());
     dropLive_ = settings_.flag(PrefKeys::menuBarDrop) && settings_.flag(PrefKeys::menuBarIcon);
-    dropDim_->setOpacity(dropLive_ ? 1 : 0.45);
+    dropStyle_->setOpacity(dropLive_ ? 1 : 0.45);
     dropStyle_->setAttribute(Qt::WA_TransparentForMouseEvents, !dropLive_);
     for (auto* control : findChildren<RozaSwitch*>()) control->update();
     sounds_->refresh();

@@ -19,7 +19,6 @@
 #include <string_view>
 
 class QPainter;
-class QGraphicsOpacityEffect;
 
 namespace roza {
 
@@ -91,8 +90,6 @@ private:
     SettingsSegmented* sensitivity_ = nullptr;
     PictureChoice* dropStyle_ = nullptr;
     DropStyleSamples* dropSamples_ = nullptr; // the drop style picker's moving samples
-    QWidget* dropHolder_ = nullptr;
-    QGraphicsOpacityEffect* dropDim_ = nullptr;
     PictureChoice* notice_ = nullptr;
     SettingsRow* dropRow_ = nullptr;
     SoundsCard* sounds_ = nullptr;

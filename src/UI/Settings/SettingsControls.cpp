@@ -125,8 +125,11 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
     auto* body = new QWidget(this);
     auto* outer = new QVBoxLayout(this);
     // The rule above a row after the first is a line of its own, 1 high, over the 12 of the body's
-    // inset (not painted inside it).
-    outer->setContentsMargins(16, options_.first ? 12 : 1 + 12, 16, 12);
+    // inset (not painted inside it). The body reaches 4 into that inset on every side and lays its
+    // parts out 4 in, so that what a control draws just past its frame (a picture tile's ring) has
+    // room to show.
+    constexpr int room = 4;
+    outer->setContentsMargins(16 - room, (options_.first ? 12 : 1 + 12) - room, 16 - room, 12 - room);
     outer->setSpacing(0);
     outer->addWidget(body);
 
@@ -147,7 +150,7 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
 
     if (options_.stacked) {
         auto* stack = new QVBoxLayout(body);
-        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setContentsMargins(room, room, room, room);
         stack->setSpacing(int(options_.stackGap));
         stack->addWidget(titleBlock);
         if (control_) {
@@ -159,7 +162,7 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
         }
     } else {
         auto* line = new QHBoxLayout(body);
-        line->setContentsMargins(0, 0, 0, 0);
+        line->setContentsMargins(room, room, room, room);
         line->setSpacing(8);
         const Qt::Alignment align = options_.topAligned ? Qt::AlignTop : Qt::AlignVCenter;
         if (options_.leading) {

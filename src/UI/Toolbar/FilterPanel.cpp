@@ -605,24 +605,36 @@ public:
     explicit FilterPanelEntry(AppModel& model) : model_(&model) {}
     QSizeF idealSize() const override { return QSizeF(FilterPanel::idealSize()); }
     void paint(QPainter& painter, const QRectF& box) const override {
-        // Still pictures of the card: the panel drawn once, as it stands.
-        if (!model_) return;
-        FilterPanel still(*model_);
         painter.save();
         painter.translate(box.topLeft());
-        still.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        // The divider reaches past the panel to the card's edges: the card draws it, under the live
-        // panel (whose background lets it through) as in a still.
-        painter.fillRect(still.dividerFrame(), Colours::panelRule.color());
+        // While the live panel shows over this card, the card draws only what the panel does not: the
+        // divider, which reaches past the panel to the card's edges (the panel's background lets it
+        // through). Still pictures of the card draw the panel once, as it stands.
+        if (drawnOver(painter)) {
+            painter.fillRect(live_->dividerFrame(), Colours::panelRule.color());
+        } else if (model_) {
+            FilterPanel still(*model_);
+            still.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.fillRect(still.dividerFrame(), Colours::panelRule.color());
+        }
         painter.restore();
     }
     QWidget* makeWidget(QWidget* parent) const override {
         if (!model_) return nullptr;
-        return new FilterPanel(*model_, parent);
+        live_ = new FilterPanel(*model_, parent);
+        return live_;
     }
 
 private:
+    // Whether the painter draws into the window where the live panel shows, which draws over it.
+    bool drawnOver(const QPainter& painter) const {
+        if (!live_ || !live_->isVisible() || !painter.device()) return false;
+        if (painter.device()->devType() != QInternal::Widget) return false;
+        return static_cast<const QWidget*>(painter.device())->window() == live_->window();
+    }
+
     QPointer<AppModel> model_;
+    mutable QPointer<FilterPanel> live_; // the panel shown for this entry on an open card
 };
 
 } // namespace

@@ -211,6 +211,13 @@ void MenuPanel::tick() {
     if (!level_->pillMoving(now) && !level_->shownMoving(now)) ticker_->stop();
 }
 
+std::vector<QWidget*> MenuPanel::customWidgets() const {
+    std::vector<QWidget*> widgets;
+    for (const auto& [index, widget] : customs_)
+        if (widget) widgets.push_back(widget);
+    return widgets;
+}
+
 void MenuPanel::placeCustoms() {
     QWidget* surface = this->surface();
     if (!surface) return;

@@ -63,6 +63,8 @@ public:
     // each at its frame moved by `shift` (a card drawn at rest where its frames lie, as the stills
     // draw it: none). Nothing in them acts.
     static std::vector<PaintedPart> partsOf(const MenuLevel& level, QPointF shift = {});
+    // The live widgets of the card's custom entries, which stand over the card in its window.
+    std::vector<QWidget*> customWidgets() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

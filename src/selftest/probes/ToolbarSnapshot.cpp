@@ -96,6 +96,11 @@ void captureWindow(QWidget* window, const QString& path) {
         QImage card = Snapshot::makeSnapshotBitmap(*panel, QRect(QPoint(), panel->size()));
         if (!card.isNull()) {
             panel->render(&card, QPoint(), QRegion(QRect(QPoint(), panel->size())), QWidget::DrawChildren);
+            // The card's live entries stand over it in the window, not inside the panel.
+            for (QWidget* live : panel->customWidgets())
+                if (live->isVisible())
+                    live->render(&card, panel->mapFromGlobal(live->mapToGlobal(QPoint())), QRegion(),
+                                 QWidget::DrawChildren);
             card.save(besidePath(path, QStringLiteral("card")), "PNG");
         }
     }
@@ -271,7 +276,10 @@ std::string describeHit(QWidget* content, QPointF point) {
     if (hit == content) return content->metaObject()->className() + outside;
     // The hit control's name where it has one ("toolbar.sort", "fit-pill") in place of its type: the
     // toolbar's controls stand in hosts with no class of their own for Qt to name, so each would read
-    // "QWidget" and not tell which one a click reaches. A widget without a name gives its class.
+    // "QWidget" and not tell which one a click reaches. A meta-object for the host would not mend that:
+    // the six hosts are one class, so all would read that one class name, and the toolbar snapshot's
+    // sort row could no longer see that the Sort button's middle reaches the Sort button. A widget
+    // without a name gives its class.
     std::string name = hit->objectName().isEmpty() ? hit->metaObject()->className() : hit->objectName().toStdString();
     if (name.size() > 40) name = name.substr(0, 40) + "…";
     return name + outside;

@@ -1,11 +1,13 @@
 #include "UI/Settings/ChoiceControls.h"
 
+#include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "support/KitClock.h"
 #include "support/QtApp.h"
 
 #include <QAccessible>
 #include <QImage>
+#include <QWidget>
 
 #include <cmath>
 
@@ -27,6 +29,42 @@ TEST(PictureChoiceTest, APickOfTheChosenTileIsIgnored) {
     EXPECT_EQ(picks, std::vector<std::string>{"box"});
     EXPECT_FALSE(choiceIsPick("a", "a"));
     EXPECT_TRUE(choiceIsPick("b", "a"));
+}
+
+// The frame is the tiles alone: the ring about the chosen picture is drawn past it, over what lies
+// around the row, and a click outside the frame picks nothing.
+TEST(PictureChoiceTest, TheRingIsDrawnPastTheFrameOfTheTiles) {
+    qtApp();
+    std::vector<std::string> picks;
+    QWidget holder;
+    holder.resize(400, 200);
+    auto* choice = new PictureChoice(
+        {{"light", "Light"}, {"dark", "Dark"}}, "light", [&](const std::string& id) { picks.push_back(id); },
+        QSizeF(96, 64), nullptr, &holder);
+    choice->move(20, 20);
+    EXPECT_EQ(choice->pictureRect(0).topLeft(), QPointF(0, 0));
+    EXPECT_EQ(choice->width(), 96 * 2 + 16);
+    EXPECT_EQ(choice->partRect(1).right(), choice->width());
+    EXPECT_EQ(choice->partRect(0).bottom(), choice->height());
+    QImage image(holder.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    holder.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The ring runs 2 to 4 outside the picture: left of the frame and above it.
+    const QColor ring = Colours::primary.color();
+    const auto isRing = [&](QPoint at) {
+        const QColor seen = image.pixelColor(at);
+        return std::abs(seen.red() - ring.red()) < 40 && std::abs(seen.green() - ring.green()) < 40 &&
+               std::abs(seen.blue() - ring.blue()) < 40;
+    };
+    EXPECT_TRUE(isRing(QPoint(20 - 3, 20 + 32)));
+    EXPECT_TRUE(isRing(QPoint(20 + 48, 20 - 3)));
+    // The tile that is not chosen has no ring.
+    EXPECT_FALSE(isRing(QPoint(20 + 96 + 16 - 3, 20 + 32)));
+    choice->clickAt(QPointF(-2, 32));
+    choice->clickAt(QPointF(96 + 8, 32));
+    EXPECT_TRUE(picks.empty());
+    choice->clickAt(QPointF(96 + 16 + 1, 1));
+    EXPECT_EQ(picks, std::vector<std::string>{"dark"});
 }
 
 TEST(ChoiceControlsTest, TheSegmentedChoiceIgnoresItsChosenSegmentAndSizesEveryPartAlike) {

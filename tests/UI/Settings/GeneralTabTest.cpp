@@ -219,3 +219,40 @@ TEST_F(GeneralTabTest, TheTrayRowSaysWhatIsTrueWhereNoTrayShows) {
 
 } // namespace
 } // namespace roza
+
+namespace roza {
+namespace {
+
+// The picture tiles stand where the rows put them: the theme's under the title, at its left edge; the
+// drop style's and the notification shape's ending at the row's right inset.
+TEST_F(GeneralTabTest, ThePictureTilesLineUpWithTheirRows) {
+    auto tab = pane();
+    tab->resize(600, 1600);
+    tab->show();
+    QCoreApplication::processEvents();
+    int seen = 0;
+    for (QWidget* child : tab->findChildren<QWidget*>()) {
+        auto* choice = dynamic_cast<PictureChoice*>(child);
+        if (!choice) continue;
+        SettingsRow* row = nullptr;
+        for (QWidget* up = choice->parentWidget(); up && !row; up = up->parentWidget())
+            row = dynamic_cast<SettingsRow*>(up);
+        ASSERT_NE(row, nullptr);
+        ++seen;
+        const int count = int(choice->options().size());
+        const QPoint first = choice->mapTo(row, choice->pictureRect(0).topLeft().toPoint());
+        const QPoint last = choice->mapTo(row, choice->pictureRect(count - 1).topRight().toPoint());
+        if (choice == tab->themeChoice()) {
+            EXPECT_EQ(first.x(), 16);
+        } else {
+            EXPECT_EQ(last.x(), row->width() - 16) << row->title().toStdString();
+        }
+        // The frame holds the tiles and nothing more.
+        EXPECT_EQ(choice->pictureRect(0).topLeft(), QPointF(0, 0));
+        EXPECT_EQ(choice->partRect(count - 1).right(), choice->width());
+    }
+    EXPECT_EQ(seen, 3);
+}
+
+} // namespace
+} // namespace roza

@@ -7,6 +7,7 @@
 #include "kit/ChoiceChip.h"
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
+#include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
@@ -97,6 +98,17 @@ protected:
         mouse(target, QEvent::MouseButtonPress, local);
         mouse(target, QEvent::MouseButtonRelease, local);
     }
+    // The Filter tool's card, opened under its button and shown; none when it did not open.
+    MenuLevel* openCard() {
+        ToolbarTools::shared().places().frames[ToolbarTool::filter] = {600, 16, 78, 32};
+        ToolbarTools::shared().places().bar = {0, 0, 760, 64};
+        ToolbarTools::shared().openMenu(ToolbarTool::filter, *model);
+        if (!MenuController::shared().isOpen()) return nullptr;
+        QApplication::processEvents(); // the card shows on the next turn
+        FrameClock::advance(1);
+        KitTimers::advance(1);
+        return MenuController::shared().levels().front().get();
+    }
     static QAbstractButton* button(FilterPanel& panel, const QString& title) {
         for (auto* b : panel.findChildren<QAbstractButton*>())
             if (b->text() == title) return b;
@@ -127,14 +139,9 @@ TEST_F(FilterPanelTest, TheCardIs376By247WithTheChipsOnTheirLines) {
 // The divider between the sections and the footer runs to the card's edges, 8 points past the panel
 // on both sides, in the card as drawn.
 TEST_F(FilterPanelTest, TheDividerRunsToTheCardsEdges) {
-    ToolbarTools::shared().places().frames[ToolbarTool::filter] = {600, 16, 78, 32};
-    ToolbarTools::shared().places().bar = {0, 0, 760, 64};
-    ToolbarTools::shared().openMenu(ToolbarTool::filter, *model);
-    ASSERT_TRUE(MenuController::shared().isOpen());
-    MenuLevel& level = *MenuController::shared().levels().front();
-    QApplication::processEvents(); // the card shows on the next turn
-    FrameClock::advance(1);
-    KitTimers::advance(1);
+    MenuLevel* opened = openCard();
+    ASSERT_NE(opened, nullptr);
+    MenuLevel& level = *opened;
     QImage card(level.cardFrame.size().toSize(), QImage::Format_ARGB32_Premultiplied);
     card.fill(Qt::transparent);
     {
@@ -151,6 +158,54 @@ TEST_F(FilterPanelTest, TheDividerRunsToTheCardsEdges) {
         EXPECT_EQ(card.pixelColor(x, y), rule);
         EXPECT_NE(card.pixelColor(x, y - 3), rule);
     }
+}
+
+// While the live panel shows, the card under it draws no copy of the panel: after a drag along the bar
+// within one family, the card's own pixels across the bar are the card's alone, with no bar and no
+// thumb of the colour the drag started at.
+TEST_F(FilterPanelTest, TheCardUnderTheLivePanelDrawsNoSecondThumb) {
+    window->show();
+    MainWindowSlot::set(window.get());
+    struct Unset {
+        ~Unset() { MainWindowSlot::set(nullptr); }
+    } unset;
+    MenuLevel* opened = openCard();
+    ASSERT_NE(opened, nullptr);
+    MenuLevel& level = *opened;
+    QApplication::processEvents();
+    ASSERT_TRUE(level.panel);
+    FilterPanel* live = nullptr;
+    for (QWidget* widget : level.panel->customWidgets())
+        if (auto* panel = dynamic_cast<FilterPanel*>(widget)) live = panel;
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(live->isVisible());
+    auto* bar = live->findChild<ColourBarView*>();
+    ASSERT_NE(bar, nullptr);
+    // Within blue: the view takes the family at the press, and the pick alone follows the drag.
+    const double x = ColourBarView::barRect().left() + 8 + 264 * 0.6;
+    mouse(bar, QEvent::MouseButtonPress, QPointF(x, 12));
+    const auto family = model->view().color;
+    mouse(bar, QEvent::MouseMove, QPointF(x + 12, 12));
+    ASSERT_EQ(model->view().color, family);
+    ASSERT_NE(live->pick().hex, model->view().colorHex);
+    MenuPanel& panel = *level.panel;
+    QImage card(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    card.fill(Qt::white);
+    panel.render(&card, QPoint(), QRegion(), QWidget::DrawChildren);
+    mouse(bar, QEvent::MouseButtonRelease, QPointF(x + 12, 12));
+    const GridRect& hues = FilterPanel::frames().at("hues");
+    const QPoint shift = panel.mapFromGlobal(live->mapToGlobal(QPoint()));
+    const int y = shift.y() + int(hues.midY());
+    const QColor plain = card.pixelColor(shift.x() + int(hues.minX()) + 2, y);
+    int drawn = 0;
+    for (int at = int(hues.minX()) + 2; at < int(hues.maxX()) - 2; ++at) {
+        const QColor seen = card.pixelColor(shift.x() + at, y);
+        if (std::abs(seen.red() - plain.red()) + std::abs(seen.green() - plain.green()) +
+                std::abs(seen.blue() - plain.blue()) >
+            24)
+            ++drawn;
+    }
+    EXPECT_EQ(drawn, 0);
 }
 
 TEST_F(FilterPanelTest, OpenedWithNothingNarrowed) {
