@@ -162,15 +162,20 @@ protected:
         const QPointF d = QPointF(pos) + QPointF(0.5, 0.5) - QRectF(rect()).center();
         return std::hypot(d.x(), d.y()) <= FilterPanelRules::dotSize / 2;
     }
-    void enterEvent(QEnterEvent* event) override {
-        hover_ = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent* event) override {
-        hover_ = false;
-        update();
-        QAbstractButton::leaveEvent(event);
+    // The ring shows where a click takes: over the dot's circle, not the room around it.
+    bool event(QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            setHover(hitButton(static_cast<QHoverEvent*>(event)->position().toPoint()));
+            break;
+        case QEvent::HoverLeave:
+            setHover(false);
+            break;
+        default:
+            break;
+        }
+        return QAbstractButton::event(event);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -208,6 +213,12 @@ protected:
     }
 
 private:
+    void setHover(bool hover) {
+        if (hover_ == hover) return;
+        hover_ = hover;
+        update();
+    }
+
     std::optional<std::string> family_;
     bool on_ = false;
     bool hover_ = false;

@@ -423,6 +423,36 @@ TEST_F(FilterPanelTest, TheDotThatIsOnIsTheSelectedOne) {
     EXPECT_FALSE(selected("Any colour"));
 }
 
+// The hover ring comes up only where a click would pick the dot: over its circle, not in the corners of
+// the room the ring takes.
+TEST_F(FilterPanelTest, ADotsHoverRingShowsOnlyOverTheCircleThatTakesTheClick) {
+    auto* panel = showPanel();
+    QAbstractButton* dot = button(*panel, "Grey");
+    ASSERT_NE(dot, nullptr);
+    const QPoint ringTop(dot->width() / 2, 1); // the ring's top, 3.5 above the 16-point dot
+    const auto shown = [&] { return dot->grab().toImage().pixelColor(ringTop * dot->devicePixelRatio()); };
+    const auto hoverAt = [&](QPoint pointer) {
+        QHoverEvent move(QEvent::HoverMove, QPointF(pointer), QPointF(dot->mapToGlobal(pointer)), QPointF(pointer));
+        QCoreApplication::sendEvent(dot, &move);
+        return shown();
+    };
+    const QColor bare = shown();
+    // The pointer comes in at a corner, as the window system tells it: an enter, then a hover enter.
+    const QPointF corner(1, 1);
+    QEnterEvent enter(corner, corner, dot->mapToGlobal(corner));
+    QCoreApplication::sendEvent(dot, &enter);
+    QHoverEvent hoverIn(QEvent::HoverEnter, corner, dot->mapToGlobal(corner), QPointF(-1, -1));
+    QCoreApplication::sendEvent(dot, &hoverIn);
+    EXPECT_EQ(shown(), bare) << "a corner of the room is no place to click";
+    EXPECT_EQ(hoverAt(QPoint(2, 2)), bare);
+    EXPECT_NE(hoverAt(QPoint(dot->width() / 2, dot->height() / 2)), bare);
+    EXPECT_EQ(hoverAt(QPoint(dot->width() - 2, 1)), bare) << "moving off the circle puts the ring away";
+    hoverAt(QPoint(dot->width() / 2, dot->height() / 2));
+    QHoverEvent out(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(-1, -1));
+    QCoreApplication::sendEvent(dot, &out);
+    EXPECT_EQ(shown(), bare);
+}
+
 TEST_F(FilterPanelTest, TheBarIsAnAdjustableElementForAssistiveTechnologies) {
     auto* panel = showPanel();
     auto* bar = panel->findChild<ColourBarView*>();
