@@ -237,14 +237,14 @@ void writeInPlace(const fs::path& file, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void forgetLibraryMemory() {
+void forgetCaches() {
     Journal::resetState();
     SyncIdentity::forgetCached();
     NameIds::forgetCached();
     ReadMemory::shared().clear();
 }
 
-void openLibrary(const fs::path& library) {
+void openCheck(const fs::path& library) {
     try {
         LibraryLine::Guard line(library);
         Journal::prepareLibrary(library);

@@ -62,10 +62,10 @@ std::uint64_t sizeOf(const std::filesystem::path& file);
 void writeInPlace(const std::filesystem::path& file, std::string_view bytes);
 // What one run of the program keeps in memory of its libraries (the journal's state, identities,
 // names' ids and the read cache) forgotten, as the next start of the program finds it.
-void forgetLibraryMemory();
+void forgetCaches();
 // What the program does when it opens a library: the journal's open check under the folder's library
 // line, then the canvases'. Their errors are ignored: the checks after it judge what they left.
-void openLibrary(const std::filesystem::path& library);
+void openCheck(const std::filesystem::path& library);
 // On the main thread: lets the event loop run for `milliseconds` (timers, queued work, layout).
 void sleepFor(int milliseconds);
 // On the main thread: reads `condition` every 50 ms, the event loop running between, until it holds

@@ -60,7 +60,7 @@ const std::vector<Group>& groupTable() {
         {"intake", true, {{Form::mainActor, intake}}},
         {"link-previews", true, {{Form::mainActor, linkPreviews}}},
         {"writeline", true, {{Form::mainActor, writeLine}}},
-        {"identity", true, {{Form::mainActor, identity}}},
+        {"identity", true, {{Form::mainActor, runIdentity}}},
         {"journal", true, {{Form::mainActor, runJournal}}},
         {"save-timing", false, {{Form::mainActor, saveTiming}}},
         {"bridge", true, {{Form::direct, bridge}}},

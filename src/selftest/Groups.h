@@ -80,7 +80,7 @@ void twoMac();       // the "twomac" run: the asking or the answering computer o
 void bridgeLive();   // the "bridgelive" run: side A or side B of two processes syncing libraries through real bridges
 void sharedLive();   // the "sharedlive" run: Mac A or Mac B of two processes sharing one library folder
 void cardLive();     // the "cardlive" run: computer A or B turning sync on and joining through the sync card
-void identity();     // the "identity" group
+void runIdentity();  // the "identity" group
 void libraryWatch(); // the "librarywatch" group
 // The syncbridge group's second half: two libraries' bridges, turned on and joined, over both clouds.
 void syncBridgeChecks();

@@ -33,6 +33,10 @@ JSONValue livePatch(std::string_view key, JSONValue value) {
     return JSONValue::object(std::move(patch));
 }
 
+void saveManifest(const fs::path& library, const Manifest& manifest) {
+    underLine(library, [&](const LibraryStore& store) { store.save(manifest, true); });
+}
+
 void makeEmptyLibrary(const fs::path& library) {
     std::error_code ignored;
     fs::create_directories(library / "files", ignored);

@@ -41,8 +41,11 @@ template <class Change> void underLine(const std::filesystem::path& library, Cha
     });
 }
 
+// Saves the list through the store (pretty) under the library line; a save that fails is dropped.
+void saveManifest(const std::filesystem::path& library, const Manifest& manifest);
+
 // Makes "files" and "thumbs" in the folder (and the folder) and writes an empty list there under the
-// library line; failures are dropped.
+// library line, which brings its "ids.json" after it; failures are dropped.
 void makeEmptyLibrary(const std::filesystem::path& library);
 
 // Saves a text picture of the lines' title, side and word (so no two saves are the same bytes);

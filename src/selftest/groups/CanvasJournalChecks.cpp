@@ -120,7 +120,7 @@ fs::path firstLaunch() {
     LibraryLine::release();
     auto model = openModel("Board", library);
     model->saveNow(true);
-    openLibrary(library);
+    openCheck(library);
     check("canvas journal: on the first launch, canvases already there are taken as found, whichever opens first",
           thingChanges(library).empty());
     return library;
@@ -128,7 +128,7 @@ fs::path firstLaunch() {
 
 // B: the first check while the library's list is cut short or blank.
 fs::path unreadList() {
-    forgetLibraryMemory();
+    forgetCaches();
     const fs::path library = makeTempLibrary("canvas-journal-unread");
     writeLibraryJSON(library, {}, {"Board"});
     writeCanvas(library, "Board", {note("Was there")});
@@ -138,17 +138,17 @@ fs::path unreadList() {
         const fs::path sync = SyncIdentity::syncFolder(library);
         removeQuietly(sync / "journal");
         removeQuietly(sync / "ids.json");
-        forgetLibraryMemory();
+        forgetCaches();
         writeInPlace(library / "library.json", variant);
-        openLibrary(library);
+        openCheck(library);
         const std::string key = identityMac(library);
         removeQuietly(CanvasJournal::basesFolder(key));
-        openLibrary(library);
+        openCheck(library);
         const bool waited =
             SyncIdentity::cached(library).has_value() && !CanvasJournal::hasBegun(key) && !isFile(sync / "ids.json");
         writeInPlace(library / "library.json", whole);
-        forgetLibraryMemory();
-        openLibrary(library);
+        forgetCaches();
+        openCheck(library);
         const std::size_t made = thingChanges(library).size();
         if (made != 0 || !waited || !CanvasJournal::hasBegun(key)) {
             printLine("  canvas journal: list " + std::to_string(variant.size()) + " bytes: waited " + flag(waited) +
@@ -164,14 +164,14 @@ fs::path unreadList() {
 
 // C: a canvas that is only in the cloud at the first check, through a move and until it lands.
 std::pair<fs::path, fs::path> cloudyCanvas() {
-    forgetLibraryMemory();
+    forgetCaches();
     const fs::path library = makeTempLibrary("canvas-journal-cloudy");
     writeLibraryJSON(library, {}, {"Board", "Local", "New"});
     std::error_code ignored;
     fs::create_directories(BoardCanvas::canvasFolder(library), ignored);
     writeInPlace(placeholderOf(library, "Board"), "");
     writeCanvas(library, "Local", {note("Here")});
-    openLibrary(library);
+    openCheck(library);
     const std::string key = identityMac(library);
     const auto ids = NameIds::read(library);
     const std::string cloudId = idOr(ids, "Board");
@@ -182,15 +182,15 @@ std::pair<fs::path, fs::path> cloudyCanvas() {
     removeQuietly(moved);
     fs::copy(library, moved, fs::copy_options::recursive, ignored);
     Journal::carryIdentity(library, moved);
-    openLibrary(moved);
+    openCheck(moved);
     const bool carried = CanvasJournal::pendingBoards(identityMac(moved)) == onlyCloud;
 
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     writeCanvas(library, "New", {note("One"), note("Two", {300, 0, 100, 100})});
     removeQuietly(BoardCanvas::fileURL(library, "Local"));
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     const auto held = JournalReplay::heldThings(library);
     const auto absent = held.find("absent");
     bool localHeld = false;
@@ -201,8 +201,8 @@ std::pair<fs::path, fs::path> cloudyCanvas() {
 
     removeQuietly(placeholderOf(library, "Board"));
     writeCanvas(library, "Board", {note("In the cloud")});
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     const auto base = CanvasJournal::readBase(key, cloudId);
     const bool arrived = boardCreates("Board", library, ids) == 0 && CanvasJournal::pendingBoards(key).empty() &&
                          base && base->things.size() == 1;
@@ -364,7 +364,7 @@ bool editsAndOpens(Sequence& run) {
     run.library = makeTempLibrary("canvas-journal");
     for (int n = 0; n < 4; ++n) run.items.push_back(picture("c" + std::to_string(n), "Board", false, n));
     writeLibraryJSON(run.library, run.items, {"Board", "Second"});
-    openLibrary(run.library);
+    openCheck(run.library);
     run.unrecordedAtStart = Journal::unrecordedCount() + run.unrecordedTotal;
     run.boardId = idOr(NameIds::read(run.library), "Board");
     BoardCanvasModel& model = run.open("Board");
@@ -494,10 +494,10 @@ bool editsAndOpens(Sequence& run) {
         canvas->things.push_back(note("While closed", {-900, 0, 50, 50}));
         run.writeAsOther("Board", canvas->things, canvas->rest);
         const std::size_t before = run.savedLines();
-        openLibrary(run.library);
+        openCheck(run.library);
         const bool firstOpen = run.savedLines() == before + 1 && run.replayMatches("Board");
         run.relaunch();
-        openLibrary(run.library);
+        openCheck(run.library);
         check("canvas journal: a canvas changed while Roza was closed is recorded at the next open, once",
               firstOpen && run.savedLines() == before + 1);
     }
@@ -525,7 +525,7 @@ bool editsAndOpens(Sequence& run) {
         const std::size_t before = run.savedLines();
         save(fourth);
         const bool left = CanvasJournal::unjournalledSaves() == unrecorded + 1 && run.savedLines() == before;
-        openLibrary(run.library);
+        openCheck(run.library);
         check("canvas journal: a canvas saved before the library's identity is ready is recorded at the next open",
               left && run.replayMatches("Board"));
     }
@@ -589,7 +589,7 @@ bool deletesAndMoves(Sequence& run) {
     // 10
     {
         run.relaunch();
-        openLibrary(run.library);
+        openCheck(run.library);
         auto canvas = run.readCanvas("Board");
         if (!canvas) return run.setUpFailed("canvas journal: a delete after another writer's add");
         const Thing added = note("Added elsewhere", {0, -900, 80, 80});
@@ -614,7 +614,7 @@ bool deletesAndMoves(Sequence& run) {
     const std::string thirdKey = thirdId + "/" + third;
     removeQuietly(BoardCanvas::fileURL(run.library, "Third"));
     run.relaunch();
-    openLibrary(run.library);
+    openCheck(run.library);
     check("canvas journal: a canvas file gone while its board stays holds its things, never deletes them",
           run.heldUnder("absent").count(thirdKey) && !hasOp(run.boardChanges(), thirdKey, "remove"));
 
@@ -624,7 +624,7 @@ bool deletesAndMoves(Sequence& run) {
         back.fields.set("id", JSONValue::string(third));
         writeInPlace(BoardCanvas::fileURL(run.library, "Third"), BoardCanvas::jsonObject("Third", {back}, {}));
         run.relaunch();
-        openLibrary(run.library);
+        openCheck(run.library);
         check("canvas journal: a canvas file that comes back brings its things back, restored",
               run.replayMatches("Third") && hasOp(run.boardChanges(), thirdKey, "restore"));
     }
@@ -640,7 +640,7 @@ bool deletesAndMoves(Sequence& run) {
         removeQuietly(BoardCanvas::fileURL(run.library, "Third"));
         writeInPlace(placeholderOf(run.library, "Third"), "");
         run.relaunch();
-        openLibrary(run.library);
+        openCheck(run.library);
         check("canvas journal: a canvas still in the cloud is never taken for one gone", absentCount() == before);
     }
 
@@ -671,7 +671,7 @@ bool deletesAndMoves(Sequence& run) {
         fs::copy(run.library, run.moved, fs::copy_options::recursive, ignored);
         const std::string oldMac = identityMac(run.library);
         Journal::carryIdentity(run.library, run.moved);
-        openLibrary(run.moved);
+        openCheck(run.moved);
         const std::string newMac = identityMac(run.moved);
         const std::string fourthId = idOr(NameIds::read(run.moved), "Fourth");
         const std::string fourthPrefix = fourthId + "/";
@@ -853,7 +853,7 @@ bool lostBases(Sequence& run, std::string& mac) {
     // 20
     {
         run.relaunch();
-        openLibrary(run.library);
+        openCheck(run.library);
         BoardCanvasModel& first = run.open("Board");
         const std::string one = first.state().addNote({5600, 0}).value_or("");
         save(first);
@@ -863,7 +863,7 @@ bool lostBases(Sequence& run, std::string& mac) {
         save(first);
         keepOldBase(base1, mac, run.boardId);
         run.relaunch();
-        openLibrary(run.library);
+        openCheck(run.library);
         // Another writer puts the deleted note back; then the program starts again and opens.
         const auto putBack = [&](const std::string& id, double x) {
             auto canvas = run.readCanvas("Board");
@@ -871,7 +871,7 @@ bool lostBases(Sequence& run, std::string& mac) {
             canvas->things.push_back(noteWithId(id, x));
             run.writeAsOther("Board", canvas->things, canvas->rest);
             run.relaunch();
-            openLibrary(run.library);
+            openCheck(run.library);
             return true;
         };
         if (!putBack(one, 5600)) return run.setUpFailed("canvas journal: put back after a lost base");
@@ -935,7 +935,7 @@ bool lostBases(Sequence& run, std::string& mac) {
     // 22
     {
         run.relaunch();
-        openLibrary(run.library);
+        openCheck(run.library);
         const std::string again = addAndDelete(run, run.open("Board"), 6400);
         run.relaunch();
         putNoteBack(run, again, 6400);
@@ -959,7 +959,7 @@ bool lostBases(Sequence& run, std::string& mac) {
     // 23
     {
         run.relaunch();
-        openLibrary(run.library);
+        openCheck(run.library);
         BoardCanvasModel& model = run.open("Board");
         run.arrivals(model);
         const std::string four = model.state().addNote({6800, 0}).value_or("");
@@ -1144,7 +1144,7 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
     // 26
     {
         run.relaunch();
-        openLibrary(run.library);
+        openCheck(run.library);
         addBoard(run, "Quiet");
         BoardCanvasModel& model = run.open("Quiet");
         model.state().addNote({0, 0});
@@ -1161,7 +1161,7 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
         }
         keepOldBase(base0, mac, quietId);
         run.relaunch();
-        openLibrary(run.library);
+        openCheck(run.library);
         const std::size_t creates = [&] {
             std::size_t count = 0;
             for (const SyncChange& change : run.boardChanges())
@@ -1321,7 +1321,7 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
 } // namespace
 
 void canvasJournal() {
-    forgetLibraryMemory();
+    forgetCaches();
     CanvasViews::forgetAll();
     const fs::path first = firstLaunch();
     const fs::path unread = unreadList();

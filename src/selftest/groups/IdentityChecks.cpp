@@ -56,10 +56,6 @@ void copyQuietly(const fs::path& from, const fs::path& to) {
     fs::copy(from, to, fs::copy_options::recursive, ignored);
 }
 
-void saveManifest(const fs::path& folder, const Manifest& manifest) {
-    underLine(folder, [&](const LibraryStore&) { LibraryStore(folder).save(manifest, true); });
-}
-
 std::set<std::string> names(const TextMap& map) {
     std::set<std::string> keys;
     for (const auto& [name, id] : map) keys.insert(name);
@@ -175,7 +171,16 @@ void libraryAndComputer(const fs::path& temp, const fs::path& library) {
           !none && readFile(damaged / ".roza-sync/identity.json") == std::string("{not json"));
 }
 
-void itemIds(const fs::path& library) {
+// One worker's 2,500 ids: the plain id maker's on odd turns, the link-save path's on even ones.
+std::vector<std::string> makeItemIds(const fs::path& library, std::size_t k) {
+    std::vector<std::string> own;
+    own.reserve(2500);
+    for (int i = 0; i < 2500; ++i)
+        own.push_back(k % 2 == 1 ? newItemIdInLibrary(library) : LinkSaves::linkMaterial(library, "", "").id);
+    return own;
+}
+
+void identityItemIds(const fs::path& library) {
     const auto identity = open(library);
     if (!identity) {
         check("identity: item ids", false);
@@ -186,10 +191,7 @@ void itemIds(const fs::path& library) {
     std::mutex lock;
     std::vector<std::string> made;
     ThreadPool::userInitiated().parallelFor(8, [&](std::size_t k) {
-        std::vector<std::string> own;
-        own.reserve(2500);
-        for (int i = 0; i < 2500; ++i)
-            own.push_back(k % 2 == 1 ? newItemIdInLibrary(library) : LinkSaves::linkMaterial(library, "", "").id);
+        const std::vector<std::string> own = makeItemIds(library, k);
         std::lock_guard guard(lock);
         made.insert(made.end(), own.begin(), own.end());
     });
@@ -212,7 +214,7 @@ void itemIds(const fs::path& library) {
 
 // --- names keep their ids ------------------------------------------------------------------------
 
-void namesKeepIds(const fs::path& library) {
+void identityNames(const fs::path& library) {
     const auto start = NameIds::read(library);
     if (!start || !start->boards.count("Posters") || !start->tags.count("red") || !start->groups.count("Work")) {
         check("identity: names have ids", false);
@@ -253,7 +255,7 @@ void namesKeepIds(const fs::path& library) {
     check("identity: a new board named like a deleted one is a new board", newTypeId && *newTypeId != liveTypeId);
 }
 
-void groupedBoards(const fs::path& temp) {
+void identityGroupedBoards(const fs::path& temp) {
     const fs::path folder = temp / "Groups";
     makeFolders(folder / "files");
     saveManifest(folder,
@@ -275,7 +277,7 @@ void groupedBoards(const fs::path& temp) {
               firstGroupBoards(folder) == std::vector<std::string>{"Apple", "Papaya"});
 }
 
-void oldLibrary() {
+void identityOldLibrary() {
     const auto copy = copyEdgeLibrary("identity-old");
     if (!copy) {
         check("identity: the old fixture copies", false);
@@ -337,7 +339,7 @@ std::string otherWriterText(const Catalogue& catalogue) {
     return JSONValue::object(std::move(top)).encoded();
 }
 
-void idsFile(const fs::path& temp) {
+void identityIdsFile(const fs::path& temp) {
     const fs::path cloud = temp / "Cloud";
     makeFolders(cloud / ".roza-sync");
     writeInPlace(cloud / ".roza-sync/.identity.json.icloud", "");
@@ -381,20 +383,21 @@ void idsFile(const fs::path& temp) {
     check("identity: a newer Roza's ids are never written over", readFile(ids) == std::string(kNewer));
     if (setAside) writeInPlace(ids, *setAside);
 
+    // The id another writer gave board "A"; every later look must still find it.
+    const std::string elsewhereId = "bfromelsewhere00";
     auto catalogue = NameIds::read(folder).value_or(Catalogue{});
-    catalogue.boards["A"] = "bfromelsewhere00";
+    catalogue.boards["A"] = elsewhereId;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     writeInPlace(ids, otherWriterText(catalogue));
     check("identity: ids changed on disk by another writer are read, not overwritten by a stale copy",
-          boardId(NameIds::read(folder), "A") == std::string("bfromelsewhere00"));
+          boardId(NameIds::read(folder), "A") == elsewhereId);
 
     makeFolders(folder / "library.json.tmp");
     underLine(folder, [&](const LibraryStore&) { store.renameBoard("Z", "A", true); });
     removeFolder(folder / "library.json.tmp");
     auto afterFailed = NameIds::read(folder);
     check("identity: a rename whose save failed leaves the ids as they were",
-          boardId(afterFailed, "A") == std::string("bfromelsewhere00") && afterFailed &&
-              !afterFailed->boards.count("Z"));
+          boardId(afterFailed, "A") == elsewhereId && afterFailed && !afterFailed->boards.count("Z"));
 
     catalogue = NameIds::read(folder).value_or(Catalogue{});
     catalogue.boards["Ghost"] = "bghost0000000000";
@@ -402,7 +405,7 @@ void idsFile(const fs::path& temp) {
     writeInPlace(ids, otherWriterText(catalogue));
     underLine(folder, [&](const LibraryStore&) { store.renameBoard("Ghost", "A", true); });
     check("identity: renaming onto a name only a stale id holds keeps the live board's id",
-          boardId(NameIds::read(folder), "Ghost") == std::string("bfromelsewhere00"));
+          boardId(NameIds::read(folder), "Ghost") == elsewhereId);
 
     underLine(folder, [&](const LibraryStore&) { store.deleteBoard(true, "B", false); });
     underLine(folder, [&](const LibraryStore&) { store.addBoard(true, "B", std::nullopt); });
@@ -430,7 +433,7 @@ void idsFile(const fs::path& temp) {
 
 // --- the hidden sync folder and its records ------------------------------------------------------
 
-fs::path sampleLibrary(const fs::path& temp, const std::string& name) {
+fs::path makeSampleLibrary(const fs::path& temp, const std::string& name) {
     const fs::path folder = temp / name;
     makeFolders(folder / "files");
     makeFolders(folder / "thumbs");
@@ -442,8 +445,8 @@ fs::path sampleLibrary(const fs::path& temp, const std::string& name) {
     return folder;
 }
 
-void syncFolder(const fs::path& temp) {
-    const fs::path hidden = sampleLibrary(temp, "Hidden");
+void identitySyncFolder(const fs::path& temp) {
+    const fs::path hidden = makeSampleLibrary(temp, "Hidden");
     check("identity: the library's records are in a hidden .roza-sync folder, and no sync folder is made",
           somethingAt(hidden / ".roza-sync/identity.json") && somethingAt(hidden / ".roza-sync/ids.json") &&
               somethingAt(hidden / ".roza-sync/journal") && !somethingAt(hidden / "sync"));
@@ -452,7 +455,7 @@ void syncFolder(const fs::path& temp) {
     const auto catalogueBefore = NameIds::read(hidden);
     const auto snapshot = fileSnapshot(hidden / ".roza-sync");
     moveQuietly(hidden / ".roza-sync", hidden / "sync");
-    forgetLibraryMemory();
+    forgetCaches();
     const auto moved = open(hidden);
     check("identity: an older build's sync folder moves to .roza-sync once, with the same ids and every file as it "
           "was",
@@ -464,31 +467,31 @@ void syncFolder(const fs::path& temp) {
     makeFolders(own / "sync");
     writeInPlace(own / "sync/notes.txt", "mine");
     writeInPlace(own / "library.json", "{}");
-    forgetLibraryMemory();
+    forgetCaches();
     const auto ownIdentity = open(own);
     check("identity: a person's own folder named sync is never touched",
           ownIdentity && fileSnapshot(own / "sync") == std::map<std::string, std::string>{{"notes.txt", "mine"}} &&
               somethingAt(own / ".roza-sync/identity.json"));
 
     constexpr std::string_view kOlder = R"({"library":"l00000000000000000000000000000000","made":1,"v":1})";
-    const fs::path both = sampleLibrary(temp, "Both");
+    const fs::path both = makeSampleLibrary(temp, "Both");
     const auto bothBefore = SyncIdentity::cached(both);
     copyQuietly(both / ".roza-sync", both / "sync");
     writeInPlace(both / "sync/identity.json", kOlder);
-    forgetLibraryMemory();
+    forgetCaches();
     const auto bothNow = open(both);
     check("identity: with both folders there, .roza-sync wins and sync is left as it is",
           sameLibrary(bothBefore, bothNow) && readFile(both / "sync/identity.json") == std::string(kOlder));
 
-    const fs::path lost = sampleLibrary(temp, "Lost");
+    const fs::path lost = makeSampleLibrary(temp, "Lost");
     moveQuietly(lost / ".roza-sync", lost / "sync");
     removeQuietly(lost / "library.json");
-    forgetLibraryMemory();
+    forgetCaches();
     check("identity: a list gone missing beside an older build's sync folder is refused, never started empty",
           LibraryStore(lost).isListDownloading());
 
-    const fs::path place = sampleLibrary(temp, "Place");
-    const fs::path other = sampleLibrary(temp, "Other");
+    const fs::path place = makeSampleLibrary(temp, "Place");
+    const fs::path other = makeSampleLibrary(temp, "Other");
     const auto otherIdentity = SyncIdentity::cached(other);
     moveQuietly(other / ".roza-sync", other / "sync");
     removeFolder(place);
@@ -498,7 +501,7 @@ void syncFolder(const fs::path& temp) {
     check("identity: an older build's library put where another was this run moves its own records, no second id",
           sameLibrary(otherIdentity, atPlace) && !somethingAt(place / "sync"));
 
-    const fs::path emptied = sampleLibrary(temp, "Emptied");
+    const fs::path emptied = makeSampleLibrary(temp, "Emptied");
     const auto e = SyncIdentity::cached(emptied);
     std::error_code error;
     std::vector<fs::path> visible;
@@ -544,7 +547,7 @@ void syncFolder(const fs::path& temp) {
 
 } // namespace
 
-void identity() {
+void runIdentity() {
     SyncIdentity::forgetCached();
     NameIds::forgetCached();
     const fs::path temp = makeTempLibrary("identity");
@@ -559,12 +562,12 @@ void identity() {
     saveManifest(library, manifest);
 
     libraryAndComputer(temp, library);
-    itemIds(library);
-    namesKeepIds(library);
-    groupedBoards(temp);
-    oldLibrary();
-    idsFile(temp);
-    syncFolder(temp);
+    identityItemIds(library);
+    identityNames(library);
+    identityGroupedBoards(temp);
+    identityOldLibrary();
+    identityIdsFile(temp);
+    identitySyncFolder(temp);
     removeFolder(temp);
 }
 

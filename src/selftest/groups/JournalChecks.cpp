@@ -62,10 +62,6 @@ const std::string kOtherSite = "https://example.net";
 
 // --- store calls, their errors ignored ------------------------------------------------------------
 
-void saveManifest(const fs::path& library, const Manifest& manifest) {
-    underLine(library, [&](const LibraryStore&) { LibraryStore(library).save(manifest, true); });
-}
-
 void refreshIds(const fs::path& library) {
     quietly([&] { NameIds::refreshUnderLine(library); });
 }
@@ -722,8 +718,8 @@ void olderBuild(const fs::path& library, const OutsideIds& ids) {
             manifest.items.push_back(sampleLink("old" + n, "Old " + n, 99, kSampleSite + "/old" + n));
         }
     });
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     std::size_t mark = before;
     const auto older = journalChangesSince(library, mark);
     const auto catalogue = NameIds::read(library);
@@ -740,8 +736,8 @@ void olderBuild(const fs::path& library, const OutsideIds& ids) {
           }) && heldCount(library, "absent") == 5 && !any(older, [](const SyncChange& change) {
               return change.target.id.starts_with("x") && setsField(change, "board");
           }));
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     check("journal: a library opened as this Mac left it records nothing",
           journalCount(library) == before + older.size());
 }
@@ -758,8 +754,8 @@ void changedWhileRunning(const fs::path& library) {
     const std::int64_t outside = JournalReplay::outsideLines(library);
     outsideWrite(library, [](Manifest& manifest) { setTitle(manifest, "x3", "Quiet outside"); });
     underLine(library, [&](const LibraryStore&) { LibraryStore(library).readManifest(true); });
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     check("journal: an outside change found mid-run with no save after is not recorded again at the next open",
           journalCount(library) == count + 1 && JournalReplay::outsideLines(library) == outside + 1);
 
@@ -808,8 +804,8 @@ void idsUnreadable(const fs::path& library, const OutsideIds& ids) {
         setTitle(manifest, "x8", "Hidden");
     });
     quietly([&] { writeInPlace(idsFile, R"({"v":2})"); });
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     const bool held = heldReason(library) == "ids-unreadable" && journalCount(library) == count;
     ownSave(library, "x9");
     const std::size_t whileHeld = journalCount(library);
@@ -839,8 +835,8 @@ void renamedOutside(const fs::path& library, const OutsideIds& ids) {
             if (std::find(item.tags.begin(), item.tags.end(), "2026") != item.tags.end()) item.tags = {"year-2026"};
         });
     });
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     const auto catalogue = NameIds::read(library);
     const auto changes = journalChangesSince(library, mark);
     const auto moodboard = idIn(catalogue, Kind::board, "Moodboard");
@@ -878,19 +874,19 @@ void blankList(const fs::path& library) {
     const auto kept = readFile(list);
     sleepBriefly();
     quietly([&] { writeInPlace(list, ""); });
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     check("journal: a list gone blank is held at open, nothing recorded, the base kept",
           baseBefore && heldReason(library) == "index-missing" && baseBytes(library) == baseBefore &&
               journalCount(library) == count);
 
     removeQuietly(Journal::baseFile(macOf(library)));
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     const bool baseAtFirst = baseBytes(library).has_value();
     sleepBriefly();
     if (kept) quietly([&] { writeInPlace(list, *kept); });
-    openLibrary(library);
+    openCheck(library);
     check("journal: a first open never takes a blank list for its base, and takes it once it's back, recording "
           "nothing",
           !baseAtFirst && baseBytes(library).has_value() && journalCount(library) == count);
@@ -899,7 +895,7 @@ void blankList(const fs::path& library) {
 void journalOutside() {
     const fs::path library = makeTempLibrary("journal-outside");
     saveManifest(library, outsideManifest());
-    openLibrary(library);
+    openCheck(library);
     const auto catalogue = NameIds::read(library);
     const OutsideIds ids{idIn(catalogue, Kind::board, "Type"), idIn(catalogue, Kind::board, "Posters"),
                          idIn(catalogue, Kind::group, "Clients")};
@@ -933,7 +929,7 @@ Manifest waitsManifest() {
 void journalRenamedOutside() {
     const fs::path library = makeTempLibrary("journal-waits");
     saveManifest(library, waitsManifest());
-    openLibrary(library);
+    openCheck(library);
     const auto catalogue = NameIds::read(library);
     const auto pair = idIn(catalogue, Kind::board, "Pair");
     const auto blue = idIn(catalogue, Kind::tag, "blue");
@@ -958,8 +954,8 @@ void journalRenamedOutside() {
         dropItems(manifest, [](const LibraryItem& item) { return item.id == "w13"; });
         moveBoardItems(manifest, "Pair", "Duo");
     });
-    forgetLibraryMemory();
-    openLibrary(library);
+    forgetCaches();
+    openCheck(library);
     const auto changes = journalChangesSince(library, mark);
     check("journal: a tag renamed outside keeps its id, and its pictures keep it",
           !any(changes,

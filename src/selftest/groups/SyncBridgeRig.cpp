@@ -25,6 +25,7 @@
 #include "records/SyncCoding.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
+#include "selftest/LiveLibrary.h"
 #include "selftest/SelfTest.h"
 #include "sync/JournalReplay.h"
 #include "sync/SyncBridge.h"
@@ -55,21 +56,6 @@ std::optional<std::string> fakeLinkCover(const fs::path& library, const std::str
         // the link still names its cover; a check that needs the file finds it missing
     }
     return name;
-}
-
-fs::path makeEmptyLibrary(const fs::path& parent, const std::string& name) {
-    const fs::path folder = parent / name;
-    std::error_code ignored;
-    fs::create_directories(folder / "files", ignored);
-    fs::create_directories(folder / "thumbs", ignored);
-    try {
-        LibraryLine::Guard line(folder);
-        LibraryStore(folder).writeManifest(Manifest::empty(), true);
-        NameIds::refresh(folder);
-    } catch (...) {
-        // The checks that follow say what is missing.
-    }
-    return folder;
 }
 
 // As the window reads it, repairs and salvage included.
@@ -314,7 +300,8 @@ void bridgeRun(const std::optional<std::string>& account) {
         }
     } hooks{SyncBridge::setStateFolder(temp / "state"), SyncBridge::setCoverFetcher(&fakeLinkCover), temp};
 
-    const fs::path a = makeEmptyLibrary(libraries, "Inspiration");
+    const fs::path a = libraries / "Inspiration";
+    makeEmptyLibrary(a);
     const Importer importer(a);
     std::optional<LibraryItem> p1, p2;
     try {
@@ -558,7 +545,8 @@ void bridgeRun(const std::optional<std::string>& account) {
           held && pausedSeen && threeOnA() && threeOnA()->title == "Three, held");
 
     // Add my existing library.
-    const fs::path old = makeEmptyLibrary(libraries, "Old library");
+    const fs::path old = libraries / "Old library";
+    makeEmptyLibrary(old);
     const Importer oldImporter(old);
     tryEdit([&] {
         oldImporter.saveMediaData(readFile(a / "files" / p1->file).value_or(""), "One again", "", ".png", std::nullopt);
