@@ -31,11 +31,6 @@ Rect placedFrame(const BoardCanvasModel& model, const std::string& id) {
     return index ? model.state().placed()[*index].frame : Rect{};
 }
 
-Rect itemFrame(const BoardCanvasModel& model, const std::string& item) {
-    auto at = model.state().placedAt().find(item);
-    return at == model.state().placedAt().end() ? Rect{} : model.state().placed()[at->second].frame;
-}
-
 double middleY(const Rect& r) { return r.y + r.h / 2; }
 
 void snapping() {
@@ -124,14 +119,15 @@ void canvasArrange(BoardCanvasModel& model, const std::vector<JSONValue>& items)
     withDropped.push_back(canvasItem("dropped2", std::string("Board"), false, 800, 1000, 301));
     state.setArrivals(BoardCanvasState::Arrivals{{"dropped", "dropped2"}, {-5000, -4000}, wallSeconds() + 60});
     state.placeArrivals(decodeItems(withDropped));
-    const Rect d1 = itemFrame(model, "dropped"), d2 = itemFrame(model, "dropped2");
+    const Rect d1 = frameOfItem(state, "dropped").value_or(Rect{}),
+               d2 = frameOfItem(state, "dropped2").value_or(Rect{});
     const Rect both = d1.united(d2);
     check("canvas: dropped pictures land round where they were let go",
           state.placedAt().count("dropped") && state.placedAt().count("dropped2") &&
               std::abs(both.x + both.w / 2 + 5000) <= 1 && std::abs(both.y + both.h / 2 + 4000) <= 1);
 
     // The export of the picture "i2" (now black) and the first note.
-    const Rect picture = itemFrame(model, "i2");
+    const Rect picture = frameOfItem(state, "i2").value_or(Rect{});
     std::string pictureThing;
     if (auto at = state.placedAt().find("i2"); at != state.placedAt().end())
         pictureThing = state.placed()[at->second].thing;

@@ -5,6 +5,7 @@
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
+#include "boards/BoardCanvasState.h"
 #include "cloud/BackupRestore.h"
 #include "cloud/BackupRun.h"
 #include "library/CancelFlag.h"
@@ -116,6 +117,12 @@ void saveCanvas(const fs::path& library, std::string_view board, const std::vect
 }
 
 void removeCanvasFolder(const fs::path& url) { removeFolder(url); }
+
+std::optional<BoardCanvas::Rect> frameOfItem(const BoardCanvasState& state, const std::string& item) {
+    const auto found = state.placedAt().find(item);
+    if (found == state.placedAt().end()) return std::nullopt;
+    return state.placed()[found->second].frame;
+}
 
 std::vector<LibraryItem> decodeItems(const std::vector<JSONValue>& values) {
     std::vector<LibraryItem> items;

@@ -15,7 +15,8 @@
 
 namespace roza {
 class BoardCanvasModel;
-}
+class BoardCanvasState;
+} // namespace roza
 
 namespace roza::SelfTest {
 
@@ -47,6 +48,8 @@ std::optional<BoardCanvas> canvasOf(const std::filesystem::path& library, std::s
 // The canvas save of a check: under the canvas line, errors ignored.
 void saveCanvas(const std::filesystem::path& library, std::string_view board,
                 const std::vector<BoardCanvas::Thing>& things, const JSONObject& rest);
+// The frame of the picture of `item` on the canvas; none when it is not placed.
+std::optional<BoardCanvas::Rect> frameOfItem(const BoardCanvasState& state, const std::string& item);
 // Items of fixture values, the ones that decode.
 std::vector<LibraryItem> decodeItems(const std::vector<JSONValue>& values);
 // Removes a scenario's folder, ignoring errors.

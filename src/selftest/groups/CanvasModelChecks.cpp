@@ -71,13 +71,6 @@ std::optional<std::size_t> placedIndex(const BoardCanvasModel& model, const std:
     return model.state().placedIndexOf(id);
 }
 
-std::optional<Rect> frameOfItem(const BoardCanvasModel& model, const std::string& item) {
-    const auto& at = model.state().placedAt();
-    auto found = at.find(item);
-    if (found == at.end()) return std::nullopt;
-    return model.state().placed()[found->second].frame;
-}
-
 std::uintmax_t canvasSize(const fs::path& library, std::string_view board) {
     if (!canvasOf(library, board)) return 0;
     std::error_code error;
@@ -174,7 +167,7 @@ void canvasModel() {
     check("canvas: a board's places are saved, and its file holds no view",
           saved && !saved->rest.find("view") && saved->things.size() == 6);
 
-    auto start = frameOfItem(model, "i2");
+    auto start = frameOfItem(model.state(), "i2");
     if (!start) {
         check("canvas: a move goes on the Undo list", false);
     } else {
@@ -191,9 +184,9 @@ void canvasModel() {
         model.state().undo();
         const auto& redo = model.state().redoSteps();
         check("canvas: Undo puts the picture back",
-              frameOfItem(model, "i2") == start && !redo.empty() && redo.back().name == "Move Picture");
+              frameOfItem(model.state(), "i2") == start && !redo.empty() && redo.back().name == "Move Picture");
         model.state().redo();
-        check("canvas: Redo moves it again", frameOfItem(model, "i2") == moved);
+        check("canvas: Redo moves it again", frameOfItem(model.state(), "i2") == moved);
     }
 
     model.saveNow(true);
@@ -216,7 +209,7 @@ void canvasModel() {
     check("canvas: a picture in Trash is not drawn but keeps its place",
           !model.state().placedAt().count("i1") && holds("i1"));
     check("canvas: a picture gone for good lets go of its place", !holds("i0"));
-    auto arrived = frameOfItem(model, "new");
+    auto arrived = frameOfItem(model.state(), "new");
     check("canvas: a new picture lands under the rest",
           arrived && arrived->y >= (othersPlaced ? lowest + 96 - 0.5 : 95.5));
 

@@ -4,6 +4,7 @@
 #include "base/Files.h"
 #include "platform/Places.h"
 #include "selftest/Fixtures.h"
+#include "selftest/groups/CanvasGroup.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Canvas/NoteView.h"
@@ -97,10 +98,7 @@ protected:
         const Rect v = view_.camera().toView(r);
         return {v.x, v.y, v.w, v.h};
     }
-    Rect frameOfItem(const std::string& item) const {
-        auto at = state_.placedAt().find(item);
-        return at == state_.placedAt().end() ? Rect{} : state_.placed()[at->second].frame;
-    }
+    Rect frameOfItem(const std::string& item) const { return SelfTest::frameOfItem(state_, item).value_or(Rect{}); }
     Rect frameOfThing(const std::string& id) const {
         auto at = state_.placedBy().find(id);
         return at == state_.placedBy().end() ? Rect{} : state_.placed()[at->second].frame;
