@@ -1,10 +1,12 @@
 #include "base/Environment.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 extern char** environ;
 
@@ -95,6 +97,19 @@ std::optional<long long> integerIn(const std::optional<std::string>& text) {
     auto result = std::from_chars(begin, end, value);
     if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
     return value;
+}
+
+std::optional<std::pair<double, double>> sizeIn(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::vector<double> numbers;
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        const std::size_t end = std::min(text->find('x', start), text->size());
+        if (const auto number = numberIn(text->substr(start, end - start))) numbers.push_back(*number);
+        start = end + 1;
+    }
+    if (numbers.size() != 2) return std::nullopt;
+    return std::pair{numbers[0], numbers[1]};
 }
 
 } // namespace roza

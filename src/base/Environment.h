@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace roza {
 
@@ -41,6 +42,11 @@ private:
 // (one leading sign, "+" or "-"); nothing for any other text or none.
 std::optional<double> numberIn(const std::optional<std::string>& text);
 std::optional<long long> integerIn(const std::optional<std::string>& text);
+// A size written as "<width>x<height>": the value split at every lower-case "x", empty pieces
+// dropped, then each piece read as numberIn does, the pieces that are no number dropped; exactly two
+// numbers left are the width and the height, anything else is nothing ("1280x800" and "1280xx800"
+// are 1280 by 800; "1280X800", "1280x" and "1280x800x2" are nothing).
+std::optional<std::pair<double, double>> sizeIn(const std::optional<std::string>& text);
 
 // The value stored under `name` in `environment`, or nothing.
 std::optional<std::string> processEnvironmentValue(std::string_view name, const EnvironmentTable& environment);

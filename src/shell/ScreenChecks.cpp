@@ -206,18 +206,6 @@ bool isScriptedRun(const std::string& name) {
     return false;
 }
 
-std::optional<std::pair<double, double>> requestedSize(const std::string& value) {
-    std::vector<double> numbers;
-    for (const std::string& piece : pieces(value, 'x')) {
-        double number = 0;
-        const char* end = piece.data() + piece.size();
-        auto [stop, error] = std::from_chars(piece.data(), end, number);
-        if (error == std::errc() && stop == end) numbers.push_back(number);
-    }
-    if (numbers.size() != 2) return std::nullopt;
-    return std::pair{numbers[0], numbers[1]};
-}
-
 std::optional<int> lastNumber(const std::string& name) {
     const auto all = pieces(name, '-');
     if (all.empty()) return std::nullopt;
@@ -246,10 +234,8 @@ void start(QWidget* window, const QString& picturePath, const std::string& name)
         });
         return;
     }
-    if (const auto size = Environment::value("ROZA_SNAPSHOT_SIZE")) {
-        if (const auto wanted = requestedSize(*size); wanted && window)
-            window->resize(int(wanted->first), int(wanted->second));
-    }
+    if (const auto wanted = sizeIn(Environment::value("ROZA_SNAPSHOT_SIZE")); wanted && window)
+        window->resize(int(wanted->first), int(wanted->second));
     QTimer::singleShot(1500, [held, picturePath, name] {
         if (held) renderNamedScreen(held, picturePath, name);
     });

@@ -17,9 +17,6 @@ namespace roza::ScreenChecks {
 
 // The five scripted runs, which drive the window by clicks and keys.
 bool isScriptedRun(const std::string& name);
-// ROZA_SNAPSHOT_SIZE as "<w>x<h>": two numbers after splitting at "x" (empty pieces dropped, pieces
-// that are no number skipped), else none.
-std::optional<std::pair<double, double>> requestedSize(const std::string& value);
 // The last piece of a name split at "-" as a whole number, when it is one.
 std::optional<int> lastNumber(const std::string& name);
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 using namespace roza;
 
@@ -72,4 +75,27 @@ TEST(Environment, aWholeNumberIsReadWholeWithOneSign) {
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(integerIn(std::string(text)), expected) << '"' << text << '"';
     EXPECT_EQ(integerIn(std::nullopt), std::nullopt);
+}
+
+TEST(Environment, aSizeIsExactlyTwoNumbersBetweenTheXs) {
+    using Size = std::optional<std::pair<double, double>>;
+    const struct {
+        const char* text;
+        Size size;
+    } cases[] = {
+        {"1280x800", std::pair(1280.0, 800.0)},
+        {"1200.5x800", std::pair(1200.5, 800.0)},
+        {"1280xx800", std::pair(1280.0, 800.0)},    // empty pieces are dropped
+        {"x1200xx800x", std::pair(1200.0, 800.0)},  // at either end too
+        {"1200xabcx800", std::pair(1200.0, 800.0)}, // and so are pieces that are no number
+        {"infx800x600", std::pair(800.0, 600.0)},   // a number that is no finite size is none
+        {"1280X800", std::nullopt},                 // only the lower-case x splits
+        {"1280x", std::nullopt},
+        {"1280x800x2", std::nullopt},
+        {"wide x tall", std::nullopt},
+        {"1200 x 800", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sizeIn(std::string(c.text)), c.size) << c.text;
+    EXPECT_EQ(sizeIn(std::nullopt), std::nullopt);
 }

@@ -202,19 +202,7 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     if (name == "settings-ai-connected") stageConnected(model, environment);
 
     const auto value = [&](const char* variable) { return processEnvironmentValue(variable, environment); };
-    if (const auto size = value("ROZA_SNAPSHOT_SIZE")) {
-        std::vector<double> numbers;
-        std::size_t at = 0;
-        while (at <= size->size()) {
-            const auto x = size->find('x', at);
-            const std::string piece = size->substr(at, x == std::string::npos ? std::string::npos : x - at);
-            if (!piece.empty())
-                if (const auto number = decimalNumber(piece)) numbers.push_back(*number);
-            if (x == std::string::npos) break;
-            at = x + 1;
-        }
-        if (numbers.size() == 2) window->resize(int(numbers[0]), int(numbers[1]));
-    }
+    if (const auto size = sizeIn(value("ROZA_SNAPSHOT_SIZE"))) window->resize(int(size->first), int(size->second));
     QPointer<SettingsWindow> held(window);
     if (const auto anchor = value("ROZA_SETTINGS_ANCHOR"))
         after(0.3, [held, anchor = *anchor] {

@@ -50,14 +50,6 @@ std::optional<std::string> env(const EnvironmentTable& environment, const char* 
     return processEnvironmentValue(name, environment);
 }
 
-std::optional<double> number(const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 std::string f1(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.1f", value);
@@ -207,20 +199,6 @@ bool wants(const EnvironmentTable& environment) {
     return window.rfind("toolbar", 0) == 0 || window == "panel-kept";
 }
 
-std::optional<std::pair<double, double>> sizeFrom(const std::string& value) {
-    std::vector<double> numbers;
-    std::size_t start = 0;
-    while (start <= value.size()) {
-        const std::size_t end = std::min(value.find('x', start), value.size());
-        const std::string piece = value.substr(start, end - start);
-        if (!piece.empty())
-            if (const auto n = number(piece)) numbers.push_back(*n);
-        start = end + 1;
-    }
-    if (numbers.size() != 2) return std::nullopt;
-    return std::make_pair(numbers[0], numbers[1]);
-}
-
 Route routeFromWord(const std::string& word) {
     if (word.rfind("board:", 0) == 0) return Route::board(word.substr(6));
     if (word.rfind("tag:", 0) == 0) return Route::tag(word.substr(4));
@@ -337,8 +315,7 @@ void sizeContent(QWidget& window, std::pair<double, double> size) {
 
 void run(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable& environment) {
     SavedWindowState saved{model.sidebarCollapsed(), model.inspectorOpen(), window ? window->geometry() : QRect()};
-    if (const auto value = env(environment, "ROZA_SNAPSHOT_SIZE"))
-        if (const auto size = sizeFrom(*value); size && window) sizeContent(*window, *size);
+    if (const auto size = sizeIn(env(environment, "ROZA_SNAPSHOT_SIZE")); size && window) sizeContent(*window, *size);
     if (const auto query = env(environment, "ROZA_SNAPSHOT_QUERY")) model.setQuery(*query);
     if (const auto route = env(environment, "ROZA_SNAPSHOT_ROUTE")) model.setRoute(routeFromWord(*route));
     if (const auto filter = env(environment, "ROZA_SNAPSHOT_FILTER")) {

@@ -339,8 +339,8 @@ std::optional<std::string> wants(const EnvironmentTable& environment) {
 }
 
 void run(QWidget* window, AppModel&, const QString& path, const EnvironmentTable& environment) {
-    if (const auto size = processEnvironmentValue("ROZA_SNAPSHOT_SIZE", environment); size && window)
-        if (const auto wanted = ToolbarSnapshot::sizeFrom(*size)) ToolbarSnapshot::sizeContent(*window, *wanted);
+    if (const auto wanted = sizeIn(processEnvironmentValue("ROZA_SNAPSHOT_SIZE", environment)); wanted && window)
+        ToolbarSnapshot::sizeContent(*window, *wanted);
     QPointer<QWidget> held(window);
     const std::string name = wants(environment).value_or("webpage");
     SelfTest::whenHolds([] { return LinkViewModel::shown() != nullptr; }, 60,
