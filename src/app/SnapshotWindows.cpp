@@ -3,6 +3,7 @@
 #include "app/CopyNotAnswering.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "desktop/RunEnd.h"
 #include "kit/KitStills.h"
 #include "kit/OverlaySnapshot.h"
 #include "prefs/Channel.h"
@@ -20,14 +21,12 @@
 #include "UI/Shelf/DropLive.h"
 #include "UI/Shelf/ShelfSheet.h"
 
-#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -93,13 +92,6 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
 
 namespace {
 
-void endWith(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-    // Asked once the event loop runs, so a run started before it still ends.
-    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
-}
-
 // Hands the main window to a run the self-tests installed at start; without either, says so and ends.
 void startMainWindowRun(QWidget* window,
                         const std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)>& run,
@@ -108,7 +100,7 @@ void startMainWindowRun(QWidget* window,
         run(main, main->model(), path, environment);
         return;
     }
-    endWith(missing);
+    RunEnd::endWith(missing);
 }
 
 } // namespace
@@ -124,10 +116,10 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         toolbarVariables = toolbarVariables || processEnvironmentValue(variable, environment).has_value();
     switch (rowFor(name, toolbarVariables)) {
     case Row::backupFlow:
-        endWith("[backup-flow] ✗ needs a stand-in ROZA_HOME");
+        RunEnd::endWith("[backup-flow] ✗ needs a stand-in ROZA_HOME");
         return;
     case Row::librarySwitch:
-        endWith("[library-switch] ✗ needs a stand-in ROZA_HOME and ROZA_SWITCH_OTHER");
+        RunEnd::endWith("[library-switch] ✗ needs a stand-in ROZA_HOME and ROZA_SWITCH_OTHER");
         return;
     case Row::kitLive:
         QTimer::singleShot(500, [path, held] { Kit::menuChecks(held.data(), path); });

@@ -1,6 +1,7 @@
 #include "shell/KitMenuChecks.h"
 
 #include "desktop/MacKeyCodes.h"
+#include "desktop/RunEnd.h"
 #include "kit/menu/KitMenuStill.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
@@ -8,7 +9,6 @@
 #include "kit/OverlaySnapshot.h"
 #include "shell/Snapshot.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -16,20 +16,15 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
-
 namespace roza::Kit {
 
 namespace {
 
-void line(const std::string& text) {
-    std::printf("[kit] %s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { RunEnd::say("[kit] " + text); }
 
 void terminate() {
     MenuController::shared().closeAll(false);
-    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    RunEnd::quitSoon();
 }
 
 std::string pointText(QPointF point) {

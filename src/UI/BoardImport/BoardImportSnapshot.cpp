@@ -1,17 +1,15 @@
 #include "UI/BoardImport/BoardImportSnapshot.h"
 
 #include "boards/BoardNet.h"
+#include "desktop/RunEnd.h"
 #include "kit/KitTimers.h"
 #include "kit/ScreenSheet.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Screens/ScreenSpots.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 
@@ -48,12 +46,6 @@ struct Run {
 Run& run() {
     static Run held;
     return held;
-}
-
-void quitWith(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
 }
 
 std::shared_ptr<BoardImportNameState> nameState(const std::string& name) {
@@ -126,7 +118,7 @@ void start(QWidget* window, const std::string& name, const QString& path,
     QPointer<QWidget> held(window);
     // The window settles first; then the dialog comes in and is drawn once its sheet stands.
     KitTimers::after(1.5, [held, name, path, draw = std::move(draw)] {
-        if (!held) return quitWith("[boardimport] ✗ no main window");
+        if (!held) return RunEnd::endWith("[boardimport] ✗ no main window");
         Run& current = run();
         const std::shared_ptr<BoardImportFlow>& flow = BoardImportWindow::flow();
         const auto capture = [held, path, draw](double after) {

@@ -3,6 +3,7 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "desktop/DesktopWindows.h"
+#include "desktop/RunEnd.h"
 #include "desktop/ScreenCapture.h"
 #include "kit/TitleBarButton.h"
 #include "model/AppModel.h"
@@ -319,7 +320,7 @@ CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) 
     at("8-window-last");
     warpPointer(pointerStart);
     say("done");
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    RunEnd::quitSoon();
 }
 
 // The bar's buttons clicked where they stand, in a run of their own: full screen on, the pointer to
@@ -347,7 +348,7 @@ CheckTask<> buttonsRun(QPointer<MainWindow> window) {
     }
     if (window) say(std::string("leave full screen button left full screen: ") + flag(!window->isFullScreen()));
     say("done");
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    RunEnd::quitSoon();
 }
 
 } // namespace

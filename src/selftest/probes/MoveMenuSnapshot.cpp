@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "desktop/MacKeyCodes.h"
+#include "desktop/RunEnd.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
 #include "kit/SnapshotShows.h"
@@ -23,23 +24,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace roza::MoveMenuSnapshot {
 
 namespace {
 
-void line(const std::string& text) {
-    std::printf("[move] %s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { RunEnd::say("[move] " + text); }
 
 // Every run, whatever it found, closes the menus and ends the application in the ordinary way once the
 // event loop runs again: a failure is told by its ✗ line (and the picture it never wrote).
 void quit() {
     MenuController::shared().closeAll(false);
-    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    RunEnd::quitSoon();
 }
 
 void fail(const std::string& what) {

@@ -8,6 +8,7 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
+#include "desktop/RunEnd.h"
 #include "desktop/WheelDelivery.h"
 #include "model/AppModel.h"
 #include "prefs/LaunchClock.h"
@@ -185,7 +186,7 @@ CheckTask<void> run(QPointer<MainWindow> window, std::string path, std::shared_p
         // A report that cannot be written is skipped; the run ends all the same.
     }
     say("report \u2192 " + path);
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    RunEnd::quitSoon();
 }
 
 } // namespace

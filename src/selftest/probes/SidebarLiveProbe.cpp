@@ -1,6 +1,7 @@
 #include "selftest/probes/SidebarLiveProbe.h"
 
 #include "desktop/MacKeyCodes.h"
+#include "desktop/RunEnd.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
 #include "kit/menu/MenuLevel.h"
@@ -14,7 +15,6 @@
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/SidebarState.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -23,22 +23,17 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace roza::SidebarLiveProbe {
 
 namespace {
 
-void line(const std::string& text) {
-    std::printf("[sidebar] %s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { RunEnd::say("[sidebar] " + text); }
 
 void finish(const std::optional<std::string>& reason) {
     if (reason) line("\u2717 " + *reason);
     MenuController::shared().closeAll(false);
     // Whatever it found, the run ends in the ordinary way: its lines say how it went.
-    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    RunEnd::quitSoon();
 }
 
 void key(Qt::Key which) {

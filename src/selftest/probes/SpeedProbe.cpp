@@ -7,6 +7,7 @@
 #include "base/Files.h"
 #include "base/JSONWriter.h"
 #include "desktop/PointerState.h"
+#include "desktop/RunEnd.h"
 #include "desktop/WheelInfo.h"
 #include "kit/design/Spring.h"
 #include "kit/menu/MenuController.h"
@@ -718,9 +719,7 @@ void writeReport(const JSONObject& report, const std::string& path) {
     } catch (...) {
         // The line is printed and the run ends all the same.
     }
-    std::printf("[speed-probe] report \u2192 %s\n", path.c_str());
-    std::fflush(stdout);
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    RunEnd::endWith("[speed-probe] report \u2192 " + path);
 }
 
 double liveHeapMB() { return std::round(double(Allocator::allocatedBytes()) / (1024.0 * 1024.0)); }

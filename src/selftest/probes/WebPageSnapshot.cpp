@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "base/Environment.h"
+#include "desktop/RunEnd.h"
 #include "model/AppModel.h"
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
@@ -29,22 +30,16 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace roza::WebPageSnapshot {
 
 namespace {
 
-void say(const std::string& line) {
-    std::printf("[webpage] %s\n", line.c_str());
-    std::fflush(stdout);
-}
+void say(const std::string& line) { RunEnd::say("[webpage] " + line); }
 
 // Every run ends in the ordinary way, whatever it found: its lines say how it went.
-void quit() {
-    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
-}
+void quit() { RunEnd::quitSoon(); }
 
 const char* phaseName(WebPage::Phase phase) {
     switch (phase) {
@@ -83,18 +78,14 @@ void focusAddressField(QWidget* window) {
 
 void takePicture(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString path) {
     if (!window) {
-        std::printf("no window\n");
-        std::fflush(stdout);
-        quit();
+        RunEnd::endWith("no window");
         return;
     }
     // The window as it draws itself, at its own scale, the live page drawn over it below: no snapshot
     // setting of another run (ROZA_SNAPSHOT_SCALE, ROZA_SNAPSHOT_COMPOSITED) changes it.
     auto picture = std::make_shared<QImage>(Snapshot::windowPicture(*window, Snapshot::Scale::own));
     if (picture->isNull()) {
-        std::printf("no window\n");
-        std::fflush(stdout);
-        quit();
+        RunEnd::endWith("no window");
         return;
     }
     auto finish = [picture, path](const std::string& note) {
@@ -220,8 +211,7 @@ struct KeyRun {
     std::string address() const { return page() ? page()->address() : std::string(); }
     std::string shortAddress() const { return WebPageRules::shortAddress(address()); }
     void check(const std::string& label, bool ok) {
-        std::printf("[webpage] %s %s\n", ok ? "✓" : "✗", label.c_str());
-        std::fflush(stdout);
+        say(std::string(ok ? "✓ " : "✗ ") + label);
         if (!ok) ++failures;
     }
     bool phaseIs(WebPage::Phase phase) const { return page() && page()->phase() == phase; }
@@ -406,10 +396,7 @@ bool startMemoryProbe(MainWindow* window) {
     const long long index = *item;
     const double open = times[0], leave = times[1];
     QPointer<MainWindow> held(window);
-    auto print = [](const std::string& line) {
-        std::printf("[webpage-memory] %s\n", line.c_str());
-        std::fflush(stdout);
-    };
+    auto print = [](const std::string& line) { RunEnd::say("[webpage-memory] " + line); };
     QTimer::singleShot(int(std::lround(open * 1000)), [held, index, open, print] {
         if (!held) return;
         const std::vector<LibraryItem> results = held->model().searchResults();
