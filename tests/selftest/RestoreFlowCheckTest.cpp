@@ -18,16 +18,16 @@ TEST(RestoreFlowCheckTest, TheSettingsFrameNeedsExactlyFourNumbers) {
 
 TEST(RestoreFlowCheckTest, TheProgressLineShowsSixLinesAndCountsTheRest) {
     std::vector<std::string> lines = {"1", "2", "3", "4", "5", "6"};
-    EXPECT_EQ(progressLine(lines), "[restore-flow] progress: 1 | 2 | 3 | 4 | 5 | 6");
+    EXPECT_EQ(progressLine(lines), "progress: 1 | 2 | 3 | 4 | 5 | 6");
     lines.insert(lines.end(), {"7", "8", "9"});
-    EXPECT_EQ(progressLine(lines), "[restore-flow] progress: 1 | 2 | 3 | 4 | 5 | 6 | \u2026 9 lines");
-    EXPECT_EQ(progressLine({}), "[restore-flow] progress: ");
+    EXPECT_EQ(progressLine(lines), "progress: 1 | 2 | 3 | 4 | 5 | 6 | \u2026 9 lines");
+    EXPECT_EQ(progressLine({}), "progress: ");
 }
 
 TEST(RestoreFlowCheckTest, TheTallyNamesTheFailedStepsInOrder) {
-    EXPECT_EQ(tallyLine(6, {}), "[restore-flow] 6 of 6 steps work");
-    EXPECT_EQ(tallyLine(4, {"A", "B"}), "[restore-flow] 4 of 6 steps work; failed: A; B");
-    EXPECT_EQ(tallyLine(0, {}), "[restore-flow] 0 of 0 steps work");
+    EXPECT_EQ(tallyLine(6, {}), "6 of 6 steps work");
+    EXPECT_EQ(tallyLine(4, {"A", "B"}), "4 of 6 steps work; failed: A; B");
+    EXPECT_EQ(tallyLine(0, {}), "0 of 0 steps work");
 }
 
 TEST(RestoreFlowCheckTest, ABackupIsPickedByItsMachineAndFolder) {

@@ -59,15 +59,14 @@ std::optional<QRectF> settingsFrame(const std::string& value) {
 }
 
 std::string progressLine(const std::vector<std::string>& lines) {
-    std::string line = "[restore-flow] progress: ";
+    std::string line = "progress: ";
     for (std::size_t index = 0; index < lines.size() && index < 6; ++index) line += (index ? " | " : "") + lines[index];
     if (lines.size() >= 7) line += " | \u2026 " + std::to_string(lines.size()) + " lines";
     return line;
 }
 
-std::string tallyLine(int passed, const std::vector<std::string>& failed) {
-    std::string line = "[restore-flow] " + std::to_string(passed) + " of " +
-                       std::to_string(passed + static_cast<int>(failed.size())) + " steps work";
+std::string tallyLine(std::int64_t passed, const std::vector<std::string>& failed) {
+    std::string line = Checks::StepLog::summary(passed, passed + std::int64_t(failed.size()));
     if (!failed.empty()) {
         line += "; failed: ";
         for (std::size_t index = 0; index < failed.size(); ++index) line += (index ? "; " : "") + failed[index];
@@ -111,23 +110,10 @@ struct Run {
     AppModel* model = nullptr;
     QString prefix;
     std::shared_ptr<MainWatch> watch;
-    int passed = 0;
-    std::vector<std::string> failed;
+    Checks::StepLog log{"[restore-flow]"};
 };
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-void step(Run& run, const std::string& label, bool passed) {
-    if (passed)
-        ++run.passed;
-    else
-        run.failed.push_back(label);
-    std::printf("[restore-flow] %s %s\n", passed ? "\u2713" : "\u2717", label.c_str());
-    std::fflush(stdout);
-}
+void step(Run& run, const std::string& label, bool passed) { run.log.note(label, passed); }
 
 // "<prefix>-<name>.png" of the settings window; a picture that can't be made or written is skipped.
 // The check's pictures are the window as it draws itself, at its own scale: no snapshot setting of
@@ -143,7 +129,7 @@ void menuPicture(const Run& run, const std::string& name, std::size_t depth) {
     MenuPanel* panel = depth < levels.size() ? levels[depth]->panel.data() : nullptr;
     const QImage shot = panel ? Snapshot::viewPicture(*panel, Snapshot::Scale::own) : QImage();
     if (shot.isNull()) {
-        say("[restore-flow] no menu to draw");
+        run.log.line("no menu to draw");
         return;
     }
     QFile file(run.prefix + "-" + QString::fromStdString(name) + ".png");
@@ -163,7 +149,7 @@ void clickSpot(const Run& run, const std::string& name) {
     QWidget* content = run.settings ? Dialogs::contentView(run.settings) : nullptr;
     const auto frame = spot(name);
     if (!frame || !content) {
-        say("[restore-flow] " + name + " is not on screen");
+        run.log.line(name + " is not on screen");
         return;
     }
     clickAtScreenPoint(QPointF(content->mapToGlobal(QPoint(0, 0))) + frame->center());
@@ -349,7 +335,7 @@ CheckTask<void> restoreFlow(std::shared_ptr<Run> run, std::string pick) {
     ticks->stop();
     ticks->report("restore");
     tickingStep(*run, *ticks, "restore", "the restore's count ticks up as it goes", 3000);
-    say(progressLine(*lines));
+    run->log.line(progressLine(*lines));
     char label[256];
     std::snprintf(label, sizeof label, "the restore finishes (%.1f s)", seconds(start));
     step(*run, label, finished);
@@ -435,8 +421,8 @@ CheckTask<void> runCheck(std::shared_ptr<Run> run) {
         co_await std::move(flow);
     }
     run->watch->stop();
-    say(tallyLine(run->passed, run->failed));
-    QCoreApplication::exit(run->failed.empty() ? 0 : 1);
+    run->log.line(tallyLine(run->log.passes(), run->log.failures()));
+    QCoreApplication::exit(run->log.failures().empty() ? 0 : 1);
 }
 
 } // namespace

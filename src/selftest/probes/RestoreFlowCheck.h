@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,13 +34,13 @@ namespace RestoreFlowCheck {
 // or none.
 std::optional<QRectF> settingsFrame(const std::string& value);
 
-// "[restore-flow] progress: " and the first 6 lines joined by " | ", then " | … <n> lines" when
-// there were 7 or more.
+// "progress: " and the first 6 lines joined by " | ", then " | … <n> lines" when there were 7 or
+// more (the check's log says it under its tag).
 std::string progressLine(const std::vector<std::string>& lines);
 
-// The tally: "[restore-flow] <passed> of <all> steps work", and "; failed: " with the failed labels
-// joined by "; " when any failed.
-std::string tallyLine(int passed, const std::vector<std::string>& failed);
+// The tally: "<passed> of <all> steps work", and "; failed: " with the failed labels joined by "; "
+// when any failed (under the check's tag too).
+std::string tallyLine(std::int64_t passed, const std::vector<std::string>& failed);
 
 // Adds the job row's words to the lines unless they repeat the last one; whether no job is left.
 bool restoreEnded(const LibrarySettingsState& library, std::vector<std::string>& lines, double now);

@@ -10,6 +10,8 @@
 // first and awaited as `co_await std::move(task)`; only a `pauseFor` is awaited in place. `StepLog` is a check's tally
 // of judged steps and its lines on standard output.
 
+#include "desktop/RunEnd.h"
+
 #include <QCoreApplication>
 #include <QPointF>
 #include <QString>
@@ -166,14 +168,14 @@ public:
             failures_.push_back(label);
         line(std::string(passed ? "\u2713 " : "\u2717 ") + label);
     }
-    void line(const std::string& text) const {
-        std::printf("%s %s\n", tag_.c_str(), text.c_str());
-        std::fflush(stdout);
-    }
+    void line(const std::string& text) const { RunEnd::say(tag_ + " " + text); }
     void finish() const {
-        line(std::to_string(passes_) + " of " + std::to_string(passes_ + std::int64_t(failures_.size())) +
-             " steps work");
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+        line(summary(passes_, passes_ + std::int64_t(failures_.size())));
+        RunEnd::quitSoon();
+    }
+    // "<passes> of <steps> steps work".
+    static std::string summary(std::int64_t passes, std::int64_t steps) {
+        return std::to_string(passes) + " of " + std::to_string(steps) + " steps work";
     }
     std::int64_t passes() const { return passes_; }
     const std::vector<std::string>& failures() const { return failures_; }
