@@ -13,6 +13,7 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/ToastView.h"
+#include "selftest/ColourComponents.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -214,8 +215,6 @@ std::optional<bool> castsShadow(const std::function<void(QPainter&, const QRectF
     return false;
 }
 
-double rounded(double value) { return std::round(value * 1000) / 1000; }
-
 // The card of a menu level of no entries, 216 × 80, shown in a window: whether its glass blurs the
 // window under it across the whole card, cut to the card's corners.
 bool menuCardBlurs() {
@@ -327,10 +326,12 @@ void glass() {
                                                                          {"v2-border-strong", &Colours::glassStroke}};
     for (const auto& [name, token] : opaque)
         check(std::string("glass: --") + name + " is opaque in light and dark",
-              rounded(token->light().alpha) == 1 && rounded(token->dark().alpha) == 1);
+              colourComponents(*token, Appearance::light)[kAlpha] == 1 &&
+                  colourComponents(*token, Appearance::dark)[kAlpha] == 1);
     check("glass: the tint on toasts, tooltips, the zoom bar and the selection bar is see-through in light and dark "
           "(owner, 2026-11-04)",
-          rounded(Colours::darkFrostTint.light().alpha) < 0.5 && rounded(Colours::darkFrostTint.dark().alpha) < 0.5);
+          colourComponents(Colours::darkFrostTint, Appearance::light)[kAlpha] < 0.5 &&
+              colourComponents(Colours::darkFrostTint, Appearance::dark)[kAlpha] < 0.5);
 
     // A toast's frost keeps its corner at every height a card has; a backdrop asked for no corner
     // rounds to a capsule.
@@ -398,7 +399,8 @@ void glass() {
     }
 
     check("glass: the HUD stays dark in both themes, black in dark so it stands off the card",
-          rounded(Colours::frostInk.light().red) < 0.2 && rounded(Colours::frostInk.dark().red) == 0);
+          colourComponents(Colours::frostInk, Appearance::light)[kRed] < 0.2 &&
+              colourComponents(Colours::frostInk, Appearance::dark)[kRed] == 0);
 
     const std::map<std::string, int> taps = clickEachRaisedButton();
     bool once = taps.size() == 6;

@@ -10,6 +10,7 @@
 #include "intake/Importer.h"
 #include "kit/design/Colours.h"
 #include "prefs/Prefs.h"
+#include "selftest/ColourComponents.h"
 #include "selftest/DragFixtures.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
@@ -63,13 +64,6 @@ const NotchMessage* message() {
     return shown ? &*shown : nullptr;
 }
 bool titled(std::string_view title) { return message() && message()->title == title; }
-
-// The sRGB components of a colour token in an appearance, each rounded to three decimals.
-std::array<double, 4> colourIn(const ColourToken& token, Appearance appearance) {
-    const SRGB& colour = token.resolve(appearance);
-    const auto rounded = [](double value) { return std::round(value * 1000) / 1000; };
-    return {rounded(colour.red), rounded(colour.green), rounded(colour.blue), rounded(colour.alpha)};
-}
 
 DropRead readOf(void (*fill)(DropRead&)) {
     DropRead read;
@@ -158,7 +152,8 @@ void pillChecks() {
     check("notch: square on top, 18 round below",
           cutout.contains(QPointF(1, 13)) && !cutout.contains(QPointF(1, 55)) && cutout.contains(QPointF(100, 55)));
     check("notch: always dark, whatever the Mac or Roza is set to",
-          colourIn(Colours::dropPillBody, Appearance::light) == colourIn(Colours::dropPillBody, Appearance::dark));
+          colourComponents(Colours::dropPillBody, Appearance::light) ==
+              colourComponents(Colours::dropPillBody, Appearance::dark));
 
     NotchCenter& center = NotchCenter::shared();
     center.showNotice("Copied 5 items");
