@@ -248,13 +248,15 @@ void Shelf::placeCard(double x, double y, const QScreen& screen) {
     panel_->move(int(std::lround(panelFrame.x)), int(std::lround(panelFrame.y)));
 }
 
+QScreen* Shelf::screenForPoint(double x, double y) { return QGuiApplication::screenAt(QPoint(int(x), int(y))); }
+
 void Shelf::show(double x, double y) {
     ++generation_;
     if (afterHide_) std::exchange(afterHide_, nullptr)();
     ShelfPanel& shown = panel();
     applyAppearance();
     model_->prepareToShow();
-    QScreen* screen = QGuiApplication::screenAt(QPoint(int(x), int(y)));
+    QScreen* screen = screenForPoint(x, y);
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen && (!shown.isVisible() || !movedByHand_)) {
         movedByHand_ = false;

@@ -41,7 +41,10 @@ public:
     // How long an empty shelf stays after the drag that summoned it ended elsewhere.
     static constexpr double emptyStays = 0.8;
 
-    // Shows the shelf under the pointer at (x, y), desktop coordinates.
+    // The screen whose frame holds (x, y), desktop coordinates; none when no screen does.
+    static QScreen* screenForPoint(double x, double y);
+    // Shows the shelf under the pointer at (x, y), desktop coordinates, on the screen for that point
+    // (the main screen when none holds it).
     void show(double x, double y);
     // Fades the shelf out, then runs the follow-up.
     void hide(std::function<void()> then = nullptr);

@@ -7,9 +7,10 @@
 #include "selftest/SelfTest.h"
 #include "UI/Notch/plain/NotchCenter.h"
 #include "UI/Shelf/plain/ShakeDetector.h"
-#include "UI/Shelf/plain/ShelfPlace.h"
+#include "UI/Shelf/Shelf.h"
 
 #include <QGuiApplication>
+#include <QRectF>
 #include <QScreen>
 
 #include <cmath>
@@ -199,15 +200,11 @@ void dragWatchChecks() {
     check("drag: the watch reads the pointer 60 times a second", DragShake::sampleRate == 60);
 
     // The shelf's screen for the middle of each screen is that screen.
-    std::vector<NotchRules::Frame> frames;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect g = screen->geometry();
-        frames.push_back({double(g.x()), double(g.y()), double(g.width()), double(g.height())});
-    }
     bool own = true;
-    for (std::size_t at = 0; at < frames.size(); ++at)
-        own = own && ShelfPlace::screenUnder(frames[at].x + frames[at].width / 2, frames[at].y + frames[at].height / 2,
-                                             frames) == at;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRectF frame = screen->geometry();
+        own = own && Shelf::screenForPoint(frame.center().x(), frame.center().y()) == screen;
+    }
     check("shelf: it opens on the screen the pointer is on", own);
 }
 

@@ -13,12 +13,4 @@ Placement place(double x, double y, const NotchRules::Frame& visible) {
     return {card, panel};
 }
 
-std::optional<std::size_t> screenUnder(double x, double y, const std::vector<NotchRules::Frame>& screens) {
-    for (std::size_t at = 0; at < screens.size(); ++at) {
-        const NotchRules::Frame& s = screens[at];
-        if (x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height) return at;
-    }
-    return std::nullopt;
-}
-
 } // namespace roza::ShelfPlace

@@ -8,9 +8,6 @@
 
 #include "UI/Notch/plain/NotchRules.h"
 
-#include <optional>
-#include <vector>
-
 namespace roza::ShelfPlace {
 
 inline constexpr double cardWidth = 232;
@@ -30,9 +27,5 @@ struct Placement {
 // The card and panel for the pointer at (x, y) on a screen whose visible frame is `visible`
 // (y upwards).
 Placement place(double x, double y, const NotchRules::Frame& visible);
-
-// The screen under a point: the first frame, in the desktop's order, that holds it (edges of the
-// frame's far sides excluded, as a mouse-in-rectangle test does); none when none does.
-std::optional<std::size_t> screenUnder(double x, double y, const std::vector<NotchRules::Frame>& screens);
 
 } // namespace roza::ShelfPlace

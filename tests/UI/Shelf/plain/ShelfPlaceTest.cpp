@@ -22,13 +22,5 @@ TEST(ShelfPlaceTest, TheCardHangsUnderThePointerInsideTheScreen) {
     EXPECT_EQ(ShelfPlace::place(700, 0, visible).card.y, 8);
 }
 
-TEST(ShelfPlaceTest, TheScreenUnderAPointIsTheFirstThatHoldsIt) {
-    const std::vector<Frame> screens{{0, 0, 1512, 982}, {1512, 0, 1920, 1080}};
-    EXPECT_EQ(ShelfPlace::screenUnder(2000, 1000, screens), 1u);
-    EXPECT_EQ(ShelfPlace::screenUnder(1512, 10, screens), 1u); // a far edge belongs to the next screen
-    EXPECT_EQ(ShelfPlace::screenUnder(0, 0, screens), 0u);
-    EXPECT_FALSE(ShelfPlace::screenUnder(-5, 10, screens));
-}
-
 } // namespace
 } // namespace roza
