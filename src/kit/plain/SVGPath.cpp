@@ -8,26 +8,6 @@
 
 namespace roza {
 
-std::optional<std::vector<double>> SVGPath::bounds() const {
-    bool any = false;
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    for (const SVGElement& element : elements) {
-        for (const SVGPoint& p : element.points) {
-            if (!any) {
-                minX = maxX = p.x;
-                minY = maxY = p.y;
-                any = true;
-            }
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
-        }
-    }
-    if (!any) return std::nullopt;
-    return std::vector<double>{minX, minY, maxX, maxY};
-}
-
 int SVGPath::subpathCount() const {
     return int(std::count_if(elements.begin(), elements.end(),
                              [](const SVGElement& e) { return e.kind == SVGElement::Kind::move; }));

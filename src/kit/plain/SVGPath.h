@@ -27,9 +27,6 @@ struct SVGElement {
 struct SVGPath {
     std::vector<SVGElement> elements;
 
-    // The smallest rectangle holding every end and control point, as {minX, minY, maxX, maxY};
-    // none for an empty path.
-    std::optional<std::vector<double>> bounds() const;
     int subpathCount() const;
 };
 

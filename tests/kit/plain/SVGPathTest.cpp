@@ -13,18 +13,6 @@ std::vector<K> kinds(const SVGPath& path) {
     return out;
 }
 
-TEST(SVGPathTest, TheBubbleSpansItsBox) {
-    const SVGPath bubble = pathFromSVG(
-        "M18 10h32a12 12 0 0 1 12 12v22a12 12 0 0 1-12 12H30l-14 12 4-12h-2A12 12 0 0 1 6 44V22A12 12 0 0 1 18 10Z");
-    const auto box = bubble.bounds();
-    ASSERT_TRUE(box);
-    EXPECT_NEAR((*box)[0], 6, 1e-9);
-    EXPECT_NEAR((*box)[1], 10, 1e-9);
-    EXPECT_NEAR((*box)[2], 62, 1e-9);
-    EXPECT_NEAR((*box)[3], 68, 1e-9);
-    EXPECT_EQ(bubble.elements.back().kind, K::close);
-}
-
 TEST(SVGPathTest, ReadsTheCasesOfTheGrammar) {
     struct Case {
         const char* data;
