@@ -202,7 +202,10 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     if (name == "settings-ai-connected") stageConnected(model, environment);
 
     const auto value = [&](const char* variable) { return processEnvironmentValue(variable, environment); };
-    if (const auto size = sizeIn(value("ROZA_SNAPSHOT_SIZE"))) window->resize(int(size->first), int(size->second));
+    if (const auto size = sizeIn(value("ROZA_SNAPSHOT_SIZE"))) {
+        window->resize(int(size->first), int(size->second));
+        window->placeWindowButtons();
+    }
     QPointer<SettingsWindow> held(window);
     if (const auto anchor = value("ROZA_SETTINGS_ANCHOR"))
         after(0.3, [held, anchor = *anchor] {
