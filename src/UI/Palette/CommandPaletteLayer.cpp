@@ -289,6 +289,7 @@ CommandPaletteCard::CommandPaletteCard(AppModel& model, CommandPalette& palette,
 
 void CommandPaletteCard::refresh(const std::string& text) {
     rows_ = CommandPalette::rows(model_, text);
+    pointerRow_.reset(); // new rows: the pointer is in none of them until it moves
     for (const auto& item : rows_.results) loadPicture(item);
     const QSize size(int(std::ceil(faceWidth_)), int(std::ceil(faceHeight())));
     if (this->size() != size) resize(size);
@@ -490,9 +491,16 @@ std::optional<CommandPaletteCard::RowFrame> CommandPaletteCard::rowAt(const QPoi
     return std::nullopt;
 }
 
+// The pointer lights a row as it goes into it; moving within the row it is in leaves the light where
+// the keys may have put it since.
 void CommandPaletteCard::mouseMoveEvent(QMouseEvent* event) {
-    if (const auto row = rowAt(event->position())) palette_.setLit(row->position);
+    const auto row = rowAt(event->position());
+    const std::optional<int> now = row ? std::optional<int>(row->position) : std::nullopt;
+    if (now && now != pointerRow_) palette_.setLit(*now);
+    pointerRow_ = now;
 }
+
+void CommandPaletteCard::leaveEvent(QEvent*) { pointerRow_.reset(); }
 
 void CommandPaletteCard::mousePressEvent(QMouseEvent* event) {
     event->accept(); // a click in the card never reaches the dimming

@@ -88,6 +88,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -104,6 +105,8 @@ private:
     std::map<std::string, QImage> pictures_;
     int pictureRequests_ = 0;
     double faceWidth_ = 640;
+    // The position of the row the pointer is in, none when it is in no row.
+    std::optional<int> pointerRow_;
 };
 
 class CommandPaletteLayer : public QWidget {

@@ -254,6 +254,46 @@ TEST_F(CommandPaletteLayerTest, OneMatchShowsTheAllRowAndOneRowBelowIt) {
     EXPECT_EQ(palette.lit(), 1);
 }
 
+// The pointer lights a row as it goes into it, not as it moves about inside it: the keys moved the
+// light off the row the pointer rests in, and a nudge of the mouse there leaves it where they put it.
+TEST_F(CommandPaletteLayerTest, ThePointerLightsARowOnlyAsItGoesIntoIt) {
+    show({item("a", "red one", "image"), item("b", "red two", "image"), item("c", "red three", "image")});
+    palette.show();
+    palette.setText("red");
+    CommandPaletteCard* card = layer->card();
+    const auto frames = card->rowFrames();
+    ASSERT_EQ(frames.size(), 4u); // the All row and three results
+    const auto moveTo = [&](QPointF at) {
+        QMouseEvent event(QEvent::MouseMove, at, card->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(card, &event);
+    };
+    const QPointF inFirst = frames[1].rect.center();
+    moveTo(inFirst);
+    EXPECT_EQ(palette.lit(), 1);
+    palette.move(1, palettePositions(card->rows()));
+    palette.move(1, palettePositions(card->rows()));
+    ASSERT_EQ(palette.lit(), 3);
+    moveTo(inFirst + QPointF(3, 1));
+    EXPECT_EQ(palette.lit(), 3) << "a move inside the row the pointer is in";
+    moveTo(frames[2].rect.center());
+    EXPECT_EQ(palette.lit(), 2) << "a move into another row";
+    // Out of the rows and back into the same one is going into it again.
+    palette.move(1, palettePositions(card->rows()));
+    moveTo(QPointF(frames[2].rect.center().x(), card->face().top() + 10)); // the header
+    moveTo(frames[2].rect.center());
+    EXPECT_EQ(palette.lit(), 2);
+    // So is a move after the pointer left the card, and one after the rows changed under it.
+    palette.move(1, palettePositions(card->rows()));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card, &leave);
+    moveTo(frames[2].rect.center());
+    EXPECT_EQ(palette.lit(), 2);
+    palette.setText("red ");
+    ASSERT_EQ(palette.lit(), 0);
+    moveTo(frames[2].rect.center() + QPointF(1, 0));
+    EXPECT_EQ(palette.lit(), 2);
+}
+
 // While the palette is open its rows follow the typed text alone: a new reading, or the window's own
 // search changing, leaves them as they are until the next keystroke, which answers from the library
 // as it now is.
