@@ -60,6 +60,11 @@ public:
         case QEvent::MouseButtonRelease:
         case QEvent::Wheel:
             return pointerEvent(watched, static_cast<QSinglePointEvent&>(*event));
+        case QEvent::Leave:
+            // The pointer left a window, which sends no more moves: the rows follow it to where it is
+            // now, as a move there would (outside every card, the lit rows go dark).
+            if (watched->isWindowType()) controller_.mouseMoved(controller_.pointer());
+            return false;
         case QEvent::ApplicationStateChange:
             if (QGuiApplication::applicationState() != Qt::ApplicationActive) controller_.closeAll(false);
             return false;

@@ -747,6 +747,39 @@ TEST_F(MenuControllerTest, ARowsTooltipIsAskedForWhileThePointerRestsOnIt) {
     EXPECT_FALSE(Tooltips::shared().owner().has_value());
 }
 
+// The pointer leaving the window sends no more moves: the leave itself puts the rows where the
+// pointer now is, so the lit row goes dark, its tooltip goes, and a flyout's opener keeps its pill.
+TEST_F(MenuControllerTest, ThePointerLeavingTheWindowDarkensTheLitRow) {
+    MenuItem paste = runs("Paste");
+    paste.tooltip = "Paste what was copied";
+    std::vector<MenuEntry> entries = cardMenu();
+    entries.insert(entries.begin(), MenuEntry(paste));
+    open(std::move(entries));
+    ASSERT_NE(window->windowHandle(), nullptr);
+    const auto leaveTo = [&](QPointF outside) {
+        pointerAt = outside;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(window->windowHandle(), &leave);
+    };
+    controller().mouseMoved(centreOf(0, 0));
+    ASSERT_EQ(card(0).lit(), 0);
+    ASSERT_EQ(Tooltips::shared().owner(), std::optional<std::string>("menu-row"));
+    leaveTo({900, 700});
+    EXPECT_EQ(card(0).lit(), std::nullopt);
+    EXPECT_FALSE(Tooltips::shared().owner().has_value());
+
+    // With Export's flyout open, the opener keeps its pill as the pointer goes.
+    mouse(QEvent::MouseMove, centreOf(0, 3));
+    KitTimers::advance(MenuController::flyoutDelay + 0.01);
+    ASSERT_EQ(controller().levels().size(), 2u);
+    mouse(QEvent::MouseMove, centreOf(1, 0));
+    ASSERT_EQ(card(1).lit(), 0);
+    leaveTo({900, 700});
+    EXPECT_EQ(card(1).lit(), std::nullopt);
+    EXPECT_EQ(card(0).lit(), 3);
+    EXPECT_EQ(controller().levels().size(), 2u);
+}
+
 TEST_F(MenuControllerTest, ATallCardScrollsItsRowsIntoView) {
     std::vector<MenuEntry> many;
     for (int i = 0; i < 30; ++i) many.emplace_back(runs(QString("Row %1").arg(i)));
