@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "kit/design/Colours.h"
+#include "kit/design/EqualDigitLines.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
@@ -163,6 +164,18 @@ void UpdateCardView::showChanged() {
     if (changed_) changed_();
 }
 
+QRectF UpdateCardView::textBox(const QRectF& card) {
+    const double line = std::max(16.0, TextStyle::bodyEmphasis.lineHeight);
+    const double left = card.left() + 8 + 16 + 4;
+    return QRectF(left, card.top() + 10, std::max(0.0, card.right() - 12 - left), line);
+}
+
+QString UpdateCardView::shownLine(const UpdateCard::Shown& shown, double width) {
+    const std::vector<QString> lines =
+        equalDigitLines(TextStyle::bodyEmphasis, QString::fromStdString(UpdateCard::line(shown)), width, 1);
+    return lines.empty() ? QString() : lines.front();
+}
+
 void UpdateCardView::paint(QPainter& painter, const QRectF& card) const {
     const auto now = drawn();
     if (!now) return;
@@ -194,14 +207,10 @@ void UpdateCardView::paint(QPainter& painter, const QRectF& card) const {
     const QRectF icon(card.left() + 8, lineTop + (line - 16) / 2, 16, 16);
     Icon{recheck ? IconDrawing::recheck() : IconDrawing::update(), 16, true}.paint(painter, icon,
                                                                                    Colours::secondaryInk.color());
-    const QRectF text(icon.right() + 4, lineTop + (line - style.lineHeight) / 2, card.right() - 12 - icon.right() - 4,
-                      style.lineHeight);
+    const QRectF text = textBox(card);
     // Equal-width digits: "Updating 24%" does not jitter as the percent runs.
-    painter.save();
-    painter.setClipRect(text.adjusted(0, 0, 1, 0));
-    style.drawWithEqualDigits(painter, text.topLeft(), QString::fromStdString(UpdateCard::line(*now)),
-                              Colours::gray12.color());
-    painter.restore();
+    style.drawWithEqualDigits(painter, QPointF(text.left(), lineTop + (line - style.lineHeight) / 2),
+                              shownLine(*now, text.width()), Colours::gray12.color());
     if (downloading) {
         const QRectF track(card.left() + 8 + 4, lineTop + line + 6, card.width() - 8 - 4 - 12, 2);
         painter.fillPath(Shapes::continuousRect(track, 1), Colours::divider.color());

@@ -12,6 +12,7 @@
 #include "UI/Sidebar/plain/UpdateCardRules.h"
 
 #include <QRectF>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,10 @@ public:
     void setHovering(bool hovering);
     void setPressed(bool pressed) { pressed_ = pressed; }
     void paint(QPainter& painter, const QRectF& card) const;
+    // Where the card's line of text stands in a card's frame, and the line as it shows in a width:
+    // whole, or cut at the end with "…" where it does not fit.
+    static QRectF textBox(const QRectF& card);
+    static QString shownLine(const UpdateCard::Shown& shown, double width);
     // Whether the card's fade, the hover fill or the progress bar is still easing.
     bool isMoving(double now) const { return presence_.isMoving(now) || glow_.isMoving(now) || bar_.isMoving(now); }
 

@@ -1,6 +1,7 @@
 #include "support/KitClock.h"
 #include "support/ReleaseHost.h"
 
+#include "kit/design/TextStyle.h"
 #include "kit/Toasts.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
@@ -205,6 +206,32 @@ TEST_F(UpdateCardTest, TheBarAndTheHoverEaseOverEightHundredthsOfASecond) {
     EXPECT_FALSE(card.isMoving(FrameClock::now()));
     card.setHovering(true); // no change, no motion
     EXPECT_FALSE(card.isMoving(FrameClock::now()));
+}
+
+// The card's one line ends in "…" where the card is too narrow for it, never wider than its box: in
+// the narrowest sidebar each state's words show whole or cut so, and narrower still they are cut.
+TEST(UpdateCardText, TheLineIsCutWithAnEllipsisAtTheCardsWidth) {
+    qtApp();
+    const double narrowestCard = PrefKeys::sidebarWidth.least - 2 * UpdateCardView::kInset;
+    const Shown states[] = {Available{}, Downloading{100, 12.8, 12.8}, Ready{}, Failed{}};
+    for (const double cardWidth : {narrowestCard, 100.0, 60.0}) {
+        const QRectF box = UpdateCardView::textBox(QRectF(12, 0, cardWidth, 40));
+        EXPECT_EQ(box.left(), 12 + 8 + 16 + 4);
+        EXPECT_EQ(box.right(), 12 + cardWidth - 12);
+        for (const Shown& state : states) {
+            const QString whole = QString::fromStdString(line(state));
+            const QString shown = UpdateCardView::shownLine(state, box.width());
+            SCOPED_TRACE(whole.toStdString() + " in " + std::to_string(cardWidth));
+            EXPECT_LE(TextStyle::bodyEmphasis.widthWithEqualDigits(shown), box.width());
+            if (shown != whole) {
+                ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+                EXPECT_TRUE(whole.startsWith(shown.chopped(1)));
+            }
+        }
+    }
+    const double narrow = UpdateCardView::textBox(QRectF(0, 0, 100, 40)).width();
+    EXPECT_EQ(UpdateCardView::shownLine(Ready{}, narrow).back(), QChar(0x2026));
+    EXPECT_EQ(UpdateCardView::shownLine(Ready{}, 400), "Restart to update");
 }
 
 // The card fades in as it comes, taking its room at once, and fades out where it stands before it
