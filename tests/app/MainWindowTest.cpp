@@ -12,11 +12,13 @@
 #include "kit/WindowEdgeGrips.h"
 #include "kit/WindowRoomReader.h"
 #include "library/KnownLibrary.h"
+#include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "prefs/Channel.h"
 #include "shell/FullScreenTopBar.h"
 #include "shell/FullScreenWindowButtons.h"
 #include "shell/LibraryShell.h"
+#include "UI/Grid/SelectionBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,11 +27,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace roza {
@@ -416,6 +420,64 @@ TEST_F(MainWindowTest, TheGridFillsThePage) {
     QApplication::processEvents();
     ASSERT_TRUE(window.shell().gridHost());
     EXPECT_EQ(window.shell().gridHost()->size(), window.shell().pageRegion()->size());
+}
+
+// In the smallest window with the widest sidebar and the item panel open, the grid is narrower than
+// the selection bar, which keeps its whole width over the panels beside it: a click at the middle of
+// each of its buttons lands on that button, no other part of the window standing over it.
+TEST_F(MainWindowTest, InTheNarrowestGridEverySelectionBarButtonIsWithinReach) {
+    writePrefs("{\"panelWidth.sidebar\": 320, \"welcomeCompleted\": true}");
+    MainWindow window;
+    window.show();
+    // The content the snapshot runs size: the toolbar band and the page, under the menu row.
+    QWidget* content = window.centralWidget();
+    ASSERT_NE(content, nullptr);
+    window.resize(QSize(960, 600) + window.size() - content->size());
+    Manifest manifest;
+    manifest.folders = {"Posters"};
+    for (const char* id : {"a", "b", "c"}) {
+        LibraryItem item;
+        item.id = id;
+        item.kind = "image";
+        item.title = id;
+        item.file = std::string(id) + ".jpg";
+        item.format = "JPG";
+        item.width = item.height = 400;
+        manifest.items.push_back(item);
+    }
+    fs::create_directories(home / "lib");
+    window.model().setReading(LibraryReading(home / "lib", manifest, {}));
+    window.model().setInspectorOpen(true);
+    window.model().setSelection({"a", "b", "c"});
+
+    QPointer<SelectionBar> bar;
+    const auto reached = [&](BarButton* button) {
+        return window.childAt(button->mapTo(&window, button->rect().center())) == button;
+    };
+    const auto settled = [&] {
+        for (SelectionBar* found : window.findChildren<SelectionBar*>())
+            if (found->isVisible()) bar = found;
+        if (!bar || bar->buttons().size() != 5 || window.shell().rightTarget() <= 0 ||
+            window.shell().rightRegion()->width() != int(window.shell().rightTarget()))
+            return false;
+        const auto& buttons = bar->buttons();
+        return std::all_of(buttons.begin(), buttons.end(), reached);
+    };
+    spinUntil(settled);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(content->size(), QSize(960, 600));
+    QWidget* grid = window.shell().gridHost();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GT(bar->width(), grid->width()) << "the grid is narrower than the bar";
+    EXPECT_EQ(bar->visibleRegion(), QRegion(bar->rect())) << "the whole bar shows, over the panels beside the grid";
+    std::vector<std::string> titles;
+    for (BarButton* button : bar->buttons()) {
+        titles.push_back(button->text().toStdString());
+        QWidget* hit = window.childAt(button->mapTo(&window, button->rect().center()));
+        EXPECT_TRUE(reached(button)) << button->text().toStdString() << " is out of reach, under "
+                                     << (hit ? hit->metaObject()->className() : "nothing");
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Clear", "Board", "Tag", "Export", "Delete"}));
 }
 
 } // namespace

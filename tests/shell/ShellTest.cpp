@@ -496,6 +496,15 @@ TEST_F(ShellTest, InFullScreenTheTopEdgeBringsDownTheBarWithTheWindowButtons) {
     EXPECT_EQ(close.right(), 1280 - 8 - 1);
     EXPECT_EQ(leave.right() + 1 + FullScreenWindowButtons::gap, close.left());
     EXPECT_EQ(close.top(), (FullScreenTopBar::barHeight - 24) / 2);
+    // A screen reader finds the two buttons by their names.
+    for (const auto& [button, name] : {std::pair{FullScreenWindowButtons::Button::leaveFullScreen, "Exit Full Screen"},
+                                       std::pair{FullScreenWindowButtons::Button::close, "Close"}}) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(shell->windowButtons().button(button));
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->text(QAccessible::Name), name);
+        EXPECT_FALSE(element->state().invisible);
+    }
 
     // The pointer leaves it: it goes a moment later and the page rises again.
     QEvent leaving(QEvent::Leave);

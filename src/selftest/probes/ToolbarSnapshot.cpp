@@ -14,16 +14,13 @@
 #include "selftest/probes/ToolbarClickChecks.h"
 #include "selftest/probes/ToolbarKeyChecks.h"
 #include "selftest/SelfTest.h"
-#include "shell/FullScreenTopBar.h"
 #include "shell/Snapshot.h"
 #include "UI/FullView/Viewer.h"
-#include "UI/Grid/SelectionBar.h"
 #include "UI/Palette/CommandPalette.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
 #include "UI/Toolbar/ToolbarView.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -140,33 +137,10 @@ void typeIntoField(const std::string& text, bool thenReturn) {
         });
 }
 
-// The selection bar where one shows: its frame in the content and whether a click at the middle of
-// each of its buttons reaches that button (none standing over it, none cut off).
-std::vector<std::string> selectionBarReport(QWidget* content) {
-    std::vector<std::string> out;
-    if (!content) return out;
-    QWidget* window = content->window();
-    for (SelectionBar* bar : window->findChildren<SelectionBar*>()) {
-        if (!bar->isVisible()) continue;
-        const QPoint at = bar->mapTo(content, QPoint());
-        std::string reached;
-        std::string missed;
-        for (BarButton* button : bar->buttons()) {
-            const bool hit = window->childAt(button->mapTo(window, button->rect().center())) == button;
-            std::string& into = hit ? reached : missed;
-            into += (into.empty() ? "" : ", ") + button->text().toStdString();
-        }
-        out.push_back("[toolbar] selection bar x=" + f1(at.x()) + " w=" + f1(bar->width()) + ": reached " + reached +
-                      (missed.empty() ? "" : "; out of reach " + missed));
-    }
-    return out;
-}
-
 void finish(QPointer<QWidget> window, AppModel& model, const QString& path, int tool, const SavedWindowState& saved,
             bool typed, bool focused) {
     QWidget* content = contentOf(window);
     for (const auto& text : layoutReport(content)) line(text);
-    for (const auto& text : selectionBarReport(content)) line(text);
     line("[toolbar] " + std::to_string(model.searchResults().size()) + " items shown for this view, " +
          std::to_string(model.items().size()) + " in the library");
     if (typed)
@@ -336,11 +310,7 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
     }
     if (env(environment, "ROZA_SNAPSHOT_SIDEBAR") == std::optional<std::string>("collapsed"))
         model.setSidebarCollapsed(true);
-    // "1": as in full screen; "bar": with the bar down that the pointer at the top edge brings (once
-    // the window has settled, since its own size and state tell the model again).
-    const std::optional<std::string> fullScreen = env(environment, "ROZA_SNAPSHOT_FULLSCREEN");
-    const bool fullScreenBar = fullScreen == std::optional<std::string>("bar");
-    if (fullScreen == std::optional<std::string>("1") || fullScreenBar) model.setFullScreen(true);
+    if (env(environment, "ROZA_SNAPSHOT_FULLSCREEN") == std::optional<std::string>("1")) model.setFullScreen(true);
     if (const auto inspector = env(environment, "ROZA_SNAPSHOT_INSPECTOR"))
         model.setInspectorOpen(*inspector == "open");
     const std::string name = env(environment, "ROZA_SNAPSHOT_WINDOW").value_or("");
@@ -396,12 +366,6 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
                 QCoreApplication::quit();
             });
             return;
-        }
-        if (fullScreenBar) {
-            modelPointer->setFullScreen(true);
-            // The pointer rests at the screen's top edge, on the bar it brought down.
-            QCursor::setPos(held->mapToGlobal(QPoint(held->width() / 2, 0)));
-            if (auto* bar = held->findChild<FullScreenTopBar*>()) bar->reveal();
         }
         const int tool = toolFor(name);
         if (tool <= 2 && ToolbarView::openHook()) ToolbarView::openHook()(ToolbarTool(tool));
