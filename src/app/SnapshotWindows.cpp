@@ -36,6 +36,9 @@ namespace {
 
 bool startsWith(const std::string& text, std::string_view head) { return text.rfind(head, 0) == 0; }
 
+// The variables any one of which hands the run to the toolbar snapshot, whatever its value: the
+// switches that run reads, and ROZA_SNAPSHOT_FREE, which claims the run as well though the toolbar
+// run reads nothing of it (the run is then a plain still of the toolbar).
 const char* const kToolbarVariables[] = {"ROZA_SNAPSHOT_PALETTE",    "ROZA_SNAPSHOT_QUERY",   "ROZA_SNAPSHOT_ROUTE",
                                          "ROZA_SNAPSHOT_FILTER",     "ROZA_SNAPSHOT_SIDEBAR", "ROZA_SNAPSHOT_INSPECTOR",
                                          "ROZA_SNAPSHOT_FULLSCREEN", "ROZA_SNAPSHOT_FREE",    "ROZA_SNAPSHOT_FOCUS",

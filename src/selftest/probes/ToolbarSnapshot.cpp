@@ -38,11 +38,6 @@ namespace roza::ToolbarSnapshot {
 
 namespace {
 
-const char* const switches[] = {"ROZA_SNAPSHOT_PALETTE",    "ROZA_SNAPSHOT_QUERY",   "ROZA_SNAPSHOT_ROUTE",
-                                "ROZA_SNAPSHOT_FILTER",     "ROZA_SNAPSHOT_SIDEBAR", "ROZA_SNAPSHOT_INSPECTOR",
-                                "ROZA_SNAPSHOT_FULLSCREEN", "ROZA_SNAPSHOT_FOCUS",   "ROZA_SNAPSHOT_SIZE",
-                                "ROZA_SNAPSHOT_TYPE"};
-
 std::optional<std::string> env(const EnvironmentTable& environment, const char* name) {
     return processEnvironmentValue(name, environment);
 }
@@ -164,13 +159,6 @@ void finish(QPointer<QWidget> window, AppModel& model, const QString& path, int 
 
 void probeLine(const std::string& tag, bool holds, const std::string& label) {
     SelfTest::printLine(tag + (holds ? "\u2713 " : "\u2717 ") + label);
-}
-
-bool wants(const EnvironmentTable& environment) {
-    for (const char* name : switches)
-        if (env(environment, name)) return true;
-    const std::string window = env(environment, "ROZA_SNAPSHOT_WINDOW").value_or("");
-    return window.rfind("toolbar", 0) == 0 || window == "panel-kept";
 }
 
 Route routeFromWord(const std::string& word) {

@@ -26,10 +26,6 @@ class AppModel;
 
 namespace ToolbarSnapshot {
 
-// Whether this driver takes the run: one of its switches is set (whatever its value), or the window
-// name starts with "toolbar" or is "panel-kept".
-bool wants(const EnvironmentTable& environment);
-
 // One line of the run's probes on standard output: the tag ("[toolbar] "), "✓" when `holds` else
 // "✗", a blank and the label. It counts nothing.
 void probeLine(const std::string& tag, bool holds, const std::string& label);
