@@ -28,8 +28,9 @@ namespace WebPageSnapshot {
 // The value of ROZA_SNAPSHOT_WINDOW when it begins with "webpage".
 std::optional<std::string> wants(const EnvironmentTable& environment);
 
-// The driver: the picture run, or the key run for "webpage-keys". Ends by quitting: 1 when no link
-// opened, no picture was written or a key check failed.
+// The driver: the picture run, or the key run for "webpage-keys". Either ends with an ordinary quit
+// whatever it found: its "[webpage]" lines say how it went (no link opened, a key check's "✗", the
+// picture's path, written or not), and the row reads them and the picture.
 void run(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable& environment);
 
 void runKeys(QWidget* window, LinkViewModel* link, const QString& path);
