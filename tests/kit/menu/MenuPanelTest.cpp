@@ -50,6 +50,54 @@ TEST(MenuPanelTest, TheCardBlursTheWindowUnderIt) {
     panel.orderOut();
 }
 
+// The panel's 40 points around the card hold what shows of the card's shadow, in either appearance
+// and at either scale: the soft tail below the card, the longest, fades out inside the panel. At twice
+// the scale in the dark its last trace runs a point or two further, at 1 or 2 of 255, which no screen
+// shows over anything; the panel's outermost rows and columns carry no more than that.
+TEST(MenuPanelTest, TheShadowFadesOutInsideThePanel) {
+    qtApp();
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.setGeometry(100, 100, 600, 500);
+    window.show();
+    auto level = std::make_shared<MenuLevel>(std::vector<MenuEntry>{}, 0, nullptr, 216, 300);
+    level->cardFrame = QRectF(window.mapToGlobal(QPoint(150, 100)), QSizeF(216, 120));
+    level->setShown(true, MenuLevel::glide, 0);
+    MenuPanel panel(level, &window);
+    panel.place();
+    const QRectF card(level->cardFrame.topLeft() - QPointF(panel.mapToGlobal(QPoint())), level->cardFrame.size());
+    EXPECT_EQ(card.bottom() + MenuPanel::margin, panel.height());
+
+    constexpr int trace = 2; // of 255
+    for (const Appearance appearance : {Appearance::light, Appearance::dark})
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(std::string(appearance == Appearance::dark ? "dark" : "light") + " at " +
+                         std::to_string(scale));
+            DrawingAppearance drawing(appearance);
+            QImage picture(panel.size() * scale, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(scale);
+            picture.fill(Qt::transparent);
+            panel.render(&picture);
+            int lowest = -1; // the lowest row with more than a trace of the shadow
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (qAlpha(picture.pixel(x, y)) > trace) lowest = y;
+            EXPECT_GT(double(lowest) / scale - card.bottom(), 20) << "the tail falls well below the card";
+            // The most the shadow leaves on an edge of the panel, where it would be cut.
+            const auto most = [&](QPoint from, QPoint step, int count) {
+                int found = 0;
+                for (int i = 0; i < count; ++i) found = std::max(found, qAlpha(picture.pixel(from + i * step)));
+                return found;
+            };
+            const int w = picture.width(), h = picture.height();
+            EXPECT_LE(most({0, 0}, {1, 0}, w), trace) << "top";
+            EXPECT_LE(most({0, h - 1}, {1, 0}, w), trace) << "bottom";
+            EXPECT_LE(most({0, 0}, {0, 1}, h), trace) << "left";
+            EXPECT_LE(most({w - 1, 0}, {0, 1}, h), trace) << "right";
+        }
+    panel.orderOut();
+}
+
 using MenuPanelMotionTest = KitMotionTest;
 
 // How strongly a joined card's row stands out from the card drawn without it: the largest difference
