@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace LibraryEnter {
 
-std::atomic<double> answerLimit{30.0};
+std::atomic<double> answerWait{30.0};
 std::function<void(const fs::path&)> beforeLook = [](const fs::path&) {};
 
 namespace {
@@ -128,7 +128,7 @@ namespace detail {
 
 void afterAnswerWait(std::function<void()> fire) {
     static SerialQueue timers("roza.library-enter.wait");
-    auto wait = std::chrono::duration<double>(LibraryEnter::answerLimit.load());
+    auto wait = std::chrono::duration<double>(LibraryEnter::answerWait.load());
     timers.asyncAfter(std::chrono::duration_cast<std::chrono::milliseconds>(wait), std::move(fire));
 }
 

@@ -44,7 +44,7 @@ struct Holds {
 
 // The longest a look at a folder may take before it counts as not answering (seconds), and the
 // call every look makes first, on the thread that looks. Only checks change them, while no look runs.
-extern std::atomic<double> answerLimit;
+extern std::atomic<double> answerWait;
 extern std::function<void(const std::filesystem::path&)> beforeLook;
 
 // At most this many visible entries of a folder are looked into for a library.
@@ -131,7 +131,7 @@ private:
 };
 
 // Runs `work` on the user-initiated pool and hands its answer to `done` on the main actor; when the
-// work has not answered (nor claimed the answer) after LibraryEnter::answerLimit seconds, `done` gets
+// work has not answered (nor claimed the answer) after LibraryEnter::answerWait seconds, `done` gets
 // a LibraryActionError with the folder's no-answer text instead and the work's answer is dropped.
 // The work gets its claim: a call to make before it changes anything, false when it must not.
 template <class T>

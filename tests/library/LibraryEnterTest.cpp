@@ -22,7 +22,7 @@ protected:
     fs::path folder = fs::temp_directory_path() / ("roza-enter-" + uuidString());
     void SetUp() override { fs::create_directories(folder); }
     void TearDown() override {
-        LibraryEnter::answerLimit = 30.0;
+        LibraryEnter::answerWait = 30.0;
         LibraryEnter::beforeLook = [](const fs::path&) {};
         fs::remove_all(folder);
     }
@@ -123,7 +123,7 @@ TEST_F(LibraryEnterTest, workThatAnswersInTimeGivesItsValueOnTheMainThread) {
 }
 
 TEST_F(LibraryEnterTest, aSlowLookEndsWithTheNoAnswerTextAndMayThenChangeNothing) {
-    LibraryEnter::answerLimit = 0.2;
+    LibraryEnter::answerWait = 0.2;
     std::atomic<bool> mayWrite{true};
     std::atomic<bool> workEnded{false};
     std::atomic<bool> lookLetGo{false};
@@ -165,7 +165,7 @@ TEST_F(LibraryEnterTest, aSlowLookEndsWithTheNoAnswerTextAndMayThenChangeNothing
 }
 
 TEST_F(LibraryEnterTest, workThatClaimedTheAnswerKeepsItPastTheWait) {
-    LibraryEnter::answerLimit = 0.1;
+    LibraryEnter::answerWait = 0.1;
     MainLoop loop;
     std::optional<Answer<int>> answer;
     offMain<int>(

@@ -47,7 +47,7 @@ std::shared_ptr<OpeningNotice> openingNotice(Toasts& toasts, const fs::path& fol
     KitTimers::after(0.4, [weak, text, held] {
         auto notice = weak.lock();
         if (!notice || notice->ended_) return;
-        notice->id_ = held->show(text, Toasts::Tone::info, std::nullopt, answerLimit.load() + 60);
+        notice->id_ = held->show(text, Toasts::Tone::info, std::nullopt, answerWait.load() + 60);
     });
     return notice;
 }
@@ -76,7 +76,7 @@ void pollReading(QPointer<AppModel> model, fs::path folder, std::chrono::steady_
 
 void waitForReading(const fs::path& folder, AppModel& model, std::function<void(bool)> done) {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::int64_t(answerLimit.load() * 1000));
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::int64_t(answerWait.load() * 1000));
     pollReading(QPointer<AppModel>(&model), folder, deadline, std::move(done));
 }
 

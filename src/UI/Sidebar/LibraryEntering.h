@@ -61,7 +61,7 @@ std::string folderName(const std::filesystem::path& folder);
 std::string openingText(const std::filesystem::path& folder);
 
 // True once the model reads the library at the folder, or has moved to no library or another one;
-// false when answerLimit passes first.
+// false when answerWait passes first.
 void waitForReading(const std::filesystem::path& folder, AppModel& model, std::function<void(bool)> done);
 
 // Tells a failed library action: nothing for "cancelled", a quiet "Stopped. Nothing moved.", the

@@ -92,7 +92,7 @@ double longestOwnPause(const std::function<void()>& body) {
 
 void libraryEnter() {
     const fs::path root = Places::temporary() / ("roza-selftest-libraryenter-" + uuidString());
-    const double savedWait = LibraryEnter::answerLimit.load();
+    const double savedWait = LibraryEnter::answerWait.load();
     const auto savedLook = LibraryEnter::beforeLook;
 
     check("enter: a folder with a list is a library",
@@ -129,7 +129,7 @@ void libraryEnter() {
           gap < 0.5);
 
     const fs::path silent = makeFolder(root, "silent", {});
-    LibraryEnter::answerLimit = 0.2;
+    LibraryEnter::answerWait = 0.2;
     // The look answers only once let go, after the checks below, so its end never races the time-out.
     // The time-out is timed instead: it must come before the 0.8 s a look that does not answer is
     // given, counted without the time this process's threads stood ready while a loaded machine ran
@@ -152,14 +152,14 @@ void libraryEnter() {
     if (!waitFor([&] { return fs::exists(silent / "library.json", ignored); }, kPatience))
         reportFault("enter: the abandoned open made no list in " + std::to_string(int(kPatience)) + " s");
 
-    LibraryEnter::answerLimit = savedWait;
+    LibraryEnter::answerWait = savedWait;
     LibraryEnter::beforeLook = [](const fs::path&) {};
     const fs::path nowhere = root / "nowhere";
     const std::string gone = openOffMain(nowhere);
     check("enter: a folder that has gone is said (" + gone + ")", gone == "That folder is not there any more");
     check("enter: \u2026and is not made", !fs::exists(nowhere, ignored));
 
-    LibraryEnter::answerLimit = savedWait;
+    LibraryEnter::answerWait = savedWait;
     LibraryEnter::beforeLook = savedLook;
     removeFolder(root);
 }
