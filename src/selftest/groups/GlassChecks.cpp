@@ -13,7 +13,7 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/ToastView.h"
-#include "selftest/ColourComponents.h"
+#include "selftest/ColourIn.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -326,12 +326,11 @@ void glass() {
                                                                          {"v2-border-strong", &Colours::glassStroke}};
     for (const auto& [name, token] : opaque)
         check(std::string("glass: --") + name + " is opaque in light and dark",
-              colourComponents(*token, Appearance::light)[kAlpha] == 1 &&
-                  colourComponents(*token, Appearance::dark)[kAlpha] == 1);
+              colourIn(*token, Appearance::light)[kAlpha] == 1 && colourIn(*token, Appearance::dark)[kAlpha] == 1);
     check("glass: the tint on toasts, tooltips, the zoom bar and the selection bar is see-through in light and dark "
           "(owner, 2026-11-04)",
-          colourComponents(Colours::darkFrostTint, Appearance::light)[kAlpha] < 0.5 &&
-              colourComponents(Colours::darkFrostTint, Appearance::dark)[kAlpha] < 0.5);
+          colourIn(Colours::darkFrostTint, Appearance::light)[kAlpha] < 0.5 &&
+              colourIn(Colours::darkFrostTint, Appearance::dark)[kAlpha] < 0.5);
 
     // A toast's frost keeps its corner at every height a card has; a backdrop asked for no corner
     // rounds to a capsule.
@@ -399,8 +398,8 @@ void glass() {
     }
 
     check("glass: the HUD stays dark in both themes, black in dark so it stands off the card",
-          colourComponents(Colours::frostInk, Appearance::light)[kRed] < 0.2 &&
-              colourComponents(Colours::frostInk, Appearance::dark)[kRed] == 0);
+          colourIn(Colours::frostInk, Appearance::light)[kRed] < 0.2 &&
+              colourIn(Colours::frostInk, Appearance::dark)[kRed] == 0);
 
     const std::map<std::string, int> taps = clickEachRaisedButton();
     bool once = taps.size() == 6;

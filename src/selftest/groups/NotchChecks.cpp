@@ -10,7 +10,7 @@
 #include "intake/Importer.h"
 #include "kit/design/Colours.h"
 #include "prefs/Prefs.h"
-#include "selftest/ColourComponents.h"
+#include "selftest/ColourIn.h"
 #include "selftest/DragFixtures.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
@@ -152,8 +152,7 @@ void pillChecks() {
     check("notch: square on top, 18 round below",
           cutout.contains(QPointF(1, 13)) && !cutout.contains(QPointF(1, 55)) && cutout.contains(QPointF(100, 55)));
     check("notch: always dark, whatever the Mac or Roza is set to",
-          colourComponents(Colours::dropPillBody, Appearance::light) ==
-              colourComponents(Colours::dropPillBody, Appearance::dark));
+          colourIn(Colours::dropPillBody, Appearance::light) == colourIn(Colours::dropPillBody, Appearance::dark));
 
     NotchCenter& center = NotchCenter::shared();
     center.showNotice("Copied 5 items");

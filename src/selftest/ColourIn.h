@@ -11,7 +11,7 @@
 namespace roza::SelfTest {
 
 // The token's sRGB red, green, blue and alpha in the appearance, each rounded to three decimals.
-inline std::array<double, 4> colourComponents(const ColourToken& token, Appearance appearance) {
+inline std::array<double, 4> colourIn(const ColourToken& token, Appearance appearance) {
     const SRGB& colour = token.resolve(appearance);
     const auto rounded = [](double value) { return std::round(value * 1000) / 1000; };
     return {rounded(colour.red), rounded(colour.green), rounded(colour.blue), rounded(colour.alpha)};
