@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <cmath>
+
 namespace roza::MainWindowSlot {
 
 namespace {
@@ -33,6 +35,12 @@ QRect centredFrame(QSize size) {
     QRect frame(QPoint(), size);
     if (screen) frame.moveCenter(screen->availableGeometry().center());
     return frame;
+}
+
+void sizeContent(QWidget& target, QSizeF size) {
+    QWidget* shown = content();
+    const QSize extra = shown && shown->window() == &target ? target.size() - shown->size() : QSize(0, 0);
+    target.resize(int(std::lround(size.width())) + extra.width(), int(std::lround(size.height())) + extra.height());
 }
 
 } // namespace roza::MainWindowSlot

@@ -19,4 +19,8 @@ QWidget* content();
 // one), inside the room the screen leaves for windows.
 QRect centredFrame(QSize size);
 
+// Gives `window`'s content (the view set here for the main window, under its menu row; else the whole
+// window) `size` in points; the window keeps whatever it adds around it.
+void sizeContent(QWidget& window, QSizeF size);
+
 } // namespace roza::MainWindowSlot

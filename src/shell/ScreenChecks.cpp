@@ -8,6 +8,7 @@
 #include "kit/dialogs/KitDialogStill.h"
 #include "kit/dialogs/RepeatSaveBody.h"
 #include "kit/dialogs/RozaDialog.h"
+#include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
@@ -235,7 +236,7 @@ void start(QWidget* window, const QString& picturePath, const std::string& name)
         return;
     }
     if (const auto wanted = sizeIn(Environment::value("ROZA_SNAPSHOT_SIZE")); wanted && window)
-        window->resize(int(wanted->first), int(wanted->second));
+        MainWindowSlot::sizeContent(*window, QSizeF(wanted->first, wanted->second));
     QTimer::singleShot(1500, [held, picturePath, name] {
         if (held) renderNamedScreen(held, picturePath, name);
     });

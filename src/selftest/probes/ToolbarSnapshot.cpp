@@ -270,14 +270,10 @@ std::vector<std::string> layoutReport(QWidget* content) {
     return out;
 }
 
-void sizeContent(QWidget& window, std::pair<double, double> size) {
-    const QSize extra = window.size() - contentOf(&window)->size();
-    window.resize(int(std::lround(size.first)) + extra.width(), int(std::lround(size.second)) + extra.height());
-}
-
 void run(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable& environment) {
     SavedWindowState saved{model.sidebarCollapsed(), model.inspectorOpen(), window ? window->geometry() : QRect()};
-    if (const auto size = sizeIn(env(environment, "ROZA_SNAPSHOT_SIZE")); size && window) sizeContent(*window, *size);
+    if (const auto size = sizeIn(env(environment, "ROZA_SNAPSHOT_SIZE")); size && window)
+        MainWindowSlot::sizeContent(*window, QSizeF(size->first, size->second));
     if (const auto query = env(environment, "ROZA_SNAPSHOT_QUERY")) model.setQuery(*query);
     if (const auto route = env(environment, "ROZA_SNAPSHOT_ROUTE")) model.setRoute(routeFromWord(*route));
     if (const auto filter = env(environment, "ROZA_SNAPSHOT_FILTER")) {

@@ -33,10 +33,8 @@ void probeLine(const std::string& tag, bool holds, const std::string& label);
 // Arranges the window and schedules the rest; returns at once.
 void run(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable& environment);
 
-// The switches' readings (ROZA_SNAPSHOT_SIZE is base's sizeIn).
-// Gives the window's content (toolbar band and page, under the menu row) `size` in points; the window
-// keeps whatever it adds around it.
-void sizeContent(QWidget& window, std::pair<double, double> size);
+// The switches' readings (ROZA_SNAPSHOT_SIZE is base's sizeIn, given to the content by
+// MainWindowSlot::sizeContent).
 Route routeFromWord(const std::string& word);
 struct FilterSetting {
     std::string key;

@@ -3,12 +3,12 @@
 #include "app/MainWindow.h"
 #include "base/Environment.h"
 #include "desktop/RunEnd.h"
+#include "kit/MainWindowSlot.h"
 #include "model/AppModel.h"
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
 #include "selftest/FakeChatTransport.h"
 #include "selftest/Fixtures.h"
-#include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/SelfTest.h"
 #include "selftest/TestPages.h"
 #include "shell/Snapshot.h"
@@ -330,7 +330,7 @@ std::optional<std::string> wants(const EnvironmentTable& environment) {
 
 void run(QWidget* window, AppModel&, const QString& path, const EnvironmentTable& environment) {
     if (const auto wanted = sizeIn(processEnvironmentValue("ROZA_SNAPSHOT_SIZE", environment)); wanted && window)
-        ToolbarSnapshot::sizeContent(*window, *wanted);
+        MainWindowSlot::sizeContent(*window, QSizeF(wanted->first, wanted->second));
     QPointer<QWidget> held(window);
     const std::string name = wants(environment).value_or("webpage");
     SelfTest::whenHolds([] { return LinkViewModel::shown() != nullptr; }, 60,
