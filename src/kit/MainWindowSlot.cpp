@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace roza::MainWindowSlot {
@@ -40,7 +41,13 @@ QRect centredFrame(QSize size) {
 void sizeContent(QWidget& target, QSizeF size) {
     QWidget* shown = content();
     const QSize extra = shown && shown->window() == &target ? target.size() - shown->size() : QSize(0, 0);
-    target.resize(int(std::lround(size.width())) + extra.width(), int(std::lround(size.height())) + extra.height());
+    // Held to what a widget may be, so that no size read from outside overflows.
+    const auto side = [](double points, int around) {
+        if (!std::isfinite(points)) points = 0;
+        return int(std::lround(std::clamp(points, 0.0, double(QWIDGETSIZE_MAX - around))));
+    };
+    target.resize(side(size.width(), extra.width()) + extra.width(),
+                  side(size.height(), extra.height()) + extra.height());
 }
 
 } // namespace roza::MainWindowSlot

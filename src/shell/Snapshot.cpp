@@ -9,6 +9,7 @@
 #include "kit/SnapshotShows.h"
 #include "kit/TitleBarButton.h"
 
+#include <limits>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -50,8 +51,9 @@ std::optional<double> requestedScale(const std::optional<std::string>& value) {
 double windowDelay(const std::optional<std::string>& value, double fallback) {
     if (!value) return fallback;
     const std::optional<double> seconds = strictNumber(*value);
-    if (!seconds) return fallback;
-    return std::max(0.0, *seconds);
+    if (!seconds || !std::isfinite(*seconds)) return fallback;
+    // No longer than a timer's milliseconds can count.
+    return std::clamp(*seconds, 0.0, double(std::numeric_limits<int>::max()) / 1000);
 }
 
 std::string decimal(double value) {

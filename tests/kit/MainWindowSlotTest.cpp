@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace roza {
 namespace {
 
@@ -33,6 +35,10 @@ TEST(MainWindowSlot, ASizeForTheContentLeavesTheMenuRowAbove) {
     QWidget other;
     MainWindowSlot::sizeContent(other, QSizeF(320, 200));
     EXPECT_EQ(other.size(), QSize(320, 200));
+    // A size read from outside past what a widget may be is held to it.
+    MainWindowSlot::sizeContent(other, QSizeF(1e300, std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(other.width(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(other.height(), other.minimumHeight());
     MainWindowSlot::set(nullptr);
 }
 

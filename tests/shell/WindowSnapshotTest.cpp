@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace roza {
 namespace {
 
@@ -24,6 +26,8 @@ TEST(WindowSnapshotTest, ScaleAndDelayReadStrictly) {
     EXPECT_EQ(Snapshot::windowDelay(S("0")), 0);
     EXPECT_EQ(Snapshot::windowDelay(S("2.5")), 2.5);
     for (const char* bad : {"abc", " 2", "2s", "", "inf", "nan"}) EXPECT_EQ(Snapshot::windowDelay(S(bad)), 1.5) << bad;
+    // A wait past what a timer counts is the longest it counts.
+    EXPECT_EQ(Snapshot::windowDelay(S("99999999999")), double(std::numeric_limits<int>::max()) / 1000);
 }
 
 TEST(WindowSnapshotTest, NumbersOfTheLog) {

@@ -6,6 +6,7 @@
 #include "chat/ChatPresets.h"
 #include "cloud/ArchiveTexts.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/OverlaySnapshot.h"
@@ -26,6 +27,9 @@
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Settings/SyncSettingsState.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -203,7 +207,7 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
 
     const auto value = [&](const char* variable) { return processEnvironmentValue(variable, environment); };
     if (const auto size = sizeIn(value("ROZA_SNAPSHOT_SIZE"))) {
-        window->resize(int(size->first), int(size->second));
+        MainWindowSlot::sizeContent(*window, QSizeF(size->first, size->second));
         window->placeWindowButtons();
     }
     QPointer<SettingsWindow> held(window);
@@ -246,7 +250,9 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
                 held->settings().toasts().show(LibraryMove::stillInCloudText(kSamplePlace), ToastTone::error,
                                                std::string("Try again"), 60.0, [] {});
         });
-    const double delay = decimalNumber(value("ROZA_SNAPSHOT_DELAY").value_or("")).value_or(1.5);
+    const std::optional<double> asked = decimalNumber(value("ROZA_SNAPSHOT_DELAY").value_or(""));
+    const double delay =
+        asked && std::isfinite(*asked) ? std::clamp(*asked, 0.0, double(std::numeric_limits<int>::max()) / 1000) : 1.5;
     after(delay, [held, path, draw, menu] {
         if (!held) return;
         SettingsModel& settings = held->settings();

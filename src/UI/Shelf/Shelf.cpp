@@ -22,6 +22,7 @@
 #include "UI/Shelf/ShelfPanel.h"
 #include "UI/Shelf/ShelfWatch.h"
 
+#include <cmath>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -248,7 +249,10 @@ void Shelf::placeCard(double x, double y, const QScreen& screen) {
     panel_->move(int(std::lround(panelFrame.x)), int(std::lround(panelFrame.y)));
 }
 
-QScreen* Shelf::screenForPoint(double x, double y) { return QGuiApplication::screenAt(QPoint(int(x), int(y))); }
+QScreen* Shelf::screenForPoint(double x, double y) {
+    // The pixel the point falls in: half a point left of a screen is off it.
+    return QGuiApplication::screenAt(QPoint(int(std::floor(x)), int(std::floor(y))));
+}
 
 void Shelf::show(double x, double y) {
     ++generation_;

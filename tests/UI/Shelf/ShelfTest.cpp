@@ -101,6 +101,18 @@ protected:
 };
 
 // The first check of the shared shelf: its panel is made here, as the launch's warm-up makes it.
+// The shelf opens on the screen whose pixel holds the pointer: a point half a pixel left of the screen
+// is on none, not on the screen it would round toward.
+TEST(ShelfScreen, APointIsOnTheScreenWhosePixelItFallsIn) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->geometry();
+    EXPECT_EQ(Shelf::screenForPoint(room.left() + 0.5, room.top() + 10), screen);
+    EXPECT_EQ(Shelf::screenForPoint(room.right() + 0.9, room.top() + 10), screen);
+    EXPECT_EQ(Shelf::screenForPoint(room.left() - 0.5, room.top() + 10), nullptr);
+    EXPECT_EQ(Shelf::screenForPoint(room.left() + 10, room.top() - 0.5), nullptr);
+}
+
 TEST_F(ShelfTest, TheWarmUpMakesAndDrawsThePanelWithoutEverShowingIt) {
     Shelf& shelf = Shelf::shared();
     ASSERT_FALSE(shelf.hasPanel()) << "another check made the shared shelf's panel before this one";
