@@ -7,6 +7,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/FocusStop.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuEntry.h"
@@ -153,7 +154,11 @@ public:
         on_ = on;
         setChecked(on);
         AccessibleRole::selectionChanged(this);
-        update();
+        // The panel comes up with the pick's ring in place; a new pick eases it in.
+        if (isVisible())
+            onRing_.setLit(on);
+        else
+            onRing_.jump(on ? 1 : 0);
     }
 
 protected:
@@ -202,10 +207,13 @@ protected:
             const double half = d / 2 / std::sqrt(2.0);
             painter.drawLine(QPointF(c.x() - half, c.y() + half), QPointF(c.x() + half, c.y() - half));
         }
-        const ColourToken* ring = on_ ? &Colours::gray12 : hover_ ? &Colours::secondaryInk : nullptr;
-        if (ring) {
+        // The pick's ring over the pointer's, each easing in and out with the kit's quick fade.
+        const double on = onRing_.value();
+        const double lit = std::max(on, hoverRing_.value());
+        if (lit > 0) {
             // 1.5 wide, its outer edge 3.5 outside the dot.
-            painter.setPen(QPen(ring->color(), 1.5));
+            painter.setOpacity(lit);
+            painter.setPen(QPen(mixed(Colours::secondaryInk, Colours::gray12, on / lit).color(), 1.5));
             painter.setBrush(Qt::NoBrush);
             const double middle = 3.5 - 0.75;
             painter.drawEllipse(dot.adjusted(-middle, -middle, middle, middle));
@@ -213,15 +221,12 @@ protected:
     }
 
 private:
-    void setHover(bool hover) {
-        if (hover_ == hover) return;
-        hover_ = hover;
-        update();
-    }
+    void setHover(bool hover) { hoverRing_.setLit(hover); }
 
     std::optional<std::string> family_;
     bool on_ = false;
-    bool hover_ = false;
+    WidgetFade hoverRing_{this};
+    WidgetFade onRing_{this};
 };
 
 // --- the hue bar ---------------------------------------------------------------------------------------

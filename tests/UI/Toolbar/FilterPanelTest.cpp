@@ -6,6 +6,7 @@
 #include "base/MainActor.h"
 #include "kit/ChoiceChip.h"
 #include "kit/design/Spring.h"
+#include "kit/Fade.h"
 #include "kit/KitTimers.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
@@ -424,16 +425,20 @@ TEST_F(FilterPanelTest, TheDotThatIsOnIsTheSelectedOne) {
 }
 
 // The hover ring comes up only where a click would pick the dot: over its circle, not in the corners of
-// the room the ring takes.
+// the room the ring takes; it eases in and out with the kit's quick fade.
 TEST_F(FilterPanelTest, ADotsHoverRingShowsOnlyOverTheCircleThatTakesTheClick) {
     auto* panel = showPanel();
     QAbstractButton* dot = button(*panel, "Grey");
     ASSERT_NE(dot, nullptr);
     const QPoint ringTop(dot->width() / 2, 1); // the ring's top, 3.5 above the 16-point dot
     const auto shown = [&] { return dot->grab().toImage().pixelColor(ringTop * dot->devicePixelRatio()); };
+    const auto send = [&](QEvent::Type type, QPointF pointer) {
+        QHoverEvent event(type, pointer, dot->mapToGlobal(pointer), QPointF(-1, -1));
+        QCoreApplication::sendEvent(dot, &event);
+    };
     const auto hoverAt = [&](QPoint pointer) {
-        QHoverEvent move(QEvent::HoverMove, QPointF(pointer), QPointF(dot->mapToGlobal(pointer)), QPointF(pointer));
-        QCoreApplication::sendEvent(dot, &move);
+        send(QEvent::HoverMove, QPointF(pointer));
+        FrameClock::advance(1);
         return shown();
     };
     const QColor bare = shown();
@@ -441,16 +446,47 @@ TEST_F(FilterPanelTest, ADotsHoverRingShowsOnlyOverTheCircleThatTakesTheClick) {
     const QPointF corner(1, 1);
     QEnterEvent enter(corner, corner, dot->mapToGlobal(corner));
     QCoreApplication::sendEvent(dot, &enter);
-    QHoverEvent hoverIn(QEvent::HoverEnter, corner, dot->mapToGlobal(corner), QPointF(-1, -1));
-    QCoreApplication::sendEvent(dot, &hoverIn);
+    send(QEvent::HoverEnter, corner);
+    FrameClock::advance(1);
     EXPECT_EQ(shown(), bare) << "a corner of the room is no place to click";
     EXPECT_EQ(hoverAt(QPoint(2, 2)), bare);
-    EXPECT_NE(hoverAt(QPoint(dot->width() / 2, dot->height() / 2)), bare);
+
+    const QPoint middle(dot->width() / 2, dot->height() / 2);
+    send(QEvent::HoverMove, QPointF(middle));
+    FrameClock::advance(Fade::kSeconds / 2);
+    const QColor halfway = shown();
+    FrameClock::advance(1);
+    const QColor lit = shown();
+    EXPECT_NE(lit, bare);
+    EXPECT_NE(halfway, bare) << "part of the way in";
+    EXPECT_NE(halfway, lit) << "not all the way in at once";
+
     EXPECT_EQ(hoverAt(QPoint(dot->width() - 2, 1)), bare) << "moving off the circle puts the ring away";
-    hoverAt(QPoint(dot->width() / 2, dot->height() / 2));
-    QHoverEvent out(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(-1, -1));
-    QCoreApplication::sendEvent(dot, &out);
+    hoverAt(middle);
+    send(QEvent::HoverLeave, QPointF(-1, -1));
+    FrameClock::advance(1);
     EXPECT_EQ(shown(), bare);
+}
+
+// The pick's ring is in place when the panel comes up, and eases over to a new pick.
+TEST_F(FilterPanelTest, APicksRingEasesToTheNewPick) {
+    auto* panel = showPanel();
+    QAbstractButton* any = button(*panel, "Any colour");
+    QAbstractButton* grey = button(*panel, "Grey");
+    const auto ringOf = [](QAbstractButton* dot) {
+        return dot->grab().toImage().pixelColor(QPoint(dot->width() / 2, 1) * dot->devicePixelRatio());
+    };
+    const QColor bare = ringOf(grey);
+    const QColor picked = ringOf(any);
+    EXPECT_NE(picked, bare) << "the first pick's ring shows at once";
+    grey->click();
+    FrameClock::advance(Fade::kSeconds / 2);
+    const QColor greyHalfway = ringOf(grey);
+    EXPECT_NE(greyHalfway, bare);
+    EXPECT_NE(greyHalfway, picked);
+    FrameClock::advance(1);
+    EXPECT_EQ(ringOf(grey), picked);
+    EXPECT_EQ(ringOf(any), bare);
 }
 
 TEST_F(FilterPanelTest, TheBarIsAnAdjustableElementForAssistiveTechnologies) {
