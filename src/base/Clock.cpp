@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace roza {
 
@@ -29,6 +30,19 @@ std::int64_t bootMillis() {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::chrono::steady_clock::time_point steadyAfter(double seconds) {
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point now = Steady::now();
+    if (std::isnan(seconds)) return now;
+    const double ticks = std::chrono::duration<double, Steady::period>(std::chrono::duration<double>(seconds)).count();
+    const double at = double(now.time_since_epoch().count());
+    // The room to either end, less a margin for the double's rounding near 2^63.
+    constexpr double kMargin = 1e6;
+    if (ticks >= double(Steady::duration::max().count()) - at - kMargin) return Steady::time_point::max();
+    if (ticks <= double(Steady::duration::min().count()) - at + kMargin) return Steady::time_point::min();
+    return now + Steady::duration(static_cast<Steady::rep>(ticks));
 }
 
 } // namespace roza

@@ -2,6 +2,7 @@
 
 // Clocks: wall time for files and records, monotonic time for intervals.
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -17,5 +18,9 @@ double monotonicSeconds();
 double bootSeconds();
 // Whole milliseconds on the clock that keeps counting through suspend.
 std::int64_t bootMillis();
+
+// The steady clock's time `seconds` from now, held to what the clock can count: a span past its
+// range gives its last (or, backwards, its first) time, never an overflow; no number gives now.
+std::chrono::steady_clock::time_point steadyAfter(double seconds);
 
 } // namespace roza

@@ -1,5 +1,6 @@
 #include "base/Collator.h"
 
+#include "base/Environment.h"
 #include "base/Text.h"
 
 #include <unicode/ucol.h>
@@ -41,6 +42,18 @@ Collator Collator::open(std::string_view locale) {
         out.handle_->collator = collator;
     }
     return out;
+}
+
+std::string Collator::userLocale() {
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        std::string value = Environment::value(name).value_or("");
+        if (value.empty()) continue;
+        // "de_CH.UTF-8", "ca_ES@valencia": the language and region, without the charset or modifier.
+        value = value.substr(0, value.find_first_of(".@"));
+        if (value.empty() || value == "C" || value == "POSIX") break;
+        return replacingAll(value, "_", "-");
+    }
+    return "en-US";
 }
 
 int Collator::compare(std::string_view a, std::string_view b) const {

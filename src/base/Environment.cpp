@@ -87,6 +87,14 @@ std::optional<double> numberIn(const std::optional<std::string>& text) {
     return value;
 }
 
+std::optional<double> secondsIn(const std::optional<std::string>& text) {
+    const std::optional<double> seconds = numberIn(text);
+    // 2^63 nanoseconds, about 292 years.
+    constexpr double kMostSeconds = 9223372036.854775807;
+    if (!seconds || std::fabs(*seconds) >= kMostSeconds) return std::nullopt;
+    return seconds;
+}
+
 std::optional<long long> integerIn(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
     long long value = 0;

@@ -47,6 +47,9 @@ std::optional<long long> integerIn(const std::optional<std::string>& text);
 // numbers left are the width and the height, anything else is nothing ("1280x800" and "1280xx800"
 // are 1280 by 800; "1280X800", "1280x" and "1280x800x2" are nothing).
 std::optional<std::pair<double, double>> sizeIn(const std::optional<std::string>& text);
+// A span of seconds read as numberIn reads it, whose count of nanoseconds fits in 64 bits; nothing
+// for any other (a span past that is no number, as any number past 64 bits read from outside).
+std::optional<double> secondsIn(const std::optional<std::string>& text);
 
 // The value stored under `name` in `environment`, or nothing.
 std::optional<std::string> processEnvironmentValue(std::string_view name, const EnvironmentTable& environment);

@@ -581,6 +581,11 @@ std::string clippedScalars(std::string_view text, std::size_t count) {
     return out;
 }
 
+std::string startingSentence(std::string_view text) {
+    if (text.starts_with("the ")) return "The " + std::string(text.substr(4));
+    return std::string(text);
+}
+
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(text);
     std::string out;

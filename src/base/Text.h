@@ -146,6 +146,9 @@ std::string clippedScalars(std::string_view text, std::size_t count);
 
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
+// The text as the start of a sentence: a leading "the " becomes "The " ("the sync folder is full");
+// any other text unchanged, as a service's name keeps its own case.
+std::string startingSentence(std::string_view text);
 
 // `value` with `places` decimals after a point, whatever the C library's locale says: printf's "%.1f"
 // writes "1,5" under a desktop locale with a decimal comma, which Qt's applications take from the

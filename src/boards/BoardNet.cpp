@@ -1,5 +1,6 @@
 #include "boards/BoardNet.h"
 
+#include "base/Clock.h"
 #include "base/JSONValue.h"
 #include "base/WebAddress.h"
 #include "boards/StrictJSON.h"
@@ -71,9 +72,7 @@ BoardReply LiveBoardTransport::send(const BoardRequest& request) {
 BoardNet BoardNet::over(std::shared_ptr<BoardTransport> transport, std::optional<double> seconds) {
     BoardNet net;
     net.transport = std::move(transport);
-    if (seconds)
-        net.deadline =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*seconds));
+    if (seconds) net.deadline = steadyAfter(*seconds);
     return net;
 }
 

@@ -1,6 +1,6 @@
 #include "chat/AskSearch.h"
 
-#include "base/Environment.h"
+#include "base/Collator.h"
 #include "base/Text.h"
 #include "intake/LooksReader.h"
 #include "platform/CloudPlace.h"
@@ -152,19 +152,6 @@ std::string AskSearch::labelsStamp(const fs::path& file) {
     return text;
 }
 
-std::string AskSearch::preferredLanguage() {
-    // LANGUAGE holds a list, the others one locale such as "de_CH.UTF-8".
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        std::string value = Environment::value(name).value_or("");
-        value = value.substr(0, value.find(':'));
-        value = value.substr(0, value.find_first_of(".@"));
-        if (value.empty() || value == "C" || value == "POSIX") continue;
-        std::replace(value.begin(), value.end(), '_', '-');
-        return value;
-    }
-    return "en-US";
-}
-
 AskSearch::Matcher AskSearch::matcher(const LibraryReading& reading) {
     const std::string root = CloudPlace::standardizedPath(fs::absolute(reading.root()));
     const fs::path labelsFile = LooksReader::labelsURL(reading.root());
@@ -183,7 +170,7 @@ AskSearch::Matcher AskSearch::matcher(const LibraryReading& reading) {
                                                    ? kept->matcher.labels
                                                    : std::make_shared<const ItemLabels>(labelsIn(labelsFile));
     const LibraryQuery* previous = sameRoot ? &kept->matcher.query : nullptr;
-    Matcher built{LibraryQuery(items->items, preferredLanguage(), LibraryQuery::SharedLabels(labels), previous),
+    Matcher built{LibraryQuery(items->items, Collator::userLocale(), LibraryQuery::SharedLabels(labels), previous),
                   labels};
     std::lock_guard guard(lock_);
     kept_ = Kept{root, stamp, items, built};

@@ -62,8 +62,6 @@ public:
     static std::string labelsStamp(const std::filesystem::path& file);
     // The labels of a labels file by item id (none when it is missing).
     static ItemLabels labelsIn(const std::filesystem::path& file);
-    // The locale the index folds and sorts by: the user's first language, "en-US" when none is set.
-    static std::string preferredLanguage();
 
 private:
     struct Kept {

@@ -1,5 +1,6 @@
 #include "chat/LiveChatTransport.h"
 
+#include "base/Clock.h"
 #include "platform/HttpClient.h"
 
 #include <algorithm>
@@ -144,8 +145,7 @@ std::variant<ChatAnswer, ChatSendFailure> LiveChatTransport::send(const ChatRequ
     // The caller's stop handle stops this transfer; dropping the body stops only this one.
     if (request.abort) exchange->abort = std::make_shared<Http::Abort>(request.abort);
     const double seconds = std::max(0.001, timeoutSeconds);
-    exchange->deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    exchange->deadline = steadyAfter(seconds);
 
     Http::Request http;
     http.method = "POST";

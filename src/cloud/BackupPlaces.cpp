@@ -2,8 +2,10 @@
 
 #include "base/Clock.h"
 #include "base/Files.h"
+#include "base/Text.h"
 #include "library/LibraryActionError.h"
 #include "library/MacPrivacy.h"
+#include "platform/CloudPlace.h"
 #include "platform/GoogleDrive.h"
 #include "platform/Places.h"
 #include "platform/SyncClientFolders.h"
@@ -43,7 +45,8 @@ std::vector<Place> places(const fs::path& home) {
     std::vector<Place> found;
     // iCloud Drive and Google Drive have no Linux client: their Mac folders are only a stand-in home's.
     const bool standIn = standardized(home) != standardized(Places::home());
-    if (std::optional<fs::path> root = iCloudRoot(home)) found.push_back({Place::Kind::icloud, "iCloud", *root});
+    if (std::optional<fs::path> root = iCloudRoot(home))
+        found.push_back({Place::Kind::icloud, startingSentence(kICloudWord), *root});
     std::vector<std::string> names;
     std::error_code error;
     if (standIn)
@@ -66,7 +69,8 @@ std::vector<Place> places(const fs::path& home) {
 }
 
 Place placeForFolder(const fs::path& folder, const fs::path& home) {
-    if (standardized(folder) == standardized(cloudDocs(home))) return {Place::Kind::icloud, "iCloud", folder};
+    if (standardized(folder) == standardized(cloudDocs(home)))
+        return {Place::Kind::icloud, startingSentence(kICloudWord), folder};
     if (std::optional<std::string> account = GoogleDrive::account(folder, home))
         return {Place::Kind::google, "Google Drive · " + *account, folder};
     return {Place::Kind::folder, standardized(folder).filename().string(), folder};

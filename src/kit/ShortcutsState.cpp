@@ -6,7 +6,6 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -54,10 +53,8 @@ ShortcutsState::ShortcutsState(std::shared_ptr<Prefs> prefs, std::optional<Short
 
 ShortcutsState::~ShortcutsState() {
     std::erase(liveStates(), this);
-    if (throwAwayFile_.empty()) return;
-    prefs_->waitUntilWritten(std::chrono::seconds(10));
-    std::error_code ignored;
-    std::filesystem::remove(throwAwayFile_, ignored);
+    // The file goes on the preferences' write queue, after the writes before it, so nothing waits here.
+    if (throwAwayFile_) prefs_->removeFileAfterWrites();
 }
 
 std::optional<std::string> ShortcutsState::note(const std::string& name) const {
@@ -191,7 +188,7 @@ std::unique_ptr<ShortcutsState> ShortcutsState::still() {
     state->set("captureWindow", "Shift+Command+3");
     state->notes_.erase("captureScreen");
     state->recording_ = "captureScreen";
-    state->throwAwayFile_ = file;
+    state->throwAwayFile_ = true;
     return state;
 }
 

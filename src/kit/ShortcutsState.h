@@ -104,7 +104,7 @@ private:
     std::optional<std::string> recording_;
     std::map<std::string, std::string> notes_;
     QMetaObject::Connection observer_;
-    std::filesystem::path throwAwayFile_; // the still state's own preferences file
+    bool throwAwayFile_ = false; // the still state: its preferences file goes with it
 };
 
 } // namespace roza

@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/SerialQueue.h"
+#include "base/Text.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
@@ -47,7 +48,7 @@ std::string noAnswerText(const fs::path& folder) {
     std::string name = "That folder";
     if (place) switch (place->service) {
         case CloudPlace::Service::icloud:
-            name = "iCloud Drive";
+            name = startingSentence(kICloudWord);
             break;
         case CloudPlace::Service::google:
             name = "Google Drive";

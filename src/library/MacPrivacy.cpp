@@ -49,7 +49,8 @@ MacPrivacy::Need MacPrivacy::needFor(const std::filesystem::path& folder, const 
         std::string name = providerShortName(inside);
         return {name.empty() ? std::string("that cloud folder") : name, Pane::filesAndFolders, std::nullopt};
     }
-    if (isAtOrInside(f, h + "/Library/Mobile Documents")) return {"iCloud Drive", Pane::filesAndFolders, std::nullopt};
+    if (isAtOrInside(f, h + "/Library/Mobile Documents"))
+        return {std::string(kICloudWord), Pane::filesAndFolders, std::nullopt};
     for (std::string_view guarded : {"Desktop", "Documents", "Downloads"}) {
         if (isAtOrInside(f, h + "/" + std::string(guarded)))
             return {"your " + std::string(guarded) + " folder", Pane::filesAndFolders,

@@ -17,7 +17,7 @@ struct MacPrivacy {
 
     // What a folder needs.
     struct Need {
-        std::string name;                  // the place inside sentences ("iCloud Drive", "that folder")
+        std::string name;                  // the place inside sentences ("Dropbox", "that folder")
         Pane pane = Pane::fullDisk;        // where the permission is granted
         std::optional<std::string> toggle; // the switch's label, when it differs from the name
         bool operator==(const Need&) const = default;

@@ -116,7 +116,7 @@ std::vector<std::string> boardChoices(const std::vector<std::string>& boards, co
     for (const LibraryItem& item : items)
         if (item.folder) add(*item.folder);
 
-    static const Collator collator = Collator::open("");
+    static const Collator collator = Collator::open(Collator::userLocale());
     std::vector<std::pair<std::string, std::string_view>> keyed;
     keyed.reserve(names.size());
     for (std::string_view name : names) keyed.emplace_back(collator.sortKey(name), name);

@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 
 #include "base/Clock.h"
+#include "base/Collator.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/LetGo.h"
@@ -14,7 +15,6 @@
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "bridge/AIAccess.h"
-#include "chat/AskSearch.h"
 #include "intake/LinkCovers.h"
 #include "intake/LooksReader.h"
 #include "intake/PaletteReader.h"
@@ -169,7 +169,7 @@ const AppModel::Counts& AppModel::counts() {
     return counter_.counts();
 }
 
-std::string AppModel::searchLanguage() { return AskSearch::preferredLanguage(); }
+std::string AppModel::searchLanguage() { return Collator::userLocale(); }
 
 void AppModel::scheduleQuietReload() { QuietReload::shared().schedule(); }
 

@@ -135,7 +135,7 @@ public:
     // take once (it makes again the runs of a list changed since).
     std::optional<FirstGrid> takeFirstGrid() { return std::exchange(firstGrid_, std::nullopt); }
     bool firstGridWaiting() const { return firstGrid_.has_value(); }
-    // The language the search index is built for: the user's first preferred one, or "en-US".
+    // The locale the search index sorts names by (Collator::userLocale).
     static std::string searchLanguage();
 
     // Renews the reading of the current library off the main thread (taking over the launch-time read

@@ -13,6 +13,7 @@
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
+#include "platform/CloudPlace.h"
 #include "platform/Places.h"
 #include "platform/SystemLog.h"
 #include "prefs/PrefKeys.h"
@@ -539,7 +540,7 @@ void CloudBackupState::stageUploadForSnapshot(const std::string& mode) {
     if (!Environment::value("ROZA_SNAPSHOT")) return;
     setPlace(Places::homeFollowingOverride() / "Library" / "Mobile Documents" / "com~apple~CloudDocs", storedKeep());
     const bool full = mode == "full";
-    upload_ = Upload{"iCloud Drive",
+    upload_ = Upload{std::string(kICloudWord),
                      9456,
                      full ? 0 : 1204,
                      std::string(CloudBackup::kServerAwayText),
@@ -934,7 +935,7 @@ std::string CloudBackupState::restoreSearchText() {
     } else if (std::any_of(listed_.begin(), listed_.end(), [](const CloudBackup::Place& place) {
                    return place.kind == CloudBackup::Place::Kind::icloud;
                })) {
-        where = "your iCloud";
+        where = std::string(kICloudWord);
     }
     std::optional<CloudBackup::Found> offered;
     const auto library = libraryFolder();

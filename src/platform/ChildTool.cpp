@@ -1,4 +1,5 @@
 #include "platform/ChildTool.h"
+#include "base/Clock.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -130,8 +131,7 @@ std::optional<int> waitBounded(pid_t pid, std::optional<Clock::time_point> deadl
 
 std::optional<Clock::time_point> deadlineAfter(std::optional<double> seconds) {
     if (!seconds) return std::nullopt;
-    return Clock::now() +
-           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, *seconds)));
+    return steadyAfter(std::max(0.0, *seconds));
 }
 
 bool endedWell(const std::optional<int>& status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }

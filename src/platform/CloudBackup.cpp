@@ -247,7 +247,7 @@ std::optional<Uploads> uploads(const std::vector<fs::path>& files, std::int64_t 
         if (number == kQuotaFull) state.full = true;
         if (!state.error)
             state.error = number == kServerAway ? std::string(kServerAwayText)
-                                                : "iCloud couldn't take this file (error " + *code + ")";
+                                                : "The sync folder couldn't take this file (error " + *code + ")";
     }
     if (!sawCloudItem) return std::nullopt;
     return state;

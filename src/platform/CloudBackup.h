@@ -18,7 +18,7 @@ namespace roza::CloudBackup {
 struct Place {
     enum class Kind { icloud, google, folder };
     Kind kind = Kind::folder;
-    std::string title;         // "iCloud", "Google Drive · studio", or the folder's own name
+    std::string title;         // "The sync folder" (iCloud Drive), "Google Drive · studio", or the folder's own name
     std::filesystem::path url; // the folder the backup root is made in
     bool operator==(const Place&) const = default;
 };
@@ -120,7 +120,7 @@ struct Uploads {
     bool full = false;
     bool operator==(const Uploads&) const = default;
 };
-inline constexpr std::string_view kServerAwayText = "iCloud isn't taking files right now";
+inline constexpr std::string_view kServerAwayText = "The sync folder isn't taking files right now";
 
 // This machine's name, trimmed; "this computer" when it has none.
 std::string macName();

@@ -48,7 +48,7 @@ std::string_view CloudPlace::progressWord(const std::optional<CloudPlace>& place
     if (!place) return "the cloud";
     switch (place->service) {
     case Service::icloud:
-        return "iCloud Drive";
+        return kICloudWord;
     case Service::google:
         return "Google Drive";
     case Service::dropbox:

@@ -13,6 +13,11 @@
 
 namespace roza {
 
+// What a person reads for the Mac's iCloud Drive, which no client here keeps (a stored record or a
+// path another computer names): the folder a sync app keeps, as a sync folder of no known name is
+// called. The service's kind, stored records and paths keep its own name.
+inline constexpr std::string_view kICloudWord = "the sync folder";
+
 struct CloudPlace {
     enum class Service { icloud, google, dropbox, onedrive, box, other };
     enum class Why { path, mirror, volume, ubiquitous };
@@ -38,7 +43,7 @@ struct CloudPlace {
     // A remembered answer, else the path rules alone. Never touches the disk.
     static std::optional<CloudPlace> classifyByPath(const std::filesystem::path& folder,
                                                     const std::filesystem::path& home);
-    // "Downloading from iCloud Drive… 1,204 of 10,404", numbers grouped for `locale` (the user's
+    // "Downloading from Dropbox… 1,204 of 10,404", numbers grouped for `locale` (the user's
     // locale when empty).
     static std::string downloadingText(const std::optional<CloudPlace>& place, std::int64_t done, std::int64_t total,
                                        const std::string& locale = "");

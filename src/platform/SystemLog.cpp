@@ -11,7 +11,7 @@ namespace {
 void write(int level, const std::string& line) {
     if (const auto& listener = heard()) return listener(level, line);
     static const bool opened = [] {
-        openlog("roza", LOG_PID, LOG_USER);
+        openlog(ROZA_BUNDLE_ID, LOG_PID, LOG_USER);
         return true;
     }();
     (void)opened;

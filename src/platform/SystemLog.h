@@ -1,8 +1,9 @@
 #pragma once
 
-// The system log under the ident "roza" in the user facility (syslog(3), which the journal takes
-// in). A notice is a diagnostic worth finding later; an info line, under its category, traces what
-// the program did (the journal keeps it with the rest, and shows it when asked for).
+// The system log under the build's bundle identifier ("com.gantrelle.roza") in the user facility
+// (syslog(3), which the journal takes in: `journalctl -t com.gantrelle.roza`). A notice is a
+// diagnostic worth finding later; an info line, under its category, traces what the program did (the
+// journal keeps it with the rest, and shows it when asked for).
 
 #include <functional>
 #include <string_view>

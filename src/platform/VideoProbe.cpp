@@ -1,4 +1,5 @@
 #include "platform/VideoProbe.h"
+#include "base/Clock.h"
 #include "platform/FFmpegInput.h"
 
 extern "C" {
@@ -25,10 +26,7 @@ namespace {
 
 using namespace FFmpegInput;
 
-Deadline deadlineIn(double seconds) {
-    return {Clock::now() +
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)))};
-}
+Deadline deadlineIn(double seconds) { return {steadyAfter(std::max(0.0, seconds))}; }
 
 bool isISOMedia(const AVFormatContext* context) {
     return context->iformat && std::string_view(context->iformat->name).find("mp4") != std::string_view::npos &&

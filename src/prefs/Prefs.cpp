@@ -144,6 +144,16 @@ bool Prefs::waitUntilWritten(std::chrono::milliseconds most) const {
 
 bool Prefs::waitForWrites(std::chrono::milliseconds most) { return !queueMade || writeQueue().waitForQueued(most); }
 
+void Prefs::removeFileAfterWrites() {
+    // Queued even when writes do not write behind, so a write that another thread has under way at
+    // once is also over (the write lock) before the file goes.
+    writeQueue().async([store = shared_from_this()] {
+        std::lock_guard writing(store->writeLock_);
+        std::error_code ignored;
+        fs::remove(store->url_, ignored);
+    });
+}
+
 const JSONObject& Prefs::makeDefaults() {
     static const JSONObject defaults = [] {
         std::vector<JSONMember> members;

@@ -58,6 +58,9 @@ public:
     static bool waitForWrites(std::chrono::milliseconds most);
     // Waits until this store's writes under way have landed, at most `most`; whether they have.
     bool waitUntilWritten(std::chrono::milliseconds most) const;
+    // Removes the store's file on the write queue, after every write handed to it before; the caller
+    // does not wait. For a throw-away store that nothing writes after.
+    void removeFileAfterWrites();
 
     // The object used when the file is missing or holds no JSON object: the keys of PrefKeys marked
     // NewFile::member with their fallbacks (16 members). It is never merged into a file that exists.

@@ -76,7 +76,7 @@ std::vector<Case> cases() {
         facts.paused = true;
         facts.waiting = 4;
     });
-    add("iCloud full", [](SyncFacts& facts) {
+    add("Sync folder full", [](SyncFacts& facts) {
         facts.waiting = 12;
         facts.problem = SyncProblem{SyncProblem::Kind::full, std::nullopt};
     });

@@ -1,5 +1,7 @@
 #include "sync/SyncCloudPlaces.h"
 
+#include "base/Text.h"
+#include "platform/CloudPlace.h"
 #include "platform/GoogleDrive.h"
 
 namespace roza {
@@ -19,9 +21,9 @@ std::optional<std::filesystem::path> myDriveFolder(const std::filesystem::path& 
 }
 
 std::string syncPlaceName(const std::filesystem::path& folder, const std::filesystem::path& home) {
+    // An iCloud Drive folder is a sync folder of no known name here too.
     if (myDriveFolder(folder, home)) return "Google Drive";
-    if (folder.string().starts_with((home / "Library" / "Mobile Documents").string())) return "iCloud";
-    return "the sync folder";
+    return std::string(kICloudWord);
 }
 
 std::optional<CloudUploadError> uploadError(const std::vector<std::filesystem::path>& files) {
@@ -33,8 +35,8 @@ std::optional<CloudUploadError> uploadError(const std::vector<std::filesystem::p
 
 std::string uploadRefusalText(const std::string& place, const CloudUploadError& error) {
     if (error.domain == CloudUploadError::kFileSystemDomain && (error.code == 4355 || error.code == 640))
-        return place + " is full or isn't taking files, so changes wait on this computer.";
-    return place + " refused the upload: " + error.description + ". Changes wait on this computer.";
+        return startingSentence(place) + " is full or isn't taking files, so changes wait on this computer.";
+    return startingSentence(place) + " refused the upload: " + error.description + ". Changes wait on this computer.";
 }
 
 } // namespace roza

@@ -17,7 +17,7 @@ std::vector<std::string> myDriveRoots(const std::filesystem::path& home);
 // The My Drive folder of a Google Drive account that holds `folder` (at any depth), or none.
 std::optional<std::filesystem::path> myDriveFolder(const std::filesystem::path& folder,
                                                    const std::filesystem::path& home);
-// "Google Drive", "iCloud" or "the sync folder".
+// "Google Drive", or "the sync folder" (an iCloud Drive folder's too).
 std::string syncPlaceName(const std::filesystem::path& folder, const std::filesystem::path& home);
 // The first upload error the drive reports for these files, in order; none when it reports none.
 std::optional<CloudUploadError> uploadError(const std::vector<std::filesystem::path>& files);

@@ -1,4 +1,5 @@
 #include "sync/SyncFacts.h"
+#include "platform/CloudPlace.h"
 
 namespace roza {
 
@@ -7,11 +8,11 @@ std::string SyncCloud::serviceName() const {
     case Kind::googleDrive:
         return "Google Drive";
     case Kind::iCloud:
-        return "iCloud";
+        return std::string(kICloudWord);
     case Kind::folder:
         break;
     }
-    return name.empty() ? "the sync folder" : name;
+    return name.empty() ? std::string(kICloudWord) : name;
 }
 
 } // namespace roza

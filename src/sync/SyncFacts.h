@@ -25,8 +25,8 @@ struct SyncCloud {
     static SyncCloud inFolder(std::string name, std::string path) {
         return {Kind::folder, {}, std::move(name), std::move(path)};
     }
-    // "Google Drive" whatever the account, "iCloud", a folder's name, or "the sync folder" for a folder
-    // whose name is not known.
+    // "Google Drive" whatever the account, a folder's name, or "the sync folder" for a folder whose
+    // name is not known and for an iCloud Drive folder.
     std::string serviceName() const;
     bool operator==(const SyncCloud&) const = default;
 };

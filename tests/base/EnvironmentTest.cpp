@@ -99,3 +99,25 @@ TEST(Environment, aSizeIsExactlyTwoNumbersBetweenTheXs) {
     for (const auto& c : cases) EXPECT_EQ(sizeIn(std::string(c.text)), c.size) << c.text;
     EXPECT_EQ(sizeIn(std::nullopt), std::nullopt);
 }
+
+// Seconds past what 64 bits of nanoseconds count are no number, as the cloud run's hold and wait read them.
+TEST(Environment, aSpanOfSecondsPast64BitsOfNanosecondsIsNoNumber) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"600", 600.0},
+        {"0", 0.0},
+        {"-5", -5.0},
+        {"2.5", 2.5},
+        {"9223372036", 9223372036.0},
+        {"-9223372036", -9223372036.0},
+        {"9223372037", std::nullopt},
+        {"1e19", std::nullopt},
+        {"1e300", std::nullopt},
+        {"-1e300", std::nullopt},
+        {"1e400", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"60 s", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(secondsIn(std::string(text)), expected) << '"' << text << '"';
+}

@@ -30,25 +30,6 @@ const std::set<std::pair<std::string, std::string>>& allowedLiterals() {
         {"intake/LiveWeb.h", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
                              "Version/17.0 "},
 
-        // The iCloud kind's own words. Stored records and the paths other computers write still name an
-        // iCloud Drive folder (below ~/Library/Mobile Documents), so the kind stays; these texts are said
-        // only of a folder or a record of that kind, and this computer never offers one.
-        {"platform/CloudPlace.cpp", "iCloud Drive"},
-        {"platform/CloudBackup.cpp", "iCloud couldn't take this file (error "},
-        {"platform/CloudBackup.h", "iCloud isn't taking files right now"},
-        {"library/MacPrivacy.cpp", "iCloud Drive"},
-        {"library/LibraryEnter.cpp", "iCloud Drive"},
-        {"cloud/BackupPlaces.cpp", "iCloud"},
-        {"sync/SyncCloudPlaces.cpp", "iCloud"},
-        {"sync/SyncFacts.cpp", "iCloud"},
-        {"model/AppModel.cpp", "iCloud Drive"},
-        {"model/CloudBackupState.cpp", "iCloud Drive"},
-        {"model/CloudBackupState.cpp", "your iCloud"},
-        {"model/plain/SyncStatusWords.cpp", "Open iCloud Settings"},
-        {"UI/Settings/plain/SettingsTexts.cpp", "iCloud Drive"},
-        {"UI/Settings/plain/SyncSettingsRules.cpp", "iCloud"},
-        {"UI/Settings/plain/SyncSettingsRules.cpp", "Sync is on. Your library is in your iCloud."},
-        {"shell/KitSyncStill.cpp", "iCloud full"},
         // A word the settings search finds Cloud backup by: typed, never shown.
         {"UI/Settings/plain/SettingsEntry.cpp", "iCloud"},
 

@@ -138,7 +138,7 @@ TEST(BackupPlaces, AStandInHomeOffersItsPlaces) {
     fs::create_directories(home.root / "Library/CloudStorage/Dropbox");
     const fs::path docs = home.root / "Library/Mobile Documents/com~apple~CloudDocs";
     const fs::path myDrive = home.root / "Library/CloudStorage/GoogleDrive-studio/My Drive";
-    EXPECT_EQ(places(home.root), (std::vector<Place>{{Place::Kind::icloud, "iCloud", docs},
+    EXPECT_EQ(places(home.root), (std::vector<Place>{{Place::Kind::icloud, "The sync folder", docs},
                                                      {Place::Kind::google, "Google Drive · studio", myDrive}}));
     EXPECT_EQ(placeForFolder(myDrive, home.root).title, "Google Drive · studio");
     EXPECT_EQ(placeForFolder(myDrive / "Work", home.root), (Place{Place::Kind::folder, "Work", myDrive / "Work"}));

@@ -62,6 +62,8 @@ protected:
         }
         Appearances::setApplicationOwn(std::nullopt);
         Appearances::setDesktop(Appearance::light);
+        // The application's palette goes back with the appearance: a test after this one draws in light.
+        AppearanceFollow::restyleAll();
     }
 
     // The portal tells of a new colour scheme: 1 dark, 2 light, 0 no preference.
@@ -170,6 +172,7 @@ TEST(AppearanceFollowLatePortal, TheWindowsTakeWhatAPortalSilentAtTheStartSaysOn
         EXPECT_EQ(DesktopAppearance::prefersDark(settings), true);
     }
     Appearances::setDesktop(Appearance::light);
+    AppearanceFollow::restyleAll();
 }
 
 TEST(AppearancePaletteTest, TheFrontLookGivesEveryWindowTheActiveColours) {

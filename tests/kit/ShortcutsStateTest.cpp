@@ -3,6 +3,7 @@
 #include "kit/KeyMonitors.h"
 #include "kit/ShortcutRecorder.h"
 #include "support/KitClock.h"
+#include "support/QtApp.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -189,7 +190,8 @@ TEST_F(ShortcutsStateTest, TheStillState) {
     EXPECT_EQ(file.filename().string().rfind("roza-still-shortcuts-", 0), 0u);
     EXPECT_TRUE(fs::exists(file));
     state.reset();
-    EXPECT_FALSE(fs::exists(file)) << "the still state leaves its preferences file behind";
+    // The file goes on the preferences' write queue, not while the state's owner waits.
+    EXPECT_TRUE(spinUntil([&] { return !fs::exists(file); })) << "the still state leaves its preferences file behind";
 }
 
 class ShortcutRecorderTest : public ShortcutsStateTest {

@@ -337,7 +337,7 @@ TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded)
     ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 60000));
     EXPECT_EQ(state.upload()->total, 2);
     EXPECT_EQ(state.upload()->done, 0);
-    EXPECT_EQ(state.upload()->service, "iCloud");
+    EXPECT_EQ(state.upload()->service, "the sync folder");
     EXPECT_TRUE(state.isUploading());
 
     // Once they are up, the run is marked uploaded; a watch the tick resumed ends without a notice.
@@ -357,7 +357,7 @@ TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded)
     ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 60000));
     markUploads(*backup, "1");
     ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 60000));
-    EXPECT_EQ(toastTexts(Toasts::Tone::success), std::vector<std::string>{"Backed up to iCloud"});
+    EXPECT_EQ(toastTexts(Toasts::Tone::success), std::vector<std::string>{"Backed up to the sync folder"});
 
     test::PanelLibrary::clearToasts();
     ExtendedAttributes::set(*backup / "files" / "a.png", "roza.uploaded", "0");

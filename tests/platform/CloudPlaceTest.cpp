@@ -73,5 +73,5 @@ TEST(CloudPlace, downloadingTextNeverNamesTheAccount) {
     EXPECT_EQ(CloudPlace::downloadingText(CloudPlace{Service::google, "ann@example.com", Why::path}, 3, 12, "en_GB"),
               "Downloading from Google Drive\u2026 3 of 12");
     EXPECT_EQ(CloudPlace::downloadingText(CloudPlace{Service::icloud, {}, Why::path}, 1204, 10404, "en_US"),
-              "Downloading from iCloud Drive\u2026 1,204 of 10,404");
+              "Downloading from the sync folder\u2026 1,204 of 10,404");
 }

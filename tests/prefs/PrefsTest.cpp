@@ -389,6 +389,17 @@ TEST_F(PrefsTest, aReadOfTheFileWhileWritesAreBehindGivesWhatTheyWrite) {
     EXPECT_EQ(onDisk("shakeSensitivity"), text("high"));
 }
 
+TEST_F(PrefsTest, theFileIsRemovedAfterTheWritesQueuedBeforeIt) {
+    WritesBehind behind;
+    auto prefs = Prefs::open(url);
+    for (int i = 0; i < 20; ++i) prefs->set(PrefKeys::shakeSensitivity, JSONValue::integer(i));
+    prefs->removeFileAfterWrites();
+    prefs.reset();
+    ASSERT_TRUE(Prefs::waitForWrites(std::chrono::seconds(60)));
+    EXPECT_FALSE(fs::exists(url)) << "a write queued before the removal came after it";
+    EXPECT_TRUE(fs::is_empty(url.parent_path())) << "no temporary file is left behind";
+}
+
 TEST_F(PrefsTest, behindAFailedWriteIsLoggedOnceAndSetValuesStillReportsItsOwn) {
     writeReplacing(folder / "blocker", "a file where the folder should be");
     fs::path blocked = folder / "blocker" / "prefs.json";

@@ -34,7 +34,7 @@ TEST(KitSyncStill, TenSituationsEachWithTwoButtonsAndACard) {
     EXPECT_GE(still.height(), 2960); // taller when its texts wrap onto more lines
     EXPECT_EQ(still.labels(), (std::vector<std::string>{"In sync, backed up", "In sync, backup off", "First upload",
                                                         "Joining", "Sending", "Holding deletes", "Google Drive closed",
-                                                        "Paused", "iCloud full", "In sync, backup failed"}));
+                                                        "Paused", "Sync folder full", "In sync, backup failed"}));
     ASSERT_EQ(still.feet().size(), 20u);
     const auto cases = KitSyncSamples::cases();
     for (std::size_t at = 0; at < still.feet().size(); ++at) {
@@ -58,7 +58,7 @@ TEST(KitSyncStill, TheButtonTakesTheMorePressingOfSyncAndBackup) {
     EXPECT_EQ(need("In sync, backup off"), Need::backedUp);
     EXPECT_EQ(need("Sending"), Need::running);
     EXPECT_EQ(need("In sync, backup failed"), Need::failed);
-    EXPECT_EQ(need("iCloud full"), Need::failed);
+    EXPECT_EQ(need("Sync folder full"), Need::failed);
     EXPECT_EQ(need("In sync, backed up"), Need::backedUp);
 }
 

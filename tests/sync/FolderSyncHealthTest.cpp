@@ -101,7 +101,7 @@ TEST(FolderSyncHealthTest, theStepsInTheirOrder) {
 TEST(FolderSyncHealthTest, aGoneFolderIsToldOnlyOnceSeen) {
     Home h;
     const std::vector<std::pair<fs::path, std::string>> places = {
-        {h.iCloud() / "Roza", "The Roza folder is gone from iCloud. Sync is paused until you choose what to do."},
+        {h.iCloud() / "Roza", "The Roza folder is gone. Sync is paused until you choose what to do."},
         {h.home / "Shared" / "Roza", "The Roza folder is gone. Sync is paused until you choose what to do."},
         {h.myDrive() / "Deep" / "Roza", "The Roza folder is gone from Google Drive. Sync is paused until you choose "
                                         "what to do."},
@@ -126,9 +126,9 @@ TEST(FolderSyncHealthTest, uploadRefusalsOnTheLatestFiles) {
     const CloudUploadError full{CloudUploadError::kFileSystemDomain, 640, "Out of room"};
     const CloudUploadError other{"DriveDomain", 7, "The quota is spent"};
     h.errors[engine->ownCardURL()] = full;
-    EXPECT_EQ(
-        engine->health(h.home),
-        (Health{HealthKind::stopped, 0, "iCloud is full or isn't taking files, so changes wait on this computer."}));
+    EXPECT_EQ(engine->health(h.home),
+              (Health{HealthKind::stopped, 0,
+                      "The sync folder is full or isn't taking files, so changes wait on this computer."}));
     h.errors.clear();
     const fs::path notes = engine->mailbox.notesFolder("A");
     fs::create_directories(notes);
@@ -139,11 +139,11 @@ TEST(FolderSyncHealthTest, uploadRefusalsOnTheLatestFiles) {
     h.errors[notes / "b.note"] = other;
     EXPECT_EQ(engine->health(h.home),
               (Health{HealthKind::stopped, 0,
-                      "iCloud refused the upload: The quota is spent. Changes wait on this computer."}));
+                      "The sync folder refused the upload: The quota is spent. Changes wait on this computer."}));
     EXPECT_EQ(uploadRefusalText("Google Drive", {CloudUploadError::kFileSystemDomain, 4355, "x"}),
               "Google Drive is full or isn't taking files, so changes wait on this computer.");
     EXPECT_EQ(uploadRefusalText("the sync folder", {"Other", 640, "Denied"}),
-              "the sync folder refused the upload: Denied. Changes wait on this computer.");
+              "The sync folder refused the upload: Denied. Changes wait on this computer.");
 }
 
 TEST(FolderSyncHealthTest, placesAndMyDriveFolders) {
@@ -153,7 +153,7 @@ TEST(FolderSyncHealthTest, placesAndMyDriveFolders) {
     EXPECT_EQ(myDriveFolder(h.myDrive().parent_path(), h.home), std::nullopt);
     EXPECT_EQ(myDriveFolder(h.home / "My Drive", h.home), std::nullopt);
     EXPECT_EQ(syncPlaceName(h.myDrive() / "Roza", h.home), "Google Drive");
-    EXPECT_EQ(syncPlaceName(h.iCloud() / "Roza", h.home), "iCloud");
+    EXPECT_EQ(syncPlaceName(h.iCloud() / "Roza", h.home), "the sync folder");
     EXPECT_EQ(syncPlaceName(h.home / "Dropbox", h.home), "the sync folder");
     EXPECT_TRUE(myDriveRoots(h.home).empty());
 }
@@ -183,7 +183,7 @@ TEST(FolderSyncHealthTest, factsTurnHealthIntoProblems) {
     iCloud->setUp();
     h.errors[iCloud->ownCardURL()] = {"DriveDomain", 1, "Nope"};
     EXPECT_EQ(iCloud->facts(SyncCloud::iCloud(), h.home).problem,
-              SyncProblem::full("iCloud refused the upload: Nope. Changes wait on this computer."));
+              SyncProblem::full("The sync folder refused the upload: Nope. Changes wait on this computer."));
     fs::remove_all(iCloud->mailbox.root);
     EXPECT_EQ(iCloud->facts(SyncCloud::iCloud(), h.home).problem, (SyncProblem{SyncProblem::Kind::folderGone, {}}));
 }

@@ -200,7 +200,8 @@ void FoundTile::enterEvent(QEnterEvent*) { setHover(true); }
 void FoundTile::leaveEvent(QEvent*) { setHover(false); }
 
 void FoundTile::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return event->ignore();
+    // The tile takes the pointer on its rounded face only: a press in a corner outside it misses.
+    if (event->button() != Qt::LeftButton || !onFace(event->position())) return event->ignore();
     pressed_ = true;
     update();
 }
@@ -209,8 +210,10 @@ void FoundTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressed_) return;
     pressed_ = false;
     update();
-    if (Shapes::continuousRect(face(), kCorner).contains(event->position())) open();
+    if (onFace(event->position())) open();
 }
+
+bool FoundTile::onFace(QPointF point) { return Shapes::continuousRect(face(), kCorner).contains(point); }
 
 void FoundTile::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {

@@ -101,6 +101,9 @@ public:
     QSize sizeHint() const override { return {int(kSide + 2 * kMargin), int(kSide + 2 * kMargin)}; }
     // The face's square in the tile.
     static QRectF face() { return {kMargin, kMargin, kSide, kSide}; }
+    // Whether a point of the tile lies on the face's rounded shape, where it takes the pointer.
+    static bool onFace(QPointF point);
+    bool pressed() const { return pressed_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -564,8 +564,9 @@ void SidebarView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     const QPointF point = event->position();
     if (field_) {
-        // The dot steps the colour and leaves the keyboard in the field; any other click ends it.
-        if (field_->hasDot() && field_->dotRect(fieldFrame_).adjusted(-4, -4, 4, 4).contains(point)) {
+        // The dot, its 12-point square, steps the colour and leaves the keyboard in the field; a click
+        // outside the field ends it.
+        if (field_->hasDot() && field_->dotRect(fieldFrame_).contains(point)) {
             field_->stepColour();
             update();
             return;

@@ -2,6 +2,7 @@
 
 #include "base/ByteCount.h"
 #include "base/Text.h"
+#include "platform/CloudPlace.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 
@@ -121,6 +122,8 @@ std::optional<std::string> rememberedFolder(const JSONValue& record, const std::
 }
 
 std::string serviceName(const CloudBackup::Place& place) {
+    // Within a sentence: "Waiting for the sync folder".
+    if (place.kind == CloudBackup::Place::Kind::icloud) return std::string(kICloudWord);
     const std::string& title = place.title;
     return title.substr(0, title.find(" · "));
 }
@@ -216,7 +219,7 @@ Words uploadWords(const Upload& upload, double now) {
 
 std::string uploadTitle(const Upload& upload, double now) {
     if (!stuckWords(upload, now)) return "Uploading";
-    return upload.full || upload.room ? upload.service + " is full" : "Waiting for " + upload.service;
+    return upload.full || upload.room ? startingSentence(upload.service) + " is full" : "Waiting for " + upload.service;
 }
 
 std::string uploadLine(const Upload& upload, double now) {

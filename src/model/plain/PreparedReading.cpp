@@ -1,5 +1,6 @@
 #include "model/plain/PreparedReading.h"
 
+#include "base/Collator.h"
 #include "base/ThreadPool.h"
 #include "chat/AskSearch.h"
 #include "intake/LooksReader.h"
@@ -32,7 +33,7 @@ PreparedReading PreparedReading::make(const fs::path& folder, const LibraryQuery
     LibraryReading reading(folder);
     const std::int64_t readMillis = millisSince(started);
     LaunchClock::shared().mark("library-read");
-    LibraryQuery orders(reading.manifest().items, AskSearch::preferredLanguage(), ItemLabels(), prior,
+    LibraryQuery orders(reading.manifest().items, Collator::userLocale(), ItemLabels(), prior,
                         LibraryQuery::Depth::orders);
     // The grid finds ids through it (and the next index takes it over while ids keep their places):
     // made here, off the main thread, when the index before could not lend it. The first reading
@@ -57,8 +58,7 @@ LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int
     std::shared_ptr<const ItemLabels> labels =
         kept ? kept->labels : std::make_shared<const ItemLabels>(AskSearch::labelsIn(labelsFile));
     if ((!prior || !prior->findsWords()) && kept) prior = &kept->query;
-    LibraryQuery query(reading.manifest().items, AskSearch::preferredLanguage(), LibraryQuery::SharedLabels(labels),
-                       prior);
+    LibraryQuery query(reading.manifest().items, Collator::userLocale(), LibraryQuery::SharedLabels(labels), prior);
     // What a whole build let go of goes back before the orders are made beside the words (one over
     // an earlier index lets go of little; see `make`).
     if (madeMostAnew(query)) MemoryTrim::releaseFreeMemory();

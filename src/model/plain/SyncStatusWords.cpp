@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "model/plain/CloudBackupRules.h"
+#include "platform/CloudPlace.h"
 
 #include <vector>
 
@@ -34,12 +35,12 @@ std::optional<std::string> lastSeenLine(const std::vector<SyncFacts::OtherMac>& 
 SyncStatusWords SyncStatusWords::make(const SyncFacts& facts, double now, const std::string& locale) {
     const std::string service = facts.cloud.serviceName();
     // A title may begin with the service: "the sync folder" then begins with a capital.
-    const std::string startingService = service.starts_with("the ") ? "The " + service.substr(4) : service;
-    // A folder's place opens in the file manager.
-    const std::string openTitle = facts.cloud.kind == SyncCloud::Kind::googleDrive ? "Open Google Drive"
-                                  : facts.cloud.kind == SyncCloud::Kind::iCloud    ? "Open iCloud Settings"
-                                                                                   : "Show Folder";
-    const bool named = !(facts.cloud.kind == SyncCloud::Kind::folder && facts.cloud.name.empty());
+    const std::string startingService = startingSentence(service);
+    // A folder's place opens in the file manager, an iCloud Drive folder's too.
+    const std::string openTitle =
+        facts.cloud.kind == SyncCloud::Kind::googleDrive ? "Open Google Drive" : "Show Folder";
+    // A place is named by its service or app; the sync folder itself is not.
+    const bool named = service != kICloudWord;
     // Grouping a count asks the locale, so the line is made only where it is shown.
     const auto waitingLine = [&] {
         return facts.waiting == 1 ? std::string("1 change is waiting on this computer.")

@@ -323,7 +323,7 @@ void foldersAndNames(const fs::path& root) {
     std::vector<std::string> titles;
     for (const Place& place : places(home)) titles.push_back(place.title);
     check("cloud: places are iCloud and each signed-in Google Drive, not old leftovers",
-          titles == std::vector<std::string>{"iCloud", "Google Drive · " + account});
+          titles == std::vector<std::string>{"The sync folder", "Google Drive · " + account});
 
     const std::string first = librarySignature(library);
     writeBackupFixture({"c", "d", "e"}, library);

@@ -60,7 +60,7 @@ using Ubiquity = CloudPlace::Ubiquity;
 Ubiquity macOSSaysNo(const fs::path&) { return Ubiquity::notInCloud; }
 
 constexpr std::string_view kOffline =
-    "Some pictures are still only in iCloud Drive. Check you're online. Nothing moved.";
+    "Some pictures are still only in the sync folder. Check you're online. Nothing moved.";
 constexpr std::string_view kModesIgnored = " (this user's writes ignore folder modes)";
 
 void emptyCache() {
@@ -500,9 +500,9 @@ void placeWords(const fs::path& home) {
               unknownLine.starts_with("Downloading from a cloud folder\u2026"));
     using SettingsTexts::placeTrail;
     const std::vector<std::pair<std::string, std::string>> lines = {
-        {placeTrail(h + "/Library/Mobile Documents/iCloud~com~example~notes/Documents/Lib", h), "iCloud Drive"},
-        {placeTrail(h + "/Library/Mobile Documents/com~apple~Pages/Documents/Lib", h), "iCloud Drive \u203A Pages"},
-        {placeTrail(h + "/Library/Mobile Documents/com~apple~CloudDocs", h), "iCloud Drive"},
+        {placeTrail(h + "/Library/Mobile Documents/iCloud~com~example~notes/Documents/Lib", h), "The sync folder"},
+        {placeTrail(h + "/Library/Mobile Documents/com~apple~Pages/Documents/Lib", h), "The sync folder \u203A Pages"},
+        {placeTrail(h + "/Library/Mobile Documents/com~apple~CloudDocs", h), "The sync folder"},
         {placeTrail(h + "/Library/CloudStorage/Dropbox", h), "Dropbox"},
         {placeTrail(h + "/Library/CloudStorage/Box-Box/Team/Lib", h), "Box \u203A Team"},
         {placeTrail("/Volumes/GoogleDrive/My Drive/Team/Lib", h), "Google Drive \u203A Team"},
@@ -1210,7 +1210,7 @@ void moveLineAndClosingQuestion() {
     const LibraryJob counting;
     const double now = wallSeconds();
     check("cloud place: a move's line says what comes down first, then counts bytes like a move",
-          bringing.progressText(now) == "Downloading from iCloud Drive\u2026 1,204 of 10,404" &&
+          bringing.progressText(now) == "Downloading from the sync folder\u2026 1,204 of 10,404" &&
               copying.progressText(now) == "1 KB of 2 KB \u2014 files/a.png" &&
               counting.progressText(now) == "Getting ready\u2026");
 

@@ -43,7 +43,7 @@ public:
     Settings() : table_(Environment::snapshot()) {}
     std::optional<std::string> text(const char* name) const { return processEnvironmentValue(name, table_); }
     bool flag(const char* name) const { return text(name) == std::optional<std::string>("1"); }
-    std::optional<double> seconds(const char* name) const { return numberIn(text(name)); }
+    std::optional<double> seconds(const char* name) const { return secondsIn(text(name)); }
     std::optional<fs::path> folder(const char* name) const {
         auto value = text(name);
         if (!value) return std::nullopt;
@@ -132,8 +132,7 @@ void followUploads(const Settings& settings, const fs::path& place, const std::v
                      : std::string("no cloud")));
 
     if (const auto hold = settings.seconds("ROZA_CLOUD_HOLD")) {
-        const auto end =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*hold));
+        const auto end = steadyAfter(*hold);
         int highest = 0;
         while (Clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::seconds(10));
@@ -153,8 +152,7 @@ void followUploads(const Settings& settings, const fs::path& place, const std::v
         return;
     }
     const double wait = settings.seconds("ROZA_CLOUD_WAIT").value_or(kDefaultWait);
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
+    const auto deadline = steadyAfter(wait);
     int current = tallyUploads(watched).uploaded;
     int printed = -1;
     while (Clock::now() < deadline) {

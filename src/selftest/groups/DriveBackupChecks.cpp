@@ -12,6 +12,7 @@
 #include "model/CloudBackupState.h"
 #include "model/plain/CloudBackupRules.h"
 #include "platform/CloudBackup.h"
+#include "platform/CloudPlace.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/Places.h"
 #include "prefs/PrefKeys.h"
@@ -101,28 +102,29 @@ void cloudBackupUpload() {
     check("upload: stuck for 30 s, the cloud's own error says why it stopped",
           uploadWords(u5, now).second == "iCloud is full");
 
-    // A held-up upload's words name its service ("Waiting for iCloud Drive", "Nextcloud is full").
-    Upload u6 = upload("iCloud Drive", 9'456, 0, now);
+    // A held-up upload's words name its service ("Waiting for the sync folder", "Nextcloud is full").
+    Upload u6 = upload(std::string(kICloudWord), 9'456, 0, now);
     u6.error = std::string(CloudBackup::kServerAwayText);
     u6.movedAt = now - 31;
     const auto stuck6 = stuckWords(u6, now);
     check("upload: stuck with room left never says Uploading, nor iCloud is full",
-          stuck6 && uploadWords(u6, now).first == "Waiting for iCloud Drive" &&
-              stuckLine(*stuck6, u6) == "0 of 9,456 items sent · iCloud isn't taking files right now");
+          stuck6 && uploadWords(u6, now).first == "Waiting for the sync folder" &&
+              stuckLine(*stuck6, u6) == "0 of 9,456 items sent · The sync folder isn't taking files right now");
     Upload u7 = u6;
     u7.room = std::pair<std::int64_t, std::int64_t>(4'800'000'000, 10'686);
     const auto stuck7 = stuckWords(u7, now);
     const std::string line7 = stuck7 ? stuckLine(*stuck7, u7) : std::string();
     check("upload: stuck with no room says how much waits and how little is free: " + line7,
-          stuck7 && uploadWords(u7, now).first == "iCloud Drive is full" &&
+          stuck7 && uploadWords(u7, now).first == "The sync folder is full" &&
               line7 == "0 of 9,456 items sent · " + byteCountText(4'800'000'000) + " waiting, " +
                            byteCountText(10'686) + " free");
-    Upload u8 = upload("iCloud Drive", 0, 0, now);
+    Upload u8 = upload(std::string(kICloudWord), 0, 0, now);
     u8.error = std::string(CloudBackup::kServerAwayText);
     u8.movedAt = now - 31;
     const auto stuck8 = stuckWords(u8, now);
     check("upload: an item list that's stuck never says sent, nor shows a full bar",
-          stuck8 && stuckLine(*stuck8, u8) == "The item list is waiting · iCloud isn't taking files right now" &&
+          stuck8 &&
+              stuckLine(*stuck8, u8) == "The item list is waiting · The sync folder isn't taking files right now" &&
               uploadPercent(u8, now) == 0);
 
     const auto mine = found(root, "mine", "/lib", "Mini", now - 900);
@@ -147,7 +149,7 @@ void cloudBackupUpload() {
 
     Upload u9 = u6;
     u9.full = true;
-    check("upload: iCloud's own quota error is full too", stuckWords(u9, now) == "No room left in iCloud Drive");
+    check("upload: iCloud's own quota error is full too", stuckWords(u9, now) == "No room left in the sync folder");
     u7.movedAt = now;
     check("upload: while the count moves, no room is shown", !stuckWords(u7, now));
     check("upload: macOS's room answer is read, and an odd one is nil",

@@ -2,6 +2,7 @@
 // saves, words read from pictures, the looks of pictures, their labels, and the library search
 // behind questions.
 
+#include "base/Collator.h"
 #include "selftest/Fixtures.h"
 #include "selftest/groups/IntakeGroup.h"
 #include "selftest/SelfTest.h"
@@ -74,7 +75,7 @@ void appendQuietly(const fs::path& file, std::string_view bytes) {
     if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string preferredLanguage() { return AskSearch::preferredLanguage(); }
+std::string preferredLanguage() { return Collator::userLocale(); }
 
 std::vector<std::string> queryIds(const LibraryQuery& query, const std::string& text) {
     LibraryFilter filter;

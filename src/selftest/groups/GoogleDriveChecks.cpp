@@ -181,7 +181,7 @@ void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::p
         {"Library/CloudStorage/GoogleDrive-" + kAccount + "/My Drive/Roza Backup",
          {"Google Drive", Pane::filesAndFolders, std::nullopt}},
         {"Library/CloudStorage/Dropbox/Backups", {"Dropbox", Pane::filesAndFolders, std::nullopt}},
-        {"Library/Mobile Documents/com~apple~CloudDocs", {"iCloud Drive", Pane::filesAndFolders, std::nullopt}},
+        {"Library/Mobile Documents/com~apple~CloudDocs", {"the sync folder", Pane::filesAndFolders, std::nullopt}},
         {"Documents/Backups", {"your Documents folder", Pane::filesAndFolders, "Documents Folder"}},
         {"Desktop", {"your Desktop folder", Pane::filesAndFolders, "Desktop Folder"}},
         {"Library/Containers/com.example.other/Data", {"that folder", Pane::fullDisk, std::nullopt}},

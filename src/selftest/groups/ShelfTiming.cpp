@@ -3,10 +3,10 @@
 // everything sent at once through the shelf's own send. It prints a line per piece and checks
 // nothing. Run by name only.
 
+#include "base/Collator.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Text.h"
-#include "chat/AskSearch.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
 #include "intake/LinkSaves.h"
@@ -114,7 +114,7 @@ void libraryTimings(const fs::path& pieces) {
         }
     });
     timed("  search words for the window",
-          [&] { const LibraryQuery query(second->manifest().items, AskSearch::preferredLanguage()); });
+          [&] { const LibraryQuery query(second->manifest().items, Collator::userLocale()); });
     line("  " + std::to_string(second->manifest().items.size()) + " saves");
 }
 

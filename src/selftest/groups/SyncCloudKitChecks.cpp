@@ -211,7 +211,7 @@ void Run::trouble() {
     a.push();
     std::string title = statusTitle(a);
     check("cloudkit: offline, a change waits on this Mac and it says so (" + title + ")",
-          a.engine->outbox.size() == 1 && title == "iCloud is offline");
+          a.engine->outbox.size() == 1 && title == "The sync folder is offline");
     a.cloud->offline = false;
     settleCloudKitMacs(a, b, *c);
     check("cloudkit: back online, it goes", hasItem(b, "i2") && a.engine->outbox.empty());
@@ -221,7 +221,7 @@ void Run::trouble() {
     a.push();
     title = statusTitle(a);
     check("cloudkit: iCloud full: the change waits, and it says so (" + title + ")",
-          a.engine->problem == Problem::full && a.engine->outbox.size() == 1 && title == "iCloud is full");
+          a.engine->problem == Problem::full && a.engine->outbox.size() == 1 && title == "The sync folder is full");
     server.full.clear();
     settleCloudKitMacs(a, b, *c);
     check("cloudkit: \u2026with room again, it goes",
@@ -234,8 +234,8 @@ void Run::trouble() {
     b.sync();
     title = statusTitle(a);
     check("cloudkit: signed out, the change waits, and it says so (" + title + ")",
-          a.engine->problem == Problem::signedOut && title == "iCloud is signed out" && a.engine->outbox.size() == 1 &&
-              !hasItem(b, "i4"));
+          a.engine->problem == Problem::signedOut && title == "The sync folder is signed out" &&
+              a.engine->outbox.size() == 1 && !hasItem(b, "i4"));
     a.cloud->signedIn = kTestAccount;
     settleCloudKitMacs(a, b, *c);
     check("cloudkit: \u2026signed in again, it goes", hasItem(b, "i4") && !a.engine->problem);

@@ -596,7 +596,7 @@ void folderHealthChecks(const fs::path& root) {
     check("sync folder: the service is named from where the folder lives",
           syncPlaceName(d.engine->mailbox.root, home) == "Google Drive" &&
               syncPlaceName(home / "Library" / "Mobile Documents" / "com~apple~CloudDocs" / "Roza" / "x", home) ==
-                  "iCloud");
+                  "the sync folder");
     check("sync folder: Drive full or refusing uploads gets its own words",
           uploadRefusalText("Google Drive", {CloudUploadError::kFileSystemDomain, 4355, ""}) ==
               "Google Drive is full or isn't taking files, so changes wait on this computer.");

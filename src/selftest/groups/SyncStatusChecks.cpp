@@ -53,9 +53,10 @@ SyncCloud drive() { return SyncCloud::googleDrive(kAccount); }
 SyncProblem problem(Problem kind) { return {kind, {}}; }
 SyncStatusWords wordsOf(const SyncFacts& facts) { return SyncStatusWords::make(facts, kNow); }
 
+// Google Drive's words as an iCloud Drive folder's: the sync folder, named as no place of its own.
 std::string replaced(std::string text) {
-    text = replacingAll(text, "Google Drive", "iCloud");
-    return replacingAll(text, "Open iCloud", "Open iCloud Settings");
+    text = replacingAll(text, " from Google Drive", "");
+    return startingSentence(replacingAll(text, "Google Drive", "the sync folder"));
 }
 
 bool cloudsAgree(std::optional<SyncProblem> problem) {
@@ -103,15 +104,15 @@ void statusTable() {
         {"offline",
          factsOf(SyncCloud::iCloud(), 1, problem(Problem::offline)),
          Mark::waiting,
-         "iCloud is offline",
+         "The sync folder is offline",
          "1 change is waiting on this computer.",
          {}},
         {"paused", factsOf(drive(), 2, {}, true), Mark::waiting, "Sync is paused",
          "2 changes are waiting on this computer.", "Resume Sync"},
         {"signed out", factsOf(drive(), 5, problem(Problem::signedOut)), Mark::attention, "Google Drive is signed out",
          "5 changes are waiting on this computer.", "Open Google Drive"},
-        {"full", factsOf(SyncCloud::iCloud(), 5, SyncProblem::full(std::nullopt)), Mark::attention, "iCloud is full",
-         "5 changes are waiting on this computer.", "Open iCloud Settings"},
+        {"full", factsOf(SyncCloud::iCloud(), 5, SyncProblem::full(std::nullopt)), Mark::attention,
+         "The sync folder is full", "5 changes are waiting on this computer.", "Show Folder"},
         {"mirror", factsOf(drive(), 0, problem(Problem::mirror)), Mark::attention,
          "Google Drive is set to Mirror files", "Switch it to Stream files to sync.", "Open Google Drive"},
         {"folder gone", factsOf(drive(), 0, problem(Problem::folderGone)), Mark::attention, "Sync is paused",

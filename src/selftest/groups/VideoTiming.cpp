@@ -267,14 +267,16 @@ void queueRun(const std::string& path, double limit) {
         [root = *library, picture] { return dataSave(root, *picture, "after", "", ".png"); }, limit);
     videoLine("a picture saved during it", timed.milliseconds, "");
     // The library goes only once nothing writes it: the drop's save over (the wait sees to that), and
-    // the conversion it started done. A conversion still at work keeps it (a line says so).
+    // the conversion it started done. A conversion still at work keeps it, which standard error says:
+    // the report lines stay the measurements.
     const auto dropped = drop.wait(limit);
     if (dropped.result)
         if (const auto* saved = dropped.result->outcome.savedCase(); saved && !saved->items.empty())
             if (const auto item = watchUntilConverted(*library, saved->items.front().id, limit);
                 item && item->converting) {
-                printLine("[video-timing] still converting after " + std::to_string(static_cast<long long>(limit)) +
-                          " s; its library stays");
+                reportFault("video-timing: the queue run's video was still converting after " +
+                            std::to_string(static_cast<long long>(limit)) +
+                            " s, so its library stays: " + library->string());
                 return;
             }
     removeQuietly(*library);

@@ -328,6 +328,37 @@ TEST(FoundStrip, eachTileIsAButtonWhosePressSelectsItsItem) {
     EXPECT_EQ(app.selection(), std::set<std::string>{"i2"});
 }
 
+// A found tile takes the pointer on its rounded face only: a press in a corner outside it neither
+// shrinks the tile nor opens the item.
+TEST(FoundStrip, aPressOutsideATilesRoundedCornerMissesIt) {
+    qtApp();
+    TempLibrary folder;
+    AppModel app{Prefs::open(folder.root / "prefs.json")};
+    QWidget window;
+    auto* strip = new FoundStrip(app, &window);
+    strip->setItems({*JSONValue::decode(R"({"id":"i1","title":"Gig poster","kind":"image"})")});
+    window.show();
+    ASSERT_EQ(strip->tiles().size(), 1u);
+    FoundTile* tile = strip->tiles()[0];
+    const auto pressAndRelease = [tile](QPointF at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, tile->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(tile, &press);
+        const bool pressed = tile->pressed();
+        QMouseEvent release(QEvent::MouseButtonRelease, at, tile->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(tile, &release);
+        return pressed;
+    };
+    const QRectF face = FoundTile::face();
+    for (const QPointF corner : {face.topLeft() + QPointF(1, 1), face.bottomRight() - QPointF(1, 1)}) {
+        EXPECT_FALSE(pressAndRelease(corner)) << "the corner shrank the tile";
+        EXPECT_TRUE(app.selection().empty());
+    }
+    EXPECT_TRUE(pressAndRelease(face.center()));
+    EXPECT_EQ(app.selection(), std::set<std::string>{"i1"});
+}
+
 // The chat shown at launch is made before the library is read: its found tiles take their items,
 // words and pictures once the reading comes, and follow each reading after it.
 TEST(FoundStrip, tilesMadeBeforeTheLibraryIsReadFollowItsReadings) {

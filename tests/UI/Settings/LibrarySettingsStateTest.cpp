@@ -646,18 +646,18 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsUploadRowSaysWhatHoldsTheUploadUp
         cloud.stageUploadForSnapshot("waiting");
     }
     ASSERT_TRUE(cloud.isUploading());
-    EXPECT_EQ(card.stateTitle(), QStringLiteral("Waiting for iCloud Drive"));
+    EXPECT_EQ(card.stateTitle(), QStringLiteral("Waiting for the sync folder"));
     const auto line = [&] {
         return QString::fromStdString(CloudBackupRules::uploadLine(*cloud.upload(), wallSeconds()));
     };
     EXPECT_EQ(card.stateLine(), line());
-    EXPECT_TRUE(card.stateLine().endsWith(QStringLiteral(" items sent · iCloud isn't taking files right now")))
+    EXPECT_TRUE(card.stateLine().endsWith(QStringLiteral(" items sent · The sync folder isn't taking files right now")))
         << card.stateLine().toStdString();
     {
         Environment::Override snapshot("ROZA_SNAPSHOT", "upload");
         cloud.stageUploadForSnapshot("full");
     }
-    EXPECT_EQ(card.stateTitle(), QStringLiteral("iCloud Drive is full"));
+    EXPECT_EQ(card.stateTitle(), QStringLiteral("The sync folder is full"));
     EXPECT_EQ(card.stateLine(), line());
     EXPECT_TRUE(card.stateLine().startsWith(QStringLiteral("0 of "))) << card.stateLine().toStdString();
     EXPECT_TRUE(card.stateLine().contains(QStringLiteral(" items sent · "))) << card.stateLine().toStdString();

@@ -315,7 +315,7 @@ TEST_F(BackupButtonSyncTest, ARunningButtonSaysWhatTheUploadWaitsFor) {
     CloudBackupState& backup = CloudBackupState::shared();
     EXPECT_EQ(BackupButton::runningWords(backup), "Backing up…");
     for (const auto& [mode, words] : std::vector<std::pair<std::string, std::string>>{
-             {"waiting", "Waiting for iCloud Drive"}, {"full", "iCloud Drive is full"}}) {
+             {"waiting", "Waiting for the sync folder"}, {"full", "The sync folder is full"}}) {
         {
             Environment::Override snapshot("ROZA_SNAPSHOT", "upload");
             backup.stageUploadForSnapshot(mode);

@@ -404,6 +404,25 @@ TEST_F(SidebarViewTest, TheUpdateCardTakesThePointerOnItsRoundedFaceOnly) {
     EXPECT_FALSE(view->updateCard().asked());
 }
 
+// A board's colour dot takes presses on its own 12-point square, none around it.
+TEST_F(SidebarViewTest, TheColourDotTakesPressesOnItsOwnSquare) {
+    showLibrary({"A"});
+    auto view = makeView();
+    view->state().setEditing(SidebarEditing::of(SidebarEditing::Case::renameBoard, "A"));
+    ASSERT_TRUE(view->nameField());
+    const QRectF dot = view->nameField()->dotRect(view->fieldFrame());
+    EXPECT_EQ(dot.size(), QSizeF(12, 12));
+    const std::string before = view->nameField()->colour();
+    for (const QPointF near : {dot.topLeft() - QPointF(2, 2), dot.bottomRight() + QPointF(2, 2),
+                               QPointF(dot.left() - 3, dot.center().y()), QPointF(dot.right() + 3, dot.center().y())}) {
+        click(*view, near);
+        ASSERT_TRUE(view->nameField()) << "a press in the field keeps it";
+        EXPECT_EQ(view->nameField()->colour(), before) << near.x() << "," << near.y();
+    }
+    click(*view, dot.center());
+    EXPECT_NE(view->nameField()->colour(), before);
+}
+
 TEST_F(SidebarViewTest, EveryClickablePlaceIsNamedForScreenReaders) {
     showLibrary({"A", "B"}, {"red"});
     auto view = makeView();

@@ -34,7 +34,8 @@ protected:
     }
     void TearDown() override {
         controller().closeAll(false);
-        QApplication::processEvents();
+        // A card a test closed with its fade ends it on the held clock, not in the next test.
+        finishClosing();
         controller().pointer = [] { return QPointF(); };
         window.reset();
         KitClockTest::TearDown();

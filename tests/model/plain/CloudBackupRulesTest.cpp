@@ -251,15 +251,15 @@ TEST(CloudBackupRulesTest, TheFixIsTheFirstRuleThatHolds) {
 }
 
 TEST(CloudBackupRulesTest, UploadWordsWaitThirtySecondsBeforeTheyComplain) {
-    Upload upload{"iCloud Drive", 0, 0, std::string("Not now"), kNow - 60, 0, kNow - 29, false, std::nullopt};
+    Upload upload{"the sync folder", 0, 0, std::string("Not now"), kNow - 60, 0, kNow - 29, false, std::nullopt};
     EXPECT_FALSE(stuckWords(upload, kNow));
     upload.movedAt = kNow - 30;
     EXPECT_EQ(stuckWords(upload, kNow), "Not now");
     upload.full = true;
-    EXPECT_EQ(stuckWords(upload, kNow), "No room left in iCloud Drive");
+    EXPECT_EQ(stuckWords(upload, kNow), "No room left in the sync folder");
     upload.room = std::pair<std::int64_t, std::int64_t>{2'147'483'648, 314'572'800};
     EXPECT_EQ(stuckWords(upload, kNow), "2.00 GB waiting, 300.0 MB free");
-    const Upload fresh{"iCloud Drive", 0, 0, std::nullopt, kNow, 0, kNow, false, std::nullopt};
+    const Upload fresh{"the sync folder", 0, 0, std::nullopt, kNow, 0, kNow, false, std::nullopt};
     EXPECT_EQ(uploadDetail(fresh, kNow), "The item list");
     EXPECT_EQ(uploadPercent(fresh, kNow), 100);
     EXPECT_FALSE(shortCount(fresh));
@@ -477,36 +477,36 @@ TEST(CloudBackupRulesTest, TheCardSaysWhereBackupsGoAndTheLastOneWithItsProblem)
 }
 
 TEST(CloudBackupRulesTest, TheCardsUploadRowNamesTheServiceAndWhatHoldsItUp) {
-    const Upload sending{"iCloud Drive", 120, 3, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};
+    const Upload sending{"the sync folder", 120, 3, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};
     EXPECT_EQ(uploadTitle(sending, kNow), "Uploading");
     ASSERT_FALSE(timeLeft(sending, kNow).empty());
-    EXPECT_EQ(uploadLine(sending, kNow), "3 of 120 items to iCloud Drive · 2% · " + timeLeft(sending, kNow));
-    const Upload list{"iCloud Drive", 0, 0, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};
-    EXPECT_EQ(uploadLine(list, kNow), "The item list to iCloud Drive");
+    EXPECT_EQ(uploadLine(sending, kNow), "3 of 120 items to the sync folder · 2% · " + timeLeft(sending, kNow));
+    const Upload list{"the sync folder", 0, 0, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};
+    EXPECT_EQ(uploadLine(list, kNow), "The item list to the sync folder");
     // Once the service complains and nothing moved for 30 s: what was sent, then why the rest waits.
-    const Upload waiting{"iCloud Drive", 120, 3,         std::string("iCloud isn't taking files right now"),
-                         kNow - 60,      0,   kNow - 30, false,
+    const Upload waiting{"the sync folder", 120, 3,         std::string("The sync folder isn't taking files right now"),
+                         kNow - 60,         0,   kNow - 30, false,
                          std::nullopt};
-    EXPECT_EQ(uploadTitle(waiting, kNow), "Waiting for iCloud Drive");
-    EXPECT_EQ(uploadLine(waiting, kNow), "3 of 120 items sent · iCloud isn't taking files right now");
+    EXPECT_EQ(uploadTitle(waiting, kNow), "Waiting for the sync folder");
+    EXPECT_EQ(uploadLine(waiting, kNow), "3 of 120 items sent · The sync folder isn't taking files right now");
     Upload full = waiting;
     full.full = true;
-    EXPECT_EQ(uploadTitle(full, kNow), "iCloud Drive is full");
-    EXPECT_EQ(uploadLine(full, kNow), "3 of 120 items sent · No room left in iCloud Drive");
+    EXPECT_EQ(uploadTitle(full, kNow), "The sync folder is full");
+    EXPECT_EQ(uploadLine(full, kNow), "3 of 120 items sent · No room left in the sync folder");
     // The sidebar button's words say the same of a held-up upload, for any service.
     Upload drive = waiting;
     drive.service = "Google Drive";
     EXPECT_EQ(uploadWords(drive, kNow).first, "Waiting for Google Drive");
     drive.full = true;
     EXPECT_EQ(uploadWords(drive, kNow).first, "Google Drive is full");
-    EXPECT_EQ(uploadWords(sending, kNow).first, "Uploading to iCloud Drive…");
+    EXPECT_EQ(uploadWords(sending, kNow).first, "Uploading to the sync folder…");
 
     // The bar: done of total, not the percentage rounded down; the item list alone is full unless held up.
-    const Upload third{"iCloud Drive", 3, 1, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};
+    const Upload third{"the sync folder", 3, 1, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};
     EXPECT_DOUBLE_EQ(uploadFraction(third, kNow), 1.0 / 3.0);
     EXPECT_EQ(uploadFraction(list, kNow), 1);
     Upload heldList = list;
-    heldList.error = "iCloud isn't taking files right now";
+    heldList.error = "The sync folder isn't taking files right now";
     heldList.movedAt = kNow - 30;
     EXPECT_EQ(uploadFraction(heldList, kNow), 0);
 }

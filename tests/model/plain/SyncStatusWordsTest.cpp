@@ -48,7 +48,7 @@ TEST(SyncStatusWordsTest, eachRuleInItsPlace) {
               [](SyncFacts& f) {
                   f.problem = {Problem::folderGone, {}};
               }),
-         {Mark::attention, "Sync is paused", "The sync folder is gone from iCloud.", Action::chooseAfterFolderGone,
+         {Mark::attention, "Sync is paused", "The sync folder is gone.", Action::chooseAfterFolderGone,
           "Choose what to do"}},
         {"folder gone from a folder a sync app carries",
          with(onWith(SyncCloud::inFolder("Nextcloud", "/home/ana/Nextcloud")),
@@ -83,8 +83,8 @@ TEST(SyncStatusWordsTest, eachRuleInItsPlace) {
               [](SyncFacts& f) {
                   f.problem = {Problem::signedOut, {}}, f.waiting = 1;
               }),
-         {Mark::attention, "iCloud is signed out", "1 change is waiting on this computer.", Action::openCloud,
-          "Open iCloud Settings"}},
+         {Mark::attention, "The sync folder is signed out", "1 change is waiting on this computer.", Action::openCloud,
+          "Show Folder"}},
         {"not installed",
          with(onWith(),
               [](SyncFacts& f) {
@@ -144,7 +144,7 @@ TEST(SyncStatusWordsTest, eachRuleInItsPlace) {
               [](SyncFacts& f) {
                   f.download = SyncFacts::Upload{1, 1, 3, 4};
               }),
-         {Mark::sending, "Downloading from iCloud", "1 of 1 pictures", {}, {}}},
+         {Mark::sending, "Downloading from the sync folder", "1 of 1 pictures", {}, {}}},
         {"an upload into a folder names it",
          with(onWith(SyncCloud::inFolder("Syncthing \u00B7 Photos", "/home/ana/Photos")),
               [](SyncFacts& f) {

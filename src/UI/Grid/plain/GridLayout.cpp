@@ -5,7 +5,6 @@
 #include "base/PagePrefault.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
-#include "chat/AskSearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -431,7 +430,7 @@ std::vector<LibraryItem> sortGridItems(std::vector<LibraryItem> items, GridSort 
     case GridSort::name: {
         // Titles in the order of the person's language, as the window's own search orders them; opened
         // for each sort, since the language is read from the environment as it stands.
-        const Collator collator = Collator::open(AskSearch::preferredLanguage());
+        const Collator collator = Collator::open(Collator::userLocale());
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return collator.compare(items[a].title, items[b].title) < 0;
         });

@@ -1,6 +1,7 @@
 #include "UI/Settings/plain/SettingsTexts.h"
 
 #include "base/Environment.h"
+#include "base/Text.h"
 #include "library/SharedLibrary.h"
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
@@ -116,9 +117,9 @@ std::string placeTrail(std::string_view path, std::string_view givenHome) {
                 constexpr std::string_view apple = "com~apple~";
                 if (textStartsWith(container, apple)) rest.insert(rest.begin(), container.substr(apple.size()));
             }
-            place = "iCloud Drive";
+            place = startingSentence(kICloudWord);
         } else if (rest.size() == 2 && startsWith(rest, {"Library", "Mobile Documents"})) {
-            place = "iCloud Drive";
+            place = startingSentence(kICloudWord);
             rest.clear();
         }
     } else if (parts.size() >= 2 && parts[0] == "Volumes") {

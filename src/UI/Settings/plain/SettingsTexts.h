@@ -20,7 +20,7 @@ using roza::byteCountText;
 // "Google Drive (account)", "Box", "Dropbox", …: a folder name of the cloud storage folder; any
 // other name unchanged.
 std::string cloudPlaceName(std::string_view folderName);
-// One line for where the folder at `path` lives: "iCloud Drive › Pages", "Box › Team",
+// One line for where the folder at `path` lives: "The sync folder › Pages", "Box › Team",
 // "… › Design › Boards", "Home folder", "This computer". While ROZA_HOME is set, its folder is the home.
 std::string placeTrail(std::string_view path, std::string_view home);
 // "~" for the home folder, "~/rest" inside it, else the path unchanged; the home follows ROZA_HOME

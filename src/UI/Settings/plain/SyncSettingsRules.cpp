@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "library/ItemList.h"
 #include "model/plain/CloudBackupRules.h"
+#include "platform/CloudPlace.h"
 
 #include <algorithm>
 #include <limits>
@@ -55,7 +56,7 @@ SyncMenuRow disabled(std::string title) {
 std::string placeTitle(const SyncCloud& cloud) {
     switch (cloud.kind) {
     case SyncCloud::Kind::iCloud:
-        return "iCloud";
+        return startingSentence(kICloudWord);
     case SyncCloud::Kind::googleDrive:
         return std::string(kGoogleTitle) + cloud.account;
     case SyncCloud::Kind::folder:
@@ -216,10 +217,9 @@ SyncQuestion leaveQuestion() {
 
 std::string turnedOnNotice(const SyncCloud& cloud) {
     switch (cloud.kind) {
-    case SyncCloud::Kind::iCloud:
-        return "Sync is on. Your library is in your iCloud.";
     case SyncCloud::Kind::googleDrive:
         return "Sync is on";
+    case SyncCloud::Kind::iCloud:
     case SyncCloud::Kind::folder:
         break;
     }

@@ -47,7 +47,7 @@ struct SyncJoinable {
 
     // One per finding of the places' scan.
     static SyncJoinable of(const SyncBridge::Found& found);
-    // The place title, " · " and the name: "iCloud · Inspiration".
+    // The place title, " · " and the name: "Nextcloud · Inspiration".
     std::string id() const;
     bool operator==(const SyncJoinable&) const = default;
 };
@@ -79,8 +79,8 @@ using SyncPlace = std::pair<SyncCloud, std::filesystem::path>;
 
 namespace SyncRules {
 
-// "iCloud", "Google Drive · " and the account, or a folder's name ("Nextcloud"; "The sync folder"
-// when it has none).
+// "Google Drive · " and the account, or a folder's name ("Nextcloud"; "The sync folder" when it has
+// none, or for an iCloud Drive folder).
 std::string placeTitle(const SyncCloud& cloud);
 // The phase a report of the attached bridge gives: its upload unless paused (even with a problem),
 // else its download unless paused or in trouble, else on.
@@ -115,7 +115,7 @@ std::string offLine(const std::optional<SyncCloud>& cloud, const SyncUploadSize&
                     const std::string& locale = "");
 // "Not heard from yet", or "Last here " and how long ago (`now` in seconds since 1970).
 std::string macLine(const SyncFacts::OtherMac& other, double now);
-// "Uploading to iCloud", "Downloading from Google Drive", "… the cloud" when no place is picked.
+// "Uploading to Nextcloud", "Downloading from Google Drive", "… the cloud" when no place is picked.
 std::string progressTitle(SyncPhase::Kind kind, const std::optional<SyncCloud>& cloud);
 // "2,140 of 10,404 pictures · 1.2 GB of 7.1 GB", from the byte sizes' texts.
 std::string progressLine(const SyncFacts::Upload& progress, const std::string& bytesText,

@@ -483,8 +483,9 @@ TEST(GridLayoutTest, TheNameSortFollowsThePersonsLanguage) {
         {"en_GB", {"a", "ae", "z"}},
         {"de_DE.UTF-8", {"a", "ae", "z"}},
     };
+    Environment::Override all("LC_ALL", std::nullopt);
     for (const auto& one : cases) {
-        Environment::Override language("LANGUAGE", one.language);
+        Environment::Override collate("LC_COLLATE", one.language);
         EXPECT_EQ(ids(sortGridItems(items, GridSort::name)), one.order) << one.language;
         EXPECT_EQ(ids(filterGridItems(items, Route(), "", GridSort::name, {})), one.order) << one.language;
     }

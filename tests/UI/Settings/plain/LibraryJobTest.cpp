@@ -47,7 +47,7 @@ TEST_F(LibraryJobTest, TheWordsUnderTheBar) {
         std::string words;
     } cases[] = {
         {waiting, 0, "Getting ready…"},
-        {downloading, 0, "Downloading from iCloud Drive… 1,204 of 10,404"},
+        {downloading, 0, "Downloading from the sync folder… 1,204 of 10,404"},
         {started(LibraryJobKind::move, 0, 0, "Studio"), 0, "0 B of 0 B — Studio"},
         {started(LibraryJobKind::move, 1024, 2048), 0, "1 KB of 2 KB"},
         {started(LibraryJobKind::merge, 40, 120, "Studio"), 0, "40 of 120 — Studio"},

@@ -34,9 +34,9 @@ TEST(SettingsTextsTest, PlaceTrailNamesWhereAFolderLives) {
         std::string path;
         const char* trail;
     } cases[] = {
-        {kHome + "/Library/Mobile Documents/com~apple~Pages/Documents/Lib", "iCloud Drive › Pages"},
-        {kHome + "/Library/Mobile Documents/iCloud~md~obsidian/Documents/Lib", "iCloud Drive"},
-        {kHome + "/Library/Mobile Documents/com~apple~CloudDocs", "iCloud Drive"},
+        {kHome + "/Library/Mobile Documents/com~apple~Pages/Documents/Lib", "The sync folder › Pages"},
+        {kHome + "/Library/Mobile Documents/iCloud~md~obsidian/Documents/Lib", "The sync folder"},
+        {kHome + "/Library/Mobile Documents/com~apple~CloudDocs", "The sync folder"},
         {kHome + "/Library/CloudStorage/Dropbox", "Dropbox"},
         {kHome + "/Library/CloudStorage/Box-Box/Team/Lib", "Box › Team"},
         {kHome + "/Library/CloudStorage/GoogleDrive-ada@example.com/My Drive/Lib", "Google Drive (ada@example.com)"},

@@ -143,9 +143,9 @@ TEST(SyncSettingsRulesTest, Texts) {
     EXPECT_EQ(SyncRules::offLine(std::nullopt, {10, 10}, "10 bytes", "en_US"),
               "Off. This library is only on this computer.");
     EXPECT_EQ(SyncRules::offLine(SyncCloud::iCloud(), {0, 0}, "Zero KB", "en_US"),
-              "Uploads 0 pictures, Zero KB, to iCloud.");
+              "Uploads 0 pictures, Zero KB, to the sync folder.");
     EXPECT_EQ(SyncRules::offLine(SyncCloud::iCloud(), {1, 412}, "412 bytes", "en_US"),
-              "Uploads 1 picture, 412 bytes, to iCloud.");
+              "Uploads 1 picture, 412 bytes, to the sync folder.");
     EXPECT_EQ(SyncRules::offLine(kDrive, {10'404, 7'100'000'000}, "7.1 GB", "en_US"),
               "Uploads 10,404 pictures, 7.1 GB, to Google Drive.");
     EXPECT_EQ(SyncRules::offLine(kNextcloud, {2, 900}, "900 bytes", "en_US"),
@@ -157,7 +157,7 @@ TEST(SyncSettingsRulesTest, Texts) {
     EXPECT_EQ(shortAgo(SyncRules::macLine({"Air", "a", std::nullopt, now - 300}, now)),
               "Last here 5\u00A0minutes\u00A0ago");
 
-    EXPECT_EQ(SyncRules::progressTitle(Kind::uploading, SyncCloud::iCloud()), "Uploading to iCloud");
+    EXPECT_EQ(SyncRules::progressTitle(Kind::uploading, SyncCloud::iCloud()), "Uploading to the sync folder");
     EXPECT_EQ(SyncRules::progressTitle(Kind::downloading, kDrive), "Downloading from Google Drive");
     EXPECT_EQ(SyncRules::progressTitle(Kind::uploading, std::nullopt), "Uploading to the cloud");
     EXPECT_EQ(SyncRules::progressTitle(Kind::downloading, kNextcloud), "Downloading from Nextcloud");
@@ -176,7 +176,7 @@ TEST(SyncSettingsRulesTest, Texts) {
     EXPECT_EQ(SyncRules::thisMacLine(drive), "Syncs with Nextcloud");
     EXPECT_EQ(SyncRules::placeTitle(SyncCloud::inFolder("", "/srv/x")), "The sync folder");
     EXPECT_EQ((SyncJoinable{"Inspiration", "Air", kNextcloud}.id()), "Nextcloud \u00B7 Inspiration");
-    EXPECT_EQ((SyncJoinable{"Inspiration", "Air", SyncCloud::iCloud()}.id()), "iCloud \u00B7 Inspiration");
+    EXPECT_EQ((SyncJoinable{"Inspiration", "Air", SyncCloud::iCloud()}.id()), "The sync folder \u00B7 Inspiration");
 }
 
 TEST(SyncSettingsRulesTest, WordsWithoutFactsAreOffForThePickedPlace) {
@@ -229,7 +229,7 @@ TEST(SyncSettingsRulesTest, PlacesMenu) {
         (std::vector<SyncMenuRow>{row("Off", Choice::pickOff), row("Nextcloud", Choice::pickCloud, 0),
                                   row("Syncthing \u00B7 Photos", Choice::pickCloud, 1, true), separator(), choose}));
     EXPECT_EQ(SyncRules::placesMenu({SyncCloud::iCloud(), kDrive}, kDrive),
-              (std::vector<SyncMenuRow>{row("Off", Choice::pickOff), row("iCloud", Choice::pickCloud, 0),
+              (std::vector<SyncMenuRow>{row("Off", Choice::pickOff), row("The sync folder", Choice::pickCloud, 0),
                                         row("Google Drive \u00B7 ada@studio.example", Choice::pickCloud, 1, true),
                                         separator(), choose}));
 }
@@ -248,7 +248,7 @@ TEST(SyncSettingsRulesTest, JoinMenuGroupsByPlaceInOrderOfFirstAppearance) {
                                                  header("Nextcloud"),
                                                  row("Inspiration", Choice::join, 0, false, true, "Air"),
                                                  row("Moods", Choice::join, 2, false, true, "Studio"),
-                                                 header("iCloud"),
+                                                 header("The sync folder"),
                                                  row("Refs", Choice::join, 1, false, true, "Studio"),
                                                  separator(),
                                                  choose,
@@ -357,14 +357,14 @@ TEST(SyncSettingsRulesTest, TheQuestionsName) {
         return SyncRules::folderGoneQuestion(facts).message;
     };
     EXPECT_TRUE(gone(std::nullopt).starts_with("It was deleted from the cloud, so"));
-    EXPECT_TRUE(gone(SyncCloud::iCloud()).starts_with("It was deleted from iCloud, so"));
+    EXPECT_TRUE(gone(SyncCloud::iCloud()).starts_with("It was deleted from the sync folder, so"));
     EXPECT_TRUE(gone(SyncCloud::googleDrive("a@example.com")).starts_with("It was deleted from Google Drive, so"));
     EXPECT_TRUE(gone(kNextcloud).starts_with("It was deleted from Nextcloud, so"));
     EXPECT_TRUE(gone(SyncCloud::inFolder("", "/srv/x")).starts_with("It was deleted, so this computer"));
 }
 
 TEST(SyncSettingsRulesTest, TheFlowsNotices) {
-    EXPECT_EQ(SyncRules::turnedOnNotice(SyncCloud::iCloud()), "Sync is on. Your library is in your iCloud.");
+    EXPECT_EQ(SyncRules::turnedOnNotice(SyncCloud::iCloud()), "Sync is on. Your library is in the sync folder.");
     EXPECT_EQ(SyncRules::turnedOnNotice(SyncCloud::googleDrive("a@example.com")), "Sync is on");
     EXPECT_EQ(SyncRules::turnedOnNotice(kNextcloud), "Sync is on. Your library is in Nextcloud.");
     EXPECT_EQ(SyncRules::turnedOnNotice(SyncCloud::inFolder("", "/srv/x")),
@@ -378,7 +378,7 @@ TEST(SyncSettingsRulesTest, TheFlowsNotices) {
                  {2, "Added 2 pictures from Refs"},
                  {10404, "Added 10,404 pictures from Refs"}};
     for (const auto& c : added) EXPECT_EQ(SyncRules::addedNotice(c.count, "Refs", "en_US"), c.text);
-    EXPECT_EQ(SyncRules::uploadAgainNotice(SyncCloud::iCloud()), "Uploading this library to iCloud again");
+    EXPECT_EQ(SyncRules::uploadAgainNotice(SyncCloud::iCloud()), "Uploading this library to the sync folder again");
     EXPECT_EQ(SyncRules::uploadAgainNotice(SyncCloud::googleDrive("")), "Uploading this library to Google Drive again");
     EXPECT_EQ(SyncRules::uploadAgainNotice(kNextcloud), "Uploading this library to Nextcloud again");
 }
