@@ -473,10 +473,35 @@ public:
 private:
     // One order of every item: the items in it, and each item's place in it. Ties keep the items'
     // own order, so the items of an ascending list come out in that order as a stable sort of the
-    // list by the same comparison would put them.
-    struct Order {
-        std::vector<std::uint32_t> items;
-        std::vector<std::uint32_t> place;
+    // list by the same comparison would put them. An order that is the list's own, or the list
+    // backwards, keeps neither: most lists stand in the order of their times, and the newest and
+    // oldest orders of a million items held 16 MB to say so.
+    class Order {
+    public:
+        enum class Form : std::uint8_t { listed, same, backwards };
+        Order() = default;
+        explicit Order(std::vector<std::uint32_t> items);
+        std::size_t size() const { return count_; }
+        Form form() const { return form_; }
+        // The item at a place of the order, and an item's place in it.
+        std::uint32_t itemAt(std::size_t place) const {
+            return form_ == Form::listed ? items_[place]
+                   : form_ == Form::same ? std::uint32_t(place)
+                                         : std::uint32_t(count_ - 1 - place);
+        }
+        std::uint32_t placeOf(std::size_t item) const {
+            return form_ == Form::listed ? place_[item]
+                   : form_ == Form::same ? std::uint32_t(item)
+                                         : std::uint32_t(count_ - 1 - item);
+        }
+        // The items in the order.
+        std::vector<std::uint32_t> items() const;
+
+    private:
+        Form form_ = Form::same;
+        std::size_t count_ = 0;
+        std::vector<std::uint32_t> items_; // only for a listed order
+        std::vector<std::uint32_t> place_;
     };
     // One order of every item, made once by the first search that asks for it. Indices of the very
     // same times (or titles) hold the one slot: a search of one that asks while another makes it
@@ -498,7 +523,6 @@ private:
             return making || order;
         }
     };
-    static Order orderOf(std::vector<std::uint32_t> items);
 
     // The last search of an index that an edit's index may work out again from it (see
     // `runPlaces`), kept beside the index it was worked out over.

@@ -232,7 +232,7 @@ std::shared_ptr<const std::vector<std::uint32_t>> LibraryQuery::patchedPlaces(co
     // The places: the full search's, less the changed items it showed, with those the edits show
     // now each at its place in the order.
     const std::vector<std::uint32_t>& basePlaces = *kept.basePlaces;
-    const std::vector<std::uint32_t>& rank = kept.order->place;
+    const Order& rank = *kept.order;
     const std::vector<std::int64_t>* baseTotals = kept.baseTotals.get();
     auto moved = std::make_shared<PlaceTable::Moved>();
     moved->earlier = kept.baseTable;
@@ -249,7 +249,7 @@ std::shared_ptr<const std::vector<std::uint32_t>> LibraryQuery::patchedPlaces(co
     std::sort(moved->left.begin(), moved->left.end());
     const auto before = [&](std::int64_t totalA, std::uint32_t a, std::int64_t totalB, std::uint32_t b) {
         if (kept.byScore && totalA != totalB) return totalA > totalB;
-        return rank[a] < rank[b];
+        return rank.placeOf(a) < rank.placeOf(b);
     };
     std::sort(taken.begin(), taken.end(),
               [&](const Taken& a, const Taken& b) { return before(a.total, a.index, b.total, b.index); });

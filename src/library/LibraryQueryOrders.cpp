@@ -112,12 +112,28 @@ std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, Li
     return list;
 }
 
-LibraryQuery::Order LibraryQuery::orderOf(std::vector<std::uint32_t> items) {
-    Order order;
-    order.place.resize(items.size());
-    for (std::size_t p = 0; p < items.size(); ++p) order.place[items[p]] = static_cast<std::uint32_t>(p);
-    order.items = std::move(items);
-    return order;
+LibraryQuery::Order::Order(std::vector<std::uint32_t> items) : count_(items.size()) {
+    const std::size_t n = items.size();
+    bool same = true, backwards = true;
+    for (std::size_t p = 0; p < n && (same || backwards); ++p) {
+        same = same && items[p] == p;
+        backwards = backwards && items[p] == n - 1 - p;
+    }
+    if (same || backwards) {
+        form_ = same ? Form::same : Form::backwards;
+        return;
+    }
+    form_ = Form::listed;
+    place_.resize(n);
+    for (std::size_t p = 0; p < n; ++p) place_[items[p]] = static_cast<std::uint32_t>(p);
+    items_ = std::move(items);
+}
+
+std::vector<std::uint32_t> LibraryQuery::Order::items() const {
+    if (form_ == Form::listed) return items_;
+    std::vector<std::uint32_t> out(count_);
+    for (std::size_t p = 0; p < count_; ++p) out[p] = itemAt(p);
+    return out;
 }
 
 LibraryQuery::Order LibraryQuery::makeNewest() const {
@@ -139,7 +155,7 @@ LibraryQuery::Order LibraryQuery::makeNewest() const {
         });
         for (std::size_t i = 0; i < n; ++i) items[i] = keyed[i].second;
     }
-    return orderOf(std::move(items));
+    return Order(std::move(items));
 }
 
 LibraryQuery::Order LibraryQuery::makeName() const {
@@ -174,7 +190,7 @@ LibraryQuery::Order LibraryQuery::makeName() const {
             return order != 0 ? order < 0 : a < b;
         });
     });
-    if (runs <= 1) return orderOf(runs == 1 ? std::move(sorted.front()) : std::vector<std::uint32_t>());
+    if (runs <= 1) return Order(runs == 1 ? std::move(sorted.front()) : std::vector<std::uint32_t>());
     struct Head {
         std::string key;
         std::uint32_t item = 0;
@@ -207,7 +223,7 @@ LibraryQuery::Order LibraryQuery::makeName() const {
             heads.pop_back();
         }
     }
-    return orderOf(std::move(items));
+    return Order(std::move(items));
 }
 
 // Each order is made outside the lock and kept in its slot by the search that asked first: a search
@@ -243,10 +259,10 @@ const LibraryQuery::Order& LibraryQuery::newestOrder() const {
 const LibraryQuery::Order& LibraryQuery::oldestOrder() const {
     return keptOrder(*data_->oldest, [this] {
         // The newest order backwards, each run of equal times turned back to list order.
-        const Order& newest = newestOrder();
-        std::vector<std::uint32_t> items(newest.items.rbegin(), newest.items.rend());
+        std::vector<std::uint32_t> items = newestOrder().items();
+        std::reverse(items.begin(), items.end());
         turnTiesBack(items, data_->added());
-        return orderOf(std::move(items));
+        return Order(std::move(items));
     });
 }
 
@@ -298,18 +314,24 @@ void LibraryQuery::lendOrders(const LibraryQuery& previous) {
 std::vector<std::size_t> LibraryQuery::inOrder(const std::vector<std::size_t>& ascending, const Order& order) const {
     std::vector<std::size_t> out;
     out.reserve(ascending.size());
-    const std::size_t n = order.items.size();
+    const std::size_t n = order.size();
+    // The list's own order keeps the ascending list as it is, and its backwards order turns it round.
+    if (order.form() != Order::Form::listed) {
+        out.assign(ascending.begin(), ascending.end());
+        if (order.form() == Order::Form::backwards) std::reverse(out.begin(), out.end());
+        return out;
+    }
     // A short list sorts by its items' places; a long one is picked out of the whole order.
     if (ascending.size() * 16 < n) {
         out = ascending;
         std::sort(out.begin(), out.end(),
-                  [&](std::size_t a, std::size_t b) { return order.place[a] < order.place[b]; });
+                  [&](std::size_t a, std::size_t b) { return order.placeOf(a) < order.placeOf(b); });
         return out;
     }
     std::vector<std::uint8_t> listed(n, 0);
     for (std::size_t i : ascending) listed[i] = 1;
-    for (std::uint32_t i : order.items)
-        if (listed[i]) out.push_back(i);
+    for (std::size_t p = 0; p < n; ++p)
+        if (const std::uint32_t i = order.itemAt(p); listed[i]) out.push_back(i);
     return out;
 }
 
@@ -317,7 +339,7 @@ std::vector<std::size_t> LibraryQuery::byScore(const std::vector<Match>& records
     // A counting sort by score, highest first, each score's run in the newest order. Scores are
     // sums of a few field scores, so a search has few of them.
     const Order& newest = newestOrder();
-    const std::size_t n = newest.items.size();
+    const std::size_t n = newest.size();
     constexpr std::size_t kMostRuns = 64;
     std::vector<std::int64_t> distinct;
     std::vector<std::uint8_t> runOf(records.size());
@@ -336,7 +358,7 @@ std::vector<std::size_t> LibraryQuery::byScore(const std::vector<Match>& records
         std::vector<Match> sorted = records;
         std::sort(sorted.begin(), sorted.end(), [&](const Match& a, const Match& b) {
             if (a.total != b.total) return a.total > b.total;
-            return newest.place[a.index] < newest.place[b.index];
+            return newest.placeOf(a.index) < newest.placeOf(b.index);
         });
         std::vector<std::size_t> out;
         out.reserve(sorted.size());
@@ -359,8 +381,8 @@ std::vector<std::size_t> LibraryQuery::byScore(const std::vector<Match>& records
     std::vector<std::uint8_t> listed(n, 0);
     for (std::size_t r = 0; r < records.size(); ++r) listed[records[r].index] = std::uint8_t(runOf[r] + 1);
     std::vector<std::size_t> out(records.size());
-    for (std::uint32_t i : newest.items)
-        if (const std::uint8_t run = listed[i]) out[starts[run - 1]++] = i;
+    for (std::size_t p = 0; p < n; ++p)
+        if (const std::uint32_t i = newest.itemAt(p); const std::uint8_t run = listed[i]) out[starts[run - 1]++] = i;
     return out;
 }
 
@@ -422,9 +444,8 @@ bool ranksBefore(const Ranked& a, const Ranked& b) {
 // only the runs are merged, each part of the merge on the pool. Nothing when the list is not
 // ascending or its closenesses are too many for runs to pay. Places are the items' indices here,
 // which in an ascending list break ties as the list's places do.
-template <class Closeness>
-std::optional<std::vector<std::size_t>> rankedByRuns(const std::vector<std::size_t>& list,
-                                                     const std::vector<std::uint32_t>& newest,
+template <class Closeness, class Order>
+std::optional<std::vector<std::size_t>> rankedByRuns(const std::vector<std::size_t>& list, const Order& newest,
                                                      const std::vector<double>& added, double low, double span,
                                                      Closeness closenessAt, ThreadPool& pool, std::size_t parts) {
     constexpr std::size_t kMostRuns = 64;
@@ -490,7 +511,7 @@ std::optional<std::vector<std::size_t>> rankedByRuns(const std::vector<std::size
     inParts(all, [&](std::size_t k, std::size_t start, std::size_t end) {
         std::size_t* count = &counts[k * runs];
         for (std::size_t q = start; q < end; ++q)
-            if (const std::uint8_t run = runOf[newest[q]]) ++count[run - 1];
+            if (const std::uint8_t run = runOf[newest.itemAt(q)]) ++count[run - 1];
     });
     const std::vector<std::size_t> runStart = groupStarts(counts, parts, runs);
     // Two times whose scores come out equal rank by place, which the newest order need not keep:
@@ -503,12 +524,12 @@ std::optional<std::vector<std::size_t>> rankedByRuns(const std::vector<std::size
         std::vector<std::optional<Ranked>> last(runs);
         bool partTied = false;
         for (std::size_t q = start; q < end; ++q)
-            if (const std::uint8_t run = runOf[newest[q]]) {
-                const Ranked key = keyOf(run - 1, newest[q]);
+            if (const std::uint8_t run = runOf[newest.itemAt(q)]) {
+                const Ranked key = keyOf(run - 1, newest.itemAt(q));
                 std::optional<Ranked>& before = last[run - 1];
                 partTied = partTied || (before && !ranksBefore(*before, key));
                 before = key;
-                byRun[next[run - 1]++] = newest[q];
+                byRun[next[run - 1]++] = newest.itemAt(q);
             }
         if (partTied) tied = true;
     });
@@ -625,7 +646,7 @@ std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>
 
     if (parts > 1 && 4 * n >= data_->items.size())
         if (auto ranked = rankedByRuns(
-                list, newestOrder().items, added, low, span,
+                list, newestOrder(), added, low, span,
                 [&](std::size_t i) { return paletteCloseness(entries.palette(i), bit); }, pool, parts))
             return std::move(*ranked);
     std::vector<std::size_t> out(n);

@@ -735,6 +735,10 @@ TEST(LibraryQueryOrder, aLongListRanksByColourAsAStableSortWould) {
          [](std::size_t n) { return 1000 + (n * 7919) % 101; }, "red", Asked::filter},
         {"times whose scores come out equal", [&](std::size_t n) { return few[(n * 31) % few.size()]; },
          [&](std::size_t n) { return n % 1000 == 0 ? 1 : kFar + 256 * ((n * 7919) % 13); }, "red", Asked::filter},
+        {"times in the list's order, oldest first", [&](std::size_t n) { return few[(n * 31) % few.size()]; },
+         [](std::size_t n) { return 1000 + n; }, "red", Asked::filter},
+        {"times in the list's order, newest first", [&](std::size_t n) { return few[(n * 31) % few.size()]; },
+         [](std::size_t n) { return 1000 + kCount - n; }, "red", Asked::filter},
         {"no item of the colour", [&](std::size_t n) { return few[(n * 31) % 3]; },
          [](std::size_t n) { return 1000 + n; }, "purple", Asked::filter},
         {"every place asked, closeness or none", [&](std::size_t n) { return few[(n * 31) % few.size()]; },
@@ -866,7 +870,9 @@ TEST(LibraryQueryWide, severalThreadsSearchOneIndexAtOnce) {
 namespace {
 
 // A library whose times and titles tie often: added in order, in reverse order or shuffled, over
-// more items than one slice of the pool, so every way an order is made and read is taken.
+// more items than one slice of the pool, so every way an order is made and read is taken; or whose
+// times are each their own, in the list's order or against it, which the time orders keep as the
+// list itself or the list backwards.
 std::vector<LibraryItem> tyingLibrary(int arrangement) {
     const char* titles[] = {"Poster", "poster", "Pöster", "apple", "Apple pie", "", "zebra", "Éclair", "éclair", "b"};
     const char* kinds[] = {"image", "video", "link", "font", "image"};
@@ -876,6 +882,8 @@ std::vector<LibraryItem> tyingLibrary(int arrangement) {
         std::uint64_t added = 1000 + std::uint64_t(i / 3) * 10; // three items at each time
         if (arrangement == 1) added = 100000 - added;
         if (arrangement == 2) added = 1000 + random() % 400;
+        if (arrangement == 3) added = 1000 + std::uint64_t(i);
+        if (arrangement == 4) added = 100000 - std::uint64_t(i);
         items.push_back(
             item("i" + std::to_string(i), titles[random() % 10], added, kinds[i % 5], [&](LibraryItem& one) {
                 if (i % 40 == 0) one.folder = "Small";
@@ -889,7 +897,7 @@ std::vector<LibraryItem> tyingLibrary(int arrangement) {
 } // namespace
 
 TEST(LibraryQueryOrders, everyOrderIsTheStableSortOfTheResults) {
-    for (int arrangement = 0; arrangement < 3; ++arrangement) {
+    for (int arrangement = 0; arrangement < 5; ++arrangement) {
         LibraryQuery query(tyingLibrary(arrangement), "en-US");
         const ItemList& all = query.items();
         const Collator collator = Collator::open("en-US");
