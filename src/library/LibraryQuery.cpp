@@ -135,11 +135,11 @@ void addEntry(EntryRun& run, const LibraryItem& item, std::string_view labels, s
 void EntryRun::add(std::int64_t made, const LibraryQuery::Palette& palette, LibraryQuery::ColourSet families,
                    std::initializer_list<std::string_view> texts, std::string_view packedTags) {
     for (const std::string_view field : texts) {
-        starts.push_back(static_cast<std::uint32_t>(text.size()));
+        starts.push(text.size());
         text += field;
         text.push_back('\0');
     }
-    tagStarts.push_back(static_cast<std::uint32_t>(tags.size()));
+    tagStarts.push(tags.size());
     tags += packedTags;
     std::uint64_t word = palette.packed_;
     if ((word & 15) == LibraryQuery::Palette::kMany) {
@@ -165,9 +165,22 @@ void EntryRun::addFrom(const EntryRun& other, std::size_t i) {
         entry.tags.packed());
 }
 
+void RunOffsets::finish() {
+    if (wide_.empty() || wide_.back() > std::numeric_limits<std::uint16_t>::max()) {
+        wide_.shrink_to_fit();
+        return;
+    }
+    // The places ascend: the last is the largest.
+    short_.assign(wide_.begin(), wide_.end());
+    std::vector<std::uint32_t>().swap(wide_); // let go of, where `= {}` would keep its room
+    narrow_ = true;
+}
+
 void EntryRun::finish() {
-    starts.push_back(static_cast<std::uint32_t>(text.size()));
-    tagStarts.push_back(static_cast<std::uint32_t>(tags.size()));
+    starts.push(text.size());
+    tagStarts.push(tags.size());
+    starts.finish();
+    tagStarts.finish();
     // Grown as it was filled, the text would keep up to as much room again as it holds.
     text.shrink_to_fit();
     tags.shrink_to_fit();

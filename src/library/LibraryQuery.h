@@ -635,11 +635,34 @@ private:
     Meanings* meanings_ = nullptr;
 };
 
+// Places in a run's text, each of two bytes once the run is finished with a text shorter than 64 KB
+// (as the text of a run of a library's entries most often is), else of four: a million entries'
+// places of their texts and tags held 12 MB more at four bytes each.
+class RunOffsets {
+public:
+    void reserve(std::size_t count) { wide_.reserve(count); }
+    void push(std::size_t at) { wide_.push_back(static_cast<std::uint32_t>(at)); }
+    // Made narrow when every place fits two bytes; nothing is pushed after.
+    void finish();
+    std::size_t size() const { return narrow_ ? short_.size() : wide_.size(); }
+    std::uint32_t operator[](std::size_t k) const { return narrow_ ? short_[k] : wide_[k]; }
+    std::uint32_t back() const { return (*this)[size() - 1]; }
+    // The places for a pass that reads many: calls `read` with a pointer to the first, of either width.
+    template <class Read> decltype(auto) read(Read&& read) const {
+        return narrow_ ? read(short_.data()) : read(wide_.data());
+    }
+
+private:
+    std::vector<std::uint32_t> wide_;
+    std::vector<std::uint16_t> short_;
+    bool narrow_ = false;
+};
+
 // A run of entries with their texts: each entry's title, rest, ocr and seen texts, each ended by a
 // zero byte, one entry after the other, and where each of those texts starts (four per entry, then
 // the end). A word is looked for in one pass over a run's text, and its entries' texts are views of
 // it. Its entries' tags are packed one entry after the other in the same way, out of the words' way.
-// A million entries are kept in a few hundred bytes each: the texts themselves, then 24 bytes.
+// A million entries are kept in a few hundred bytes each: the texts themselves, then 28 bytes.
 struct EntryRun {
     // What an entry holds beside its texts, each in a list of its own (18 bytes an entry, where a
     // record of the three took 24): its reuse hash, its palette's packed word (one of fifteen colours
@@ -648,9 +671,9 @@ struct EntryRun {
     std::vector<std::uint64_t> paletteWords;
     std::vector<LibraryQuery::ColourSet> colourSets;
     std::string text;
-    std::vector<std::uint32_t> starts;
+    RunOffsets starts;
     std::string tags;
-    std::vector<std::uint32_t> tagStarts; // one per entry, then the end
+    RunOffsets tagStarts; // one per entry, then the end
     std::vector<LibraryQuery::Palette> longPalettes;
 
     std::size_t size() const { return madeHashes.size(); }
@@ -683,8 +706,10 @@ inline LibraryQuery::Palette EntryRun::paletteAt(std::size_t i) const {
 
 inline LibraryQuery::Entry EntryRun::at(std::size_t i) const {
     const std::string_view all = text;
-    const std::uint32_t* from = starts.data() + 4 * i;
-    const auto field = [&](std::size_t f) { return all.substr(from[f], from[f + 1] - from[f] - 1); };
+    const auto field = [&](std::size_t f) {
+        const std::uint32_t from = starts[4 * i + f];
+        return all.substr(from, starts[4 * i + f + 1] - from - 1);
+    };
     LibraryQuery::Entry entry;
     entry.made = madeHashes[i];
     entry.title = field(0);

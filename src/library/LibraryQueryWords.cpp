@@ -165,34 +165,36 @@ std::vector<std::vector<std::uint8_t>> LibraryQuery::scan(const std::vector<std:
     SliceResults<bool>::collect(count, [&](std::size_t first, std::size_t last) {
         const EntryRun& run = *data.runs[first / ItemList::kChunk];
         const char* text = run.text.data();
-        const std::vector<std::uint32_t>& starts = run.starts;
-        for (std::size_t n = 0; n < needles.size(); ++n) {
-            const std::string_view needle = needles[n];
-            std::uint8_t* own = scores[n].data() + first;
-            if (needle.empty() || needle.find('\0') != std::string_view::npos) {
-                // Such a needle could run across the ends of texts: look in each one by itself.
-                for (std::size_t i = 0; i < last - first; ++i)
-                    own[i] = static_cast<std::uint8_t>(fieldScore(run.at(i), needle));
-                continue;
+        // The places read at their own width, two bytes or four, in the pass's inner loop.
+        run.starts.read([&](const auto* starts) {
+            for (std::size_t n = 0; n < needles.size(); ++n) {
+                const std::string_view needle = needles[n];
+                std::uint8_t* own = scores[n].data() + first;
+                if (needle.empty() || needle.find('\0') != std::string_view::npos) {
+                    // Such a needle could run across the ends of texts: look in each one by itself.
+                    for (std::size_t i = 0; i < last - first; ++i)
+                        own[i] = static_cast<std::uint8_t>(fieldScore(run.at(i), needle));
+                    continue;
+                }
+                const std::size_t end = run.starts.back();
+                std::size_t at = 0;
+                std::size_t field = 0; // the field the search stands in, moving forwards only
+                while (at < end) {
+                    const char* hit = findBytes(text + at, end - at, needle);
+                    if (!hit) break;
+                    const std::size_t found = static_cast<std::size_t>(hit - text);
+                    while (starts[field + 1] <= found) ++field;
+                    // The first hit of an entry lies in the first of its texts that holds the needle.
+                    const std::size_t entry = field / 4;
+                    const std::size_t which = field % 4;
+                    const std::string_view inField(text + starts[field], starts[field + 1] - 1 - starts[field]);
+                    const bool whole = occurrence(inField, needle) == 2;
+                    own[entry] = static_cast<std::uint8_t>(whole ? kFieldWhole[which] : kFieldPart[which]);
+                    field = 4 * (entry + 1);
+                    at = starts[field];
+                }
             }
-            const std::size_t end = starts.back();
-            std::size_t at = 0;
-            std::size_t field = 0; // the field the search stands in, moving forwards only
-            while (at < end) {
-                const char* hit = findBytes(text + at, end - at, needle);
-                if (!hit) break;
-                const std::size_t found = static_cast<std::size_t>(hit - text);
-                while (starts[field + 1] <= found) ++field;
-                // The first hit of an entry lies in the first of its texts that holds the needle.
-                const std::size_t entry = field / 4;
-                const std::size_t which = field % 4;
-                const std::string_view inField(text + starts[field], starts[field + 1] - 1 - starts[field]);
-                const bool whole = occurrence(inField, needle) == 2;
-                own[entry] = static_cast<std::uint8_t>(whole ? kFieldWhole[which] : kFieldPart[which]);
-                field = 4 * (entry + 1);
-                at = starts[field];
-            }
-        }
+        });
         return true;
     });
     return scores;

@@ -74,6 +74,52 @@ public:
 
 // --- the index -----------------------------------------------------------------------------------
 
+// A run keeps the places of its texts in two bytes each while its text is shorter than 64 KB, and in
+// four past it: a run whose text ends at the last place two bytes hold, one that ends a byte past it
+// and one far past it answer alike, through their entries, a search over every entry and the
+// dictionary. Among its entries are empty texts and texts whose folded bytes differ from the item's.
+TEST(LibraryQueryIndex, aRunAnswersAlikeWhetherItsPlacesTakeTwoBytesOrFour) {
+    const auto library = [](std::size_t padding) {
+        std::vector<LibraryItem> items;
+        for (std::size_t i = 0; i < 2600; ++i)
+            items.push_back(item("i" + std::to_string(i), i % 5 == 0 ? "" : "Éclair CAFÉ " + std::to_string(i),
+                                 1000 + i, "image", [&](LibraryItem& one) {
+                                     if (i % 3 == 0) one.tags = {"Poster"};
+                                     if (i % 2 == 0) one.ocr = "Read Words w" + std::to_string(i);
+                                     if (i == 511) one.ocr = "Zqlast " + std::string(padding, 'y');
+                                 }));
+        return items;
+    };
+    // Where the first run's text ends: after the last of its entries' four texts and its zero byte.
+    const auto runEnd = [](const LibraryQuery& query) {
+        const LibraryQuery::Entry last = query.entry(511);
+        return std::size_t(last.seen.data() + last.seen.size() + 1 - query.entry(0).title.data());
+    };
+    const std::size_t unpadded = runEnd(LibraryQuery(library(0), "en-US"));
+    ASSERT_LT(unpadded, 65535u);
+    for (const std::size_t end : {std::size_t(65535), std::size_t(65536), std::size_t(200000)}) {
+        SCOPED_TRACE(end);
+        const std::vector<LibraryItem> items = library(end - unpadded);
+        const LibraryQuery query(items, "en-US");
+        ASSERT_EQ(runEnd(query), end);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const LibraryQuery::Entry entry = query.entry(i);
+            EXPECT_EQ(entry.title, LibraryQuery::folded(items[i].title)) << i;
+            EXPECT_EQ(entry.ocr, items[i].ocr ? LibraryQuery::folded(*items[i].ocr) : "") << i;
+            EXPECT_EQ(entry.seen, "") << i;
+            EXPECT_TRUE(entry.tags == (i % 3 == 0 ? std::vector<std::string>{"poster"} : std::vector<std::string>{}))
+                << i;
+        }
+        EXPECT_EQ(query.entry(1).title, "eclair cafe 1");
+        EXPECT_EQ(search(query, "zqlast"), Ids{"i511"});
+        EXPECT_EQ(search(query, "w2598"), Ids{"i2598"});
+        EXPECT_EQ(search(query, "eclair").size(), 2080u);
+        EXPECT_EQ(search(query, "#poster").size(), 867u);
+        EXPECT_TRUE(query.spelling().contains("zqlast"));
+        EXPECT_TRUE(query.spelling().contains("eclair"));
+    }
+}
+
 TEST(LibraryQueryIndex, anEmptyListGivesAnEmptyIndex) {
     LibraryQuery query({}, "en-US");
     EXPECT_TRUE(query.entries().empty());
