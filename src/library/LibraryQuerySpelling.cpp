@@ -3,6 +3,7 @@
 
 #include "library/LibraryQuery.h"
 
+#include "base/Allocator.h"
 #include "library/LibraryQueryParts.h"
 
 #include <algorithm>
@@ -268,7 +269,11 @@ LibraryQuery::Spelling LibraryQuery::Spelling::build(const Entries& entries, con
     std::vector<std::vector<PartWord>> parts(kWordParts);
     ThreadPool::userInitiated().parallelFor(kWordParts,
                                             [&](std::size_t part) { parts[part] = mergePart(slices, part); });
+    // The slices' words, some 13 MB of a million items', were made on the pool's threads, whose
+    // room the dictionary made here does not take: handed back before it is made, they no longer
+    // stand beside it at the build's largest moment (nor do the parts, let go of as they are taken in).
     slices = {};
+    Allocator::releaseFreeMemory();
     std::size_t distinct = 0;
     std::size_t ofLength[kLongest + 1] = {};
     for (const std::vector<PartWord>& part : parts) {
@@ -281,7 +286,7 @@ LibraryQuery::Spelling LibraryQuery::Spelling::build(const Entries& entries, con
     spelling.makeRoom(distinct);
     for (std::vector<PartWord>& part : parts) {
         for (const PartWord& word : part) spelling.add(std::string_view(word.bytes, word.length), word.count);
-        part = {};
+        std::vector<PartWord>().swap(part);
     }
     return spelling;
 }
