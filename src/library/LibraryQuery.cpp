@@ -125,7 +125,7 @@ void addEntry(EntryRun& run, const LibraryItem& item, std::string_view labels, s
     run.add(made, colours.palette, colours.families,
             {LibraryQuery::folded(item.title), LibraryQuery::folded(joined(rest, ' ')),
              item.ocr ? LibraryQuery::folded(*item.ocr) : std::string(), LibraryQuery::folded(labels)},
-            tags);
+            LibraryQuery::FoldedTags::over(tags));
 }
 
 } // namespace
@@ -133,14 +133,35 @@ void addEntry(EntryRun& run, const LibraryItem& item, std::string_view labels, s
 // --- runs of entries -----------------------------------------------------------------------------
 
 void EntryRun::add(std::int64_t made, const LibraryQuery::Palette& palette, LibraryQuery::ColourSet families,
-                   std::initializer_list<std::string_view> texts, std::string_view packedTags) {
+                   std::initializer_list<std::string_view> texts, const LibraryQuery::FoldedTags& folded) {
+    // The tags are the rest text's first words when it begins with each in turn, each followed by a
+    // space or the text's end, and none holds a space.
+    const std::string_view rest = texts.size() > 1 ? *(texts.begin() + 1) : std::string_view();
+    std::size_t count = 0, at = 0;
+    bool spaced = true;
+    for (const std::string_view tag : folded) {
+        const std::size_t end = at + tag.size();
+        spaced = count + 1 < kPackedTags && end <= rest.size() && rest.compare(at, tag.size(), tag) == 0 &&
+                 (end == rest.size() || rest[end] == ' ') && tag.find(' ') == std::string_view::npos;
+        if (!spaced) break;
+        at = end + 1;
+        ++count;
+    }
+    addCounted(made, palette, families, texts, folded, spaced ? static_cast<std::uint8_t>(count) : kPackedTags);
+}
+
+void EntryRun::addCounted(std::int64_t made, const LibraryQuery::Palette& palette, LibraryQuery::ColourSet families,
+                          std::initializer_list<std::string_view> texts, const LibraryQuery::FoldedTags& folded,
+                          std::uint8_t tagCount) {
     for (const std::string_view field : texts) {
         starts.push(text.size());
         text += field;
         text.push_back('\0');
     }
     tagStarts.push(tags.size());
-    tags += packedTags;
+    tagCounts.push_back(tagCount);
+    if (tagCount == kPackedTags)
+        for (const std::string_view tag : folded) LibraryQuery::FoldedTags::pack(tags, tag);
     std::uint64_t word = palette.packed_;
     if ((word & 15) == LibraryQuery::Palette::kMany) {
         word = LibraryQuery::Palette::kMany | (std::uint64_t(longPalettes.size()) << 4);
@@ -155,14 +176,16 @@ void EntryRun::reserveEntries(std::size_t count) {
     madeHashes.reserve(count);
     paletteWords.reserve(count);
     colourSets.reserve(count);
+    tagCounts.reserve(count);
     starts.reserve(4 * count + 1);
     tagStarts.reserve(count + 1);
 }
 
 void EntryRun::addFrom(const EntryRun& other, std::size_t i) {
+    // The same rest text, so its tags in the same form.
     const LibraryQuery::Entry entry = other.at(i);
-    add(entry.made, entry.palette, entry.families, {entry.title, entry.rest, entry.ocr, entry.seen},
-        entry.tags.packed());
+    addCounted(entry.made, entry.palette, entry.families, {entry.title, entry.rest, entry.ocr, entry.seen}, entry.tags,
+               other.tagCounts[i]);
 }
 
 void RunOffsets::finish() {
@@ -180,7 +203,11 @@ void EntryRun::finish() {
     starts.push(text.size());
     tagStarts.push(tags.size());
     starts.finish();
-    tagStarts.finish();
+    if (tags.empty())
+        tagStarts = RunOffsets(); // no entry's tags are packed
+    else
+        tagStarts.finish();
+    tagCounts.shrink_to_fit();
     // Grown as it was filled, the text would keep up to as much room again as it holds.
     text.shrink_to_fit();
     tags.shrink_to_fit();
@@ -207,11 +234,18 @@ std::pair<std::size_t, std::size_t> packedLength(std::string_view packed) {
 } // namespace
 
 std::string_view LibraryQuery::FoldedTags::const_iterator::operator*() const {
+    if (spaced_ != kPacked) return rest_.substr(0, rest_.find(' '));
     const auto [length, at] = packedLength(rest_);
     return rest_.substr(at, length);
 }
 
 LibraryQuery::FoldedTags::const_iterator& LibraryQuery::FoldedTags::const_iterator::operator++() {
+    if (spaced_ != kPacked) {
+        const std::size_t space = rest_.find(' ');
+        rest_ = rest_.substr(space == std::string_view::npos ? rest_.size() : space + 1);
+        --spaced_;
+        return *this;
+    }
     const auto [length, at] = packedLength(rest_);
     rest_ = rest_.substr(std::min(rest_.size(), at + length));
     return *this;

@@ -76,8 +76,9 @@ public:
     };
 
     // An entry's folded tags in the item's order, packed one after the other, each after its
-    // length (seven bits a byte, the last byte's top bit clear). A tag list read from an index is a
-    // view of its run's bytes; one made from a list holds its own.
+    // length (seven bits a byte, the last byte's top bit clear), or the first words of a text apart
+    // by spaces. A tag list read from an index is a view of its run's bytes; one made from a list
+    // holds its own.
     class FoldedTags {
     public:
         class const_iterator {
@@ -85,7 +86,8 @@ public:
             using value_type = std::string_view;
             using difference_type = std::ptrdiff_t;
             const_iterator() = default;
-            explicit const_iterator(std::string_view rest) : rest_(rest) {}
+            explicit const_iterator(std::string_view rest, std::size_t spaced = kPacked)
+                : rest_(rest), spaced_(spaced) {}
             std::string_view operator*() const;
             const_iterator& operator++();
             const_iterator operator++(int) {
@@ -93,10 +95,13 @@ public:
                 ++*this;
                 return before;
             }
-            bool operator==(const const_iterator& other) const { return rest_.data() == other.rest_.data(); }
+            bool operator==(const const_iterator& other) const {
+                return spaced_ == other.spaced_ && (spaced_ != kPacked || rest_.data() == other.rest_.data());
+            }
 
         private:
             std::string_view rest_;
+            std::size_t spaced_ = kPacked; // the tags left of words apart by spaces; kPacked for packed ones
         };
         using iterator = const_iterator;
         using value_type = std::string_view;
@@ -105,16 +110,22 @@ public:
         FoldedTags(std::initializer_list<std::string_view> tags);
         // The tags packed in these bytes, which outlive the view.
         static FoldedTags over(std::string_view packed);
+        // The first `count` words of a text (which outlives the view), each ended by a space or the
+        // text's end: the tags as an entry's rest text begins with them.
+        static FoldedTags spaced(std::string_view text, std::size_t count);
         // Adds a tag to packed bytes.
         static void pack(std::string& packed, std::string_view tag);
-        bool empty() const { return packed_.empty(); }
-        std::string_view packed() const { return packed_; }
-        const_iterator begin() const { return const_iterator(packed_); }
-        const_iterator end() const { return const_iterator(packed_.substr(packed_.size())); }
+        bool empty() const { return spaced_ == kPacked ? packed_.empty() : spaced_ == 0; }
+        const_iterator begin() const { return const_iterator(packed_, spaced_); }
+        const_iterator end() const {
+            return spaced_ == kPacked ? const_iterator(packed_.substr(packed_.size())) : const_iterator({}, 0);
+        }
         bool operator==(const std::vector<std::string>& tags) const;
 
     private:
+        static constexpr std::size_t kPacked = std::size_t(-1);
         std::string_view packed_;
+        std::size_t spaced_ = kPacked;
         std::shared_ptr<const std::string> own_;
     };
 
@@ -662,7 +673,7 @@ private:
 // zero byte, one entry after the other, and where each of those texts starts (four per entry, then
 // the end). A word is looked for in one pass over a run's text, and its entries' texts are views of
 // it. Its entries' tags are packed one entry after the other in the same way, out of the words' way.
-// A million entries are kept in a few hundred bytes each: the texts themselves, then 28 bytes.
+// A million entries are kept in a few hundred bytes each: the texts themselves, then some 27 bytes.
 struct EntryRun {
     // What an entry holds beside its texts, each in a list of its own (18 bytes an entry, where a
     // record of the three took 24): its reuse hash, its palette's packed word (one of fifteen colours
@@ -672,6 +683,12 @@ struct EntryRun {
     std::vector<LibraryQuery::ColourSet> colourSets;
     std::string text;
     RunOffsets starts;
+    // An entry's tags are most often the first words of its rest text, which begins with them apart
+    // by spaces: kept as their count alone (some 16 MB of a million entries' tags otherwise). Those of
+    // an entry whose tags hold a space, or fold otherwise joined, are packed in `tags` (and counted
+    // kPackedTags), where `tagStarts` places them; a run with none keeps no places.
+    static constexpr std::uint8_t kPackedTags = 255;
+    std::vector<std::uint8_t> tagCounts;
     std::string tags;
     RunOffsets tagStarts; // one per entry, then the end
     std::vector<LibraryQuery::Palette> longPalettes;
@@ -683,9 +700,13 @@ struct EntryRun {
     LibraryQuery::Palette paletteAt(std::size_t i) const;
     // Adds an entry: its four texts, its tags, and the rest.
     void add(std::int64_t made, const LibraryQuery::Palette& palette, LibraryQuery::ColourSet families,
-             std::initializer_list<std::string_view> texts, std::string_view packedTags);
+             std::initializer_list<std::string_view> texts, const LibraryQuery::FoldedTags& folded);
     // Adds an entry of another run as it stands.
     void addFrom(const EntryRun& other, std::size_t i);
+    // Adds an entry whose tags' form is known: their count, or kPackedTags.
+    void addCounted(std::int64_t made, const LibraryQuery::Palette& palette, LibraryQuery::ColourSet families,
+                    std::initializer_list<std::string_view> texts, const LibraryQuery::FoldedTags& folded,
+                    std::uint8_t tagCount);
     // Ends the run: the last texts' ends, and no room kept beyond what it holds.
     void finish();
 };
@@ -693,6 +714,13 @@ struct EntryRun {
 inline LibraryQuery::FoldedTags LibraryQuery::FoldedTags::over(std::string_view packed) {
     FoldedTags tags;
     tags.packed_ = packed;
+    return tags;
+}
+
+inline LibraryQuery::FoldedTags LibraryQuery::FoldedTags::spaced(std::string_view text, std::size_t count) {
+    FoldedTags tags;
+    tags.packed_ = text;
+    tags.spaced_ = count;
     return tags;
 }
 
@@ -716,8 +744,9 @@ inline LibraryQuery::Entry EntryRun::at(std::size_t i) const {
     entry.rest = field(1);
     entry.ocr = field(2);
     entry.seen = field(3);
-    entry.tags =
-        LibraryQuery::FoldedTags::over(std::string_view(tags).substr(tagStarts[i], tagStarts[i + 1] - tagStarts[i]));
+    entry.tags = tagCounts[i] != kPackedTags ? LibraryQuery::FoldedTags::spaced(entry.rest, tagCounts[i])
+                                             : LibraryQuery::FoldedTags::over(std::string_view(tags).substr(
+                                                   tagStarts[i], tagStarts[i + 1] - tagStarts[i]));
     entry.palette = paletteAt(i);
     entry.families = colourSets[i];
     return entry;

@@ -194,6 +194,56 @@ TEST(LibraryQueryIndex, packedTagsAndLongPalettesComeBackAsTheyWere) {
     EXPECT_TRUE(LibraryQuery::FoldedTags() == std::vector<std::string>());
 }
 
+// An entry's tags are kept as the first words of its rest text when it begins with them, and packed
+// when they cannot be told from it: a tag holding a space, more tags than a count holds. Either way
+// they come back whole and in order, a tag search finds them, and an index that lends its entries
+// to the next lends them as they were.
+TEST(LibraryQueryIndex, tagsComeBackWhetherTheRestTextHoldsThemOrTheyArePacked) {
+    std::vector<std::string> many254, many255;
+    for (int t = 0; t < 255; ++t) (t < 254 ? many254 : many255).push_back("T" + std::to_string(t));
+    many255.insert(many255.begin(), many254.begin(), many254.end());
+    const auto foldedAll = [](const std::vector<std::string>& tags) {
+        std::vector<std::string> out;
+        for (const std::string& tag : tags) out.push_back(LibraryQuery::folded(tag));
+        return out;
+    };
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"Blue"},
+        {"Poster", "", "Blue"},
+        {"", "Blue"},
+        {"Living Room", "Blue"},
+        {"Blue", "Living Room"},
+        {"ÉTÉ", "Café"},
+        many254,
+        many255,
+    };
+    std::vector<LibraryItem> items;
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        items.push_back(item("i" + std::to_string(k), "Item", 1000 + k, "image", [&](LibraryItem& one) {
+            one.tags = cases[k];
+            one.folder = "Mood";
+        }));
+    const LibraryQuery first(items, "en-US");
+    ItemList changed(items);
+    changed.changing(0).title = "Item again";
+    const LibraryQuery second(changed, "en-US", {}, &first);
+    EXPECT_EQ(second.freshCount(), 1u);
+    for (const LibraryQuery* query : {&first, &second})
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(query->entry(k).tags, foldedAll(cases[k]));
+            EXPECT_EQ(query->entry(k).tags.empty(), cases[k].empty());
+        }
+    Ids blue{"i1", "i2", "i3", "i4", "i5"};
+    std::reverse(blue.begin(), blue.end());
+    EXPECT_EQ(search(second, "#blue"), blue);
+    EXPECT_EQ(search(second, "#cafe"), Ids{"i6"});
+    EXPECT_EQ(search(second, "#t253"), (Ids{"i8", "i7"}));
+    EXPECT_EQ(search(second, "#t254"), Ids{"i8"});
+    EXPECT_EQ(search(second, "#mood").size(), 0u);
+}
+
 TEST(LibraryQueryIndex, noteTexts) {
     auto object = [](JSONValue text) {
         JSONObject members;
