@@ -230,7 +230,7 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         });
         return;
     case Row::window: {
-        const double delay = Snapshot::windowDelay(processEnvironmentValue("ROZA_SNAPSHOT_DELAY", environment));
+        const double delay = delayIn(processEnvironmentValue("ROZA_SNAPSHOT_DELAY", environment), 1.5);
         QTimer::singleShot(int(std::lround(delay * 1000)),
                            [path, held] { Snapshot::writeWindowSnapshot(held.data(), path); });
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <cstdlib>
 #include <mutex>
@@ -93,6 +94,12 @@ std::optional<double> secondsIn(const std::optional<std::string>& text) {
     constexpr double kMostSeconds = 9223372036.854775807;
     if (!seconds || std::fabs(*seconds) >= kMostSeconds) return std::nullopt;
     return seconds;
+}
+
+double delayIn(const std::optional<std::string>& text, double fallback) {
+    const std::optional<double> seconds = numberIn(text);
+    if (!seconds) return fallback;
+    return std::clamp(*seconds, 0.0, double(std::numeric_limits<int>::max()) / 1000);
 }
 
 std::optional<long long> integerIn(const std::optional<std::string>& text) {

@@ -50,6 +50,9 @@ std::optional<std::pair<double, double>> sizeIn(const std::optional<std::string>
 // A span of seconds read as numberIn reads it, whose count of nanoseconds fits in 64 bits; nothing
 // for any other (a span past that is no number, as any number past 64 bits read from outside).
 std::optional<double> secondsIn(const std::optional<std::string>& text);
+// A wait in seconds read as numberIn reads it, else `fallback`: a negative wait is no wait, and one
+// longer than a timer's milliseconds can count is the longest they count.
+double delayIn(const std::optional<std::string>& text, double fallback);
 
 // The value stored under `name` in `environment`, or nothing.
 std::optional<std::string> processEnvironmentValue(std::string_view name, const EnvironmentTable& environment);

@@ -29,31 +29,10 @@
 
 namespace roza::Snapshot {
 
-namespace {
-
-std::optional<double> strictNumber(const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-} // namespace
-
 std::optional<double> requestedScale(const std::optional<std::string>& value) {
-    if (!value) return std::nullopt;
-    const std::optional<double> scale = strictNumber(*value);
+    const std::optional<double> scale = numberIn(value);
     if (!scale || !(*scale > 0)) return std::nullopt;
     return scale;
-}
-
-double windowDelay(const std::optional<std::string>& value, double fallback) {
-    if (!value) return fallback;
-    const std::optional<double> seconds = strictNumber(*value);
-    if (!seconds || !std::isfinite(*seconds)) return fallback;
-    // No longer than a timer's milliseconds can count.
-    return std::clamp(*seconds, 0.0, double(std::numeric_limits<int>::max()) / 1000);
 }
 
 std::string decimal(double value) {

@@ -21,12 +21,9 @@ struct IconDrawing;
 
 namespace roza::Snapshot {
 
-// The scale ROZA_SNAPSHOT_SCALE asks for: a number greater than 0, else none.
+// The scale ROZA_SNAPSHOT_SCALE asks for: a number (as base's numberIn reads it) greater than 0, else
+// none. Its waits are base's delayIn.
 std::optional<double> requestedScale(const std::optional<std::string>& value);
-// The wait before a window snapshot, from ROZA_SNAPSHOT_DELAY: a decimal number with nothing before
-// or after it, else `fallback` (1.5 s for the plain window snapshot); a negative wait is no wait, and
-// infinity is no number.
-double windowDelay(const std::optional<std::string>& value, double fallback = 1.5);
 // A number as the log writes it: the shortest decimal that reads back the same, always with a
 // fractional part ("7.0", "13.5").
 std::string decimal(double value);

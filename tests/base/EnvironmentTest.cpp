@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <optional>
 #include <string>
 #include <thread>
@@ -120,4 +122,25 @@ TEST(Environment, aSpanOfSecondsPast64BitsOfNanosecondsIsNoNumber) {
         {"", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(secondsIn(std::string(text)), expected) << '"' << text << '"';
+}
+
+// A snapshot's wait: a number as numberIn reads it, else the fallback; never below none, never past what
+// a timer's milliseconds count.
+TEST(EnvironmentTest, AWaitIsANumberOfSecondsATimerCanCount) {
+    const double longest = double(std::numeric_limits<int>::max()) / 1000;
+    const std::pair<std::optional<std::string>, double> cases[] = {
+        {std::nullopt, 1.5},
+        {"0", 0},
+        {"2.5", 2.5},
+        {"-3", 0},
+        {"abc", 1.5},
+        {" 2", 1.5},
+        {"2s", 1.5},
+        {"", 1.5},
+        {"inf", 1.5},
+        {"nan", 1.5},
+        {"99999999999", longest},
+        {"1e300", longest},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(delayIn(text, 1.5), expected) << text.value_or("(none)");
 }

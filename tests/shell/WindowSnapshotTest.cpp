@@ -9,25 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 namespace roza {
 namespace {
 
-TEST(WindowSnapshotTest, ScaleAndDelayReadStrictly) {
+TEST(WindowSnapshotTest, ScaleReadsStrictly) {
     using S = std::optional<std::string>;
     EXPECT_EQ(Snapshot::requestedScale(S("2")), 2.0);
     EXPECT_EQ(Snapshot::requestedScale(S("1.5")), 1.5);
     for (const char* bad : {"0", "-1", "x", "", " 2", "2x"})
         EXPECT_EQ(Snapshot::requestedScale(S(bad)), std::nullopt) << bad;
     EXPECT_EQ(Snapshot::requestedScale(std::nullopt), std::nullopt);
-
-    EXPECT_EQ(Snapshot::windowDelay(std::nullopt), 1.5);
-    EXPECT_EQ(Snapshot::windowDelay(S("0")), 0);
-    EXPECT_EQ(Snapshot::windowDelay(S("2.5")), 2.5);
-    for (const char* bad : {"abc", " 2", "2s", "", "inf", "nan"}) EXPECT_EQ(Snapshot::windowDelay(S(bad)), 1.5) << bad;
-    // A wait past what a timer counts is the longest it counts.
-    EXPECT_EQ(Snapshot::windowDelay(S("99999999999")), double(std::numeric_limits<int>::max()) / 1000);
 }
 
 TEST(WindowSnapshotTest, NumbersOfTheLog) {

@@ -36,7 +36,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -88,13 +87,6 @@ void typeText(SettingsWindow& window, const std::string& text) {
     field->selectAll();
     field->insert(QString::fromStdString(text));
     say(std::string("[settings] typed; question open: ") + (Dialogs::isShowing(&window) ? "true" : "false"));
-}
-
-std::optional<double> decimalNumber(const std::string& text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
 }
 
 std::string sizeText(double value) {
@@ -250,9 +242,7 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
                 held->settings().toasts().show(LibraryMove::stillInCloudText(kSamplePlace), ToastTone::error,
                                                std::string("Try again"), 60.0, [] {});
         });
-    const std::optional<double> asked = decimalNumber(value("ROZA_SNAPSHOT_DELAY").value_or(""));
-    const double delay =
-        asked && std::isfinite(*asked) ? std::clamp(*asked, 0.0, double(std::numeric_limits<int>::max()) / 1000) : 1.5;
+    const double delay = delayIn(value("ROZA_SNAPSHOT_DELAY"), 1.5);
     after(delay, [held, path, draw, menu] {
         if (!held) return;
         SettingsModel& settings = held->settings();

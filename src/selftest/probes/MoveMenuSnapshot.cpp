@@ -227,7 +227,7 @@ std::optional<std::size_t> cardNumber(const std::optional<std::string>& value) {
     return std::size_t(*number);
 }
 
-double startDelay(const std::optional<std::string>& value) { return Snapshot::windowDelay(value, 3); }
+double startDelay(const std::optional<std::string>& value) { return delayIn(value, 3); }
 
 std::string canvasBoard(const std::optional<std::string>& value) {
     return value && !value->empty() ? *value : "Posters";

@@ -298,7 +298,7 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
     if (const auto inspector = env(environment, "ROZA_SNAPSHOT_INSPECTOR"))
         model.setInspectorOpen(*inspector == "open");
     const std::string name = env(environment, "ROZA_SNAPSHOT_WINDOW").value_or("");
-    const double wait = Snapshot::windowDelay(env(environment, "ROZA_SNAPSHOT_WAIT"));
+    const double wait = delayIn(env(environment, "ROZA_SNAPSHOT_WAIT"), 1.5);
     const bool focus = env(environment, "ROZA_SNAPSHOT_FOCUS") == std::optional<std::string>("1");
     const std::optional<std::string> type = env(environment, "ROZA_SNAPSHOT_TYPE");
     const bool typeReturn = env(environment, "ROZA_SNAPSHOT_TYPE_RETURN") == std::optional<std::string>("1");
