@@ -6,6 +6,7 @@
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "library/LibraryReading.h"
+#include "selftest/ColourIn.h"
 #include "selftest/DragFixtures.h"
 #include "selftest/Fixtures.h"
 #include "selftest/SelfTest.h"
@@ -14,6 +15,7 @@
 #include "UI/Shelf/Shelf.h"
 #include "UI/Shelf/ShelfPanel.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -45,8 +47,6 @@ void writeFile(const fs::path& file, const std::string& bytes) {
     out << bytes;
 }
 
-bool near(double a, double b) { return std::abs(a - b) < 1e-3; }
-
 // The card's place for a pointer on the 1512 × 944 test screen, in its own upward coordinates.
 NotchRules::Frame cardFor(double x, double y) { return ShelfPlace::place(x, y, {0, 0, 1512, 944}).card; }
 
@@ -63,14 +63,16 @@ void placeAndLookChecks() {
           window.x + 40 == 584 && window.y + window.height - 8 == 524 && window.width == 312 &&
               window == NotchRules::Frame{middle.x - 40, middle.y + middle.height + 8 - 360, 312, 360});
 
-    const auto& words = Colours::shelfLabel;
+    // Each token read as drawn in either appearance, its components rounded to three decimals.
+    const auto light = [](const ColourToken& token) { return colourIn(token, Appearance::light); };
+    const auto dark = [](const ColourToken& token) { return colourIn(token, Appearance::dark); };
     check("shelf: dark Mac, white words; light Mac, dark words",
-          words.dark() == SRGB{1, 1, 1, 0.95} && words.light().red < 0.2);
+          dark(Colours::shelfLabel) == std::array<double, 4>{1, 1, 1, 0.95} && light(Colours::shelfLabel)[kRed] < 0.2);
     check("shelf: the Send pill is a quiet grey, not blue, on both Macs",
-          near(Colours::shelfBorder.light().alpha, 0.08) && near(Colours::shelfBorder.dark().alpha, 0.12) &&
-              Colours::shelfText.light().red < 0.3);
+          light(Colours::shelfBorder)[kAlpha] == 0.08 && dark(Colours::shelfBorder)[kAlpha] == 0.12 &&
+              light(Colours::shelfText)[kRed] < 0.3);
     check("shelf: the drop glow is a soft tint, not a flat box",
-          near(Colours::shelfGlowFill.light().alpha, 0.08) && near(Colours::shelfGlowFill.dark().alpha, 0.12));
+          light(Colours::shelfGlowFill)[kAlpha] == 0.08 && dark(Colours::shelfGlowFill)[kAlpha] == 0.12);
 
     // The program set dark, the desktop light: the panel draws in the desktop's light.
     const std::optional<Appearance> kept = Appearances::applicationOwn();
