@@ -112,6 +112,7 @@ FoundTile::FoundTile(AppModel& model, JSONValue stored, std::shared_ptr<const Li
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
+    setMouseTracking(true); // the face, not the whole tile, lifts under the pointer
     id_ = FoundTileText::idOf(stored_);
     AccessibleRole::set(this, QAccessible::Button, {[this] { open(); }});
     if (!Kit::drawsStill()) tooltip_ = new TooltipAnchor(this, std::nullopt, std::nullopt);
@@ -196,18 +197,31 @@ void FoundTile::timerEvent(QTimerEvent* event) {
     }
 }
 
-void FoundTile::enterEvent(QEnterEvent*) { setHover(true); }
+// The tile takes the pointer on its rounded face only: it lifts under the pointer there, and a press
+// in a corner outside it misses.
+void FoundTile::enterEvent(QEnterEvent* event) { setHover(onFace(event->position())); }
 void FoundTile::leaveEvent(QEvent*) { setHover(false); }
 
+void FoundTile::mouseMoveEvent(QMouseEvent* event) {
+    const bool over = onFace(event->position());
+    setHover(over);
+    // A press dragged off the face lets the tile out of its press, and back on takes it in again.
+    if (held_ && pressed_ != over) {
+        pressed_ = over;
+        update();
+    }
+}
+
 void FoundTile::mousePressEvent(QMouseEvent* event) {
-    // The tile takes the pointer on its rounded face only: a press in a corner outside it misses.
     if (event->button() != Qt::LeftButton || !onFace(event->position())) return event->ignore();
+    held_ = true;
     pressed_ = true;
     update();
 }
 
 void FoundTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !pressed_) return;
+    if (event->button() != Qt::LeftButton || !held_) return;
+    held_ = false;
     pressed_ = false;
     update();
     if (onFace(event->position())) open();

@@ -103,13 +103,16 @@ public:
     static QRectF face() { return {kMargin, kMargin, kSide, kSide}; }
     // Whether a point of the tile lies on the face's rounded shape, where it takes the pointer.
     static bool onFace(QPointF point);
+    // Whether it shows pressed: a press on its face, while the pointer stays on it.
     bool pressed() const { return pressed_; }
+    bool lifted() const { return hover_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -139,8 +142,9 @@ private:
     std::shared_ptr<Thumbnails::Ticket> ticket_; // the thumbnail asked for, cancelled when the tile goes
     TooltipAnchor* tooltip_ = nullptr;
     bool hover_ = false;
-    bool pressed_ = false;
-    MotionValue lift_{0}; // points upwards, by a spring of 0.08 s
+    bool held_ = false;    // a press that began on the face, until its release
+    bool pressed_ = false; // held, with the pointer on the face
+    MotionValue lift_{0};  // points upwards, by a spring of 0.08 s
     int timer_ = 0;
 };
 

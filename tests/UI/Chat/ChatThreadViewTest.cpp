@@ -359,6 +359,46 @@ TEST(FoundStrip, aPressOutsideATilesRoundedCornerMissesIt) {
     EXPECT_EQ(app.selection(), std::set<std::string>{"i1"});
 }
 
+// The tile lifts under the pointer only over its rounded face, and a press dragged off the face no
+// longer shows pressed (back on, it does again; released off it, it opens nothing).
+TEST(FoundStrip, theTileLiftsAndStaysPressedOnlyOverItsFace) {
+    qtApp();
+    TempLibrary folder;
+    AppModel app{Prefs::open(folder.root / "prefs.json")};
+    QWidget window;
+    auto* strip = new FoundStrip(app, &window);
+    strip->setItems({*JSONValue::decode(R"({"id":"i1","title":"Gig poster","kind":"image"})")});
+    window.show();
+    ASSERT_EQ(strip->tiles().size(), 1u);
+    FoundTile* tile = strip->tiles()[0];
+    const QRectF face = FoundTile::face();
+    const QPointF corner = face.topLeft() + QPointF(1, 1);
+    const QPointF margin(face.left() / 2, face.center().y());
+    const auto send = [tile](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, tile->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(tile, &event);
+    };
+    QEnterEvent enter(corner, corner, tile->mapToGlobal(corner));
+    QApplication::sendEvent(tile, &enter);
+    EXPECT_FALSE(tile->lifted()) << "the pointer came in at a corner off the face";
+    send(QEvent::MouseMove, margin, Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(tile->lifted()) << "the margin round the face";
+    send(QEvent::MouseMove, face.center(), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(tile->lifted());
+
+    send(QEvent::MouseButtonPress, face.center(), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(tile->pressed());
+    send(QEvent::MouseMove, corner, Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(tile->pressed()) << "dragged off the face";
+    EXPECT_FALSE(tile->lifted());
+    send(QEvent::MouseMove, face.center(), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(tile->pressed()) << "back on the face";
+    send(QEvent::MouseMove, corner, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, corner, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(tile->pressed());
+    EXPECT_TRUE(app.selection().empty()) << "released off the face, it opens nothing";
+}
+
 // The chat shown at launch is made before the library is read: its found tiles take their items,
 // words and pictures once the reading comes, and follow each reading after it.
 TEST(FoundStrip, tilesMadeBeforeTheLibraryIsReadFollowItsReadings) {
