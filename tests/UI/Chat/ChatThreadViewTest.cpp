@@ -328,19 +328,28 @@ TEST(FoundStrip, eachTileIsAButtonWhosePressSelectsItsItem) {
     EXPECT_EQ(app.selection(), std::set<std::string>{"i2"});
 }
 
-// A found tile takes the pointer on its rounded face only: a press in a corner outside it neither
-// shrinks the tile nor opens the item.
-TEST(FoundStrip, aPressOutsideATilesRoundedCornerMissesIt) {
-    qtApp();
+// A strip of one found tile, shown.
+class OneFoundTile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        strip = new FoundStrip(app, &window);
+        strip->setItems({*JSONValue::decode(R"({"id":"i1","title":"Gig poster","kind":"image"})")});
+        window.show();
+        ASSERT_EQ(strip->tiles().size(), 1u);
+        tile = strip->tiles()[0];
+    }
     TempLibrary folder;
     AppModel app{Prefs::open(folder.root / "prefs.json")};
     QWidget window;
-    auto* strip = new FoundStrip(app, &window);
-    strip->setItems({*JSONValue::decode(R"({"id":"i1","title":"Gig poster","kind":"image"})")});
-    window.show();
-    ASSERT_EQ(strip->tiles().size(), 1u);
-    FoundTile* tile = strip->tiles()[0];
-    const auto pressAndRelease = [tile](QPointF at) {
+    FoundStrip* strip = nullptr;
+    FoundTile* tile = nullptr;
+};
+
+// A found tile takes the pointer on its rounded face only: a press in a corner outside it neither
+// shrinks the tile nor opens the item.
+TEST_F(OneFoundTile, aPressOutsideATilesRoundedCornerMissesIt) {
+    const auto pressAndRelease = [this](QPointF at) {
         QMouseEvent press(QEvent::MouseButtonPress, at, tile->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(tile, &press);
@@ -361,20 +370,11 @@ TEST(FoundStrip, aPressOutsideATilesRoundedCornerMissesIt) {
 
 // The tile lifts under the pointer only over its rounded face, and a press dragged off the face no
 // longer shows pressed (back on, it does again; released off it, it opens nothing).
-TEST(FoundStrip, theTileLiftsAndStaysPressedOnlyOverItsFace) {
-    qtApp();
-    TempLibrary folder;
-    AppModel app{Prefs::open(folder.root / "prefs.json")};
-    QWidget window;
-    auto* strip = new FoundStrip(app, &window);
-    strip->setItems({*JSONValue::decode(R"({"id":"i1","title":"Gig poster","kind":"image"})")});
-    window.show();
-    ASSERT_EQ(strip->tiles().size(), 1u);
-    FoundTile* tile = strip->tiles()[0];
+TEST_F(OneFoundTile, theTileLiftsAndStaysPressedOnlyOverItsFace) {
     const QRectF face = FoundTile::face();
     const QPointF corner = face.topLeft() + QPointF(1, 1);
     const QPointF margin(face.left() / 2, face.center().y());
-    const auto send = [tile](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const auto send = [this](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, tile->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(tile, &event);
     };
