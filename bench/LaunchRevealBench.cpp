@@ -281,8 +281,7 @@ Launch launchOnce(const fs::path& home, const fs::path& library) {
                                  started < 0 ? 0 : work.readyBetween(from, to),
                                  phase && phase->stringValue() ? *phase->stringValue() : ""};
             if (ms > launch.longest.ms) launch.longest = seen;
-            if (launch.shown >= 0 && at >= launch.shown && seen.own() > launch.longestShown.own())
-                launch.longestShown = seen;
+            if (launch.shown >= 0 && at >= launch.shown && seen.ms > launch.longestShown.ms) launch.longestShown = seen;
         }
     return launch;
 }
@@ -350,7 +349,7 @@ Rounds launchRounds(benchmark::State& state, const LaunchHome& home) {
         }
         if (launch.shown >= 0 && (rounds.shown < 0 || launch.shown < rounds.shown)) rounds.shown = launch.shown;
         if (launch.longest.ms >= rounds.worst.ms) rounds.worst = launch.longest;
-        if (launch.longestShown.own() >= rounds.worstShown.own()) rounds.worstShown = launch.longestShown;
+        if (launch.longestShown.ms >= rounds.worstShown.ms) rounds.worstShown = launch.longestShown;
         rounds.all.push_back(launch);
         state.SetIterationTime(launch.revealed / 1000.0);
     }
@@ -404,11 +403,12 @@ void BM_LaunchToWindowRevealed(benchmark::State& state) {
     bench::judgeAtMost("launch-memory 1000000 reveal", revealed, 400,
                        "[launch-memory] 1000000 items: revealed after " + std::to_string(std::lround(revealed)) +
                            " ms (median); aim under 400 ms");
-    // Judged on what is left of it beside the time the thread stood ready while the processors ran
-    // others, as the self-tests judge a wait on a busy machine: the stall of the program's own making.
+    // Judged whole, as a person meets it: the time the thread stood ready while the processors ran
+    // other threads is part of the stall (the program's own pools among them, which run below the
+    // window's thread), and what is left beside it, of the program's own making, is told.
     char own[80];
     std::snprintf(own, sizeof own, "; %.1f ms of its own making", rounds.worstShown.own());
-    bench::judgeAtMost("launch-stalls 1000000 shown", rounds.worstShown.own(), kStallsOverMs,
+    bench::judgeAtMost("launch-stalls 1000000 shown", rounds.worstShown.ms, kStallsOverMs,
                        "[launch-stalls] 1000000 items, " + std::to_string(rounds.all.size()) +
                            " launches: " + stallText(rounds.worstShown, "once the library was shown") + own +
                            "; aim under " + std::to_string(int(kStallsOverMs)) + " ms");

@@ -1,5 +1,7 @@
 #include "base/ThreadPool.h"
 
+#include "base/ThreadPriority.h"
+
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -30,7 +32,7 @@ std::size_t ThreadPool::processors() {
     return n == 0 ? 4 : n;
 }
 
-ThreadPool::ThreadPool(std::size_t threads) {
+ThreadPool::ThreadPool(std::size_t threads, Priority priority) : priority_(priority) {
     if (threads == 0) threads = 1;
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
@@ -42,23 +44,32 @@ ThreadPool::~ThreadPool() {
     for (auto& thread : threads_) thread.join();
 }
 
-ThreadPool& ThreadPool::userInitiated() {
+namespace {
+
+// The shared pools, made together by the first thread that asks for one, so that each starts from
+// that thread's priority (the pools that keep it are not made later by a lowered utility worker).
+// They live as long as the process.
+struct SharedPools {
     // One processor fewer than there are: the window's thread, which the work a person waits for
-    // serves, keeps one while the pool is busy. Lives as long as the process.
-    static ThreadPool* pool = new ThreadPool(std::max<std::size_t>(1, hardwareThreads() - 1));
-    return *pool;
-}
-
-ThreadPool& ThreadPool::utility() {
-    static ThreadPool* pool = new ThreadPool(std::max<std::size_t>(2, hardwareThreads() / 2));
-    return *pool;
-}
-
-ThreadPool& ThreadPool::drawing() {
+    // serves, keeps one while the pool is busy.
+    ThreadPool userInitiated{std::max<std::size_t>(1, hardwareThreads() - 1)};
+    ThreadPool utility{std::max<std::size_t>(2, hardwareThreads() / 2), ThreadPool::Priority::background};
     // Few: a frame's pieces share the processors with the decodes it is waiting for.
-    static ThreadPool* pool = new ThreadPool(std::min<std::size_t>(4, hardwareThreads()));
-    return *pool;
+    ThreadPool drawing{std::min<std::size_t>(4, hardwareThreads())};
+};
+
+SharedPools& sharedPools() {
+    static SharedPools* pools = new SharedPools;
+    return *pools;
 }
+
+} // namespace
+
+ThreadPool& ThreadPool::userInitiated() { return sharedPools().userInitiated; }
+
+ThreadPool& ThreadPool::utility() { return sharedPools().utility; }
+
+ThreadPool& ThreadPool::drawing() { return sharedPools().drawing; }
 
 void ThreadPool::async(Work work) {
     unfinished_.fetch_add(1);
@@ -69,6 +80,13 @@ bool ThreadPool::isWorker() const { return currentPool == this; }
 
 void ThreadPool::loop() {
     currentPool = this;
+    switch (priority_) {
+    case Priority::asMaker:
+        break;
+    case Priority::background:
+        ThreadPriority::lowerThisThreadToBackground();
+        break;
+    }
     for (;;) {
         // A wake comes with each item given, so one is there to take; only the last wakes, given
         // when the pool goes, find nothing.

@@ -2,8 +2,12 @@
 
 // Three shared pools of worker threads: user-initiated work (library reads, edits from the window),
 // utility work (looks at the disk, upkeep) and drawing (the pieces of a frame the main thread waits
-// for, which must not queue behind longer work). Each is made on first use. Work is given to a pool
-// without waiting for its workers (base/WorkInbox.h): the main thread never waits to hand work over.
+// for, which must not queue behind longer work). The three are made together on first use. The
+// utility workers run at background priority (base/ThreadPriority.h): once the library is shown,
+// the window's thread and the work a person waits for go ahead of the journal's look at the list,
+// the enrichment walks and the like when the processors are all busy; the other two pools' workers
+// keep the priority of the thread that made the pools. Work is given to a pool without waiting for
+// its workers (base/WorkInbox.h): the main thread never waits to hand work over.
 
 #include "base/WorkInbox.h"
 
@@ -23,7 +27,10 @@ class ThreadPool {
 public:
     using Work = std::function<void()>;
 
-    explicit ThreadPool(std::size_t threads);
+    // How a pool's workers stand beside the thread that makes the pool, which they start at.
+    enum class Priority { asMaker, background };
+
+    explicit ThreadPool(std::size_t threads, Priority priority = Priority::asMaker);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -59,6 +66,7 @@ private:
     std::atomic<std::size_t> unfinished_{0};
     std::mutex idleLock_;
     std::condition_variable idle_;
+    Priority priority_;
     std::vector<std::thread> threads_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "base/ThreadPriority.h"
 #include "boards/BoardImports.h"
 #include "boards/BoardLibrary.h"
 #include "bridge/AIAccess.h"
@@ -10,7 +11,6 @@
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
 #include "platform/SystemLog.h"
-#include "platform/ThreadPriority.h"
 #include "prefs/Channel.h"
 #include "prefs/LaunchClock.h"
 

@@ -2,10 +2,12 @@
 #include "base/MainTimer.h"
 #include "base/SerialQueue.h"
 #include "base/ThreadPool.h"
+#include "base/ThreadPriority.h"
 #include "base/WorkInbox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -15,7 +17,10 @@
 #include <sched.h>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace roza;
 using namespace std::chrono_literals;
@@ -169,6 +174,44 @@ TEST(ThreadPool, processorsAreThoseTheThreadMayRunOn) {
     }).join();
     EXPECT_EQ(seen, 2u);
     EXPECT_EQ(ThreadPool::processors(), std::size_t(CPU_COUNT(&all)));
+}
+
+namespace {
+
+// The niceness a pool's workers run at, asked on one of them.
+int poolWorkersNiceness(ThreadPool& pool) {
+    std::promise<int> niceness;
+    pool.async([&niceness] { niceness.set_value(ThreadPriority::thisThreadNiceness()); });
+    auto answer = niceness.get_future();
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    return answer.get();
+}
+
+} // namespace
+
+// The window's thread and the work a person waits for go first when the processors are all busy: a
+// background pool's workers run at background priority, and a pool made as its maker keeps the
+// maker's, whatever the maker's priority is (a person may have started the program lower). Of the
+// shared pools, only the utility one runs behind the thread that first asked for one.
+TEST(ThreadPool, aBackgroundPoolsWorkersRunBehindTheirMakerAndTheOthersAsIt) {
+    const int base = ThreadPriority::thisThreadNiceness();
+    for (int maker : {base, base + 2}) {
+        SCOPED_TRACE(maker);
+        int asMaker = -1, background = -1, makerAfter = -1;
+        std::thread([&] {
+            (void)::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), maker);
+            ThreadPool same(1), behind(1, ThreadPool::Priority::background);
+            asMaker = poolWorkersNiceness(same);
+            background = poolWorkersNiceness(behind);
+            makerAfter = ThreadPriority::thisThreadNiceness();
+        }).join();
+        EXPECT_EQ(asMaker, maker);
+        EXPECT_EQ(background, std::max(maker, 10));
+        EXPECT_EQ(makerAfter, maker);
+    }
+    EXPECT_EQ(poolWorkersNiceness(ThreadPool::userInitiated()), base);
+    EXPECT_EQ(poolWorkersNiceness(ThreadPool::utility()), std::max(base, 10));
+    EXPECT_EQ(poolWorkersNiceness(ThreadPool::drawing()), base);
 }
 
 TEST(ThreadPool, parallelForRethrows) {

@@ -3,8 +3,8 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "base/ThreadPriority.h"
 #include "library/KnownLibrary.h"
-#include "platform/ThreadPriority.h"
 #include "prefs/Channel.h"
 
 #include "library/TempLibrary.h"
@@ -151,13 +151,16 @@ TEST(CaptureUpkeep, theLaunchUpkeepRunsOnAThreadOfBackgroundPriority) {
     ASSERT_TRUE(seen->niceness);
     EXPECT_GE(*seen->niceness, 10);
     EXPECT_EQ(ThreadPriority::thisThreadNiceness(), before);
-    // The shared pools the upkeep gives work to keep the ordinary priority.
-    for (ThreadPool* pool : {&ThreadPool::userInitiated(), &ThreadPool::utility()}) {
+    // The shared pools the upkeep gives work to were made before it lowered its thread: the ones
+    // that keep their maker's priority keep the starting thread's, not the upkeep's.
+    const std::pair<ThreadPool*, int> pools[] = {{&ThreadPool::userInitiated(), before},
+                                                 {&ThreadPool::drawing(), before}};
+    for (const auto& [pool, expected] : pools) {
         std::promise<int> niceness;
         pool->async([&niceness] { niceness.set_value(ThreadPriority::thisThreadNiceness()); });
         auto answer = niceness.get_future();
         ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-        EXPECT_EQ(answer.get(), before);
+        EXPECT_EQ(answer.get(), expected);
     }
 }
 

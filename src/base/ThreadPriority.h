@@ -1,8 +1,11 @@
 #pragma once
 
-// How much of the processors a thread asks for. Work that may wait for everything else (the launch's
-// upkeep of the library) runs at background priority, so the window and the first reading of the
-// library come first; the window's thread takes short turns, so it answers soon after each wake.
+// How much of the processors a thread asks for. The window's thread runs at the priority the program
+// was started at and takes short turns, so it answers soon after each wake; work that may wait for
+// everything else (the utility pool's looks at the disk and upkeep, the launch's upkeep of the
+// library) runs at background priority, so that the window and the work a person waits for (the
+// library's reading) go first when the processors are all busy. A thread starts at its maker's
+// priority and cannot be raised again (that takes a privilege).
 
 namespace roza::ThreadPriority {
 
