@@ -16,6 +16,7 @@
 #include "bridge/CaptureCommands.h"
 #include "desktop/FrameHeadroomSystem.h"
 #include "desktop/NetworkWatch.h"
+#include "desktop/RunEnd.h"
 #include "kit/AppearanceFollow.h"
 #include "kit/design/Appearance.h"
 #include "kit/dialogs/Dialogs.h"
@@ -50,7 +51,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace roza {
 
@@ -136,9 +136,9 @@ void AppDelegate::buildLaunch() {
             if (!instance_->refuseSecondCopy(request)) return LaunchSequence::Next::goOn;
             const auto other = static_cast<long long>(instance_->otherProcessId());
             if (background) {
-                std::printf("[snapshot] another %s is %s (%lld): quitting\n", Channel::current().id.c_str(),
-                            instance_->otherIsNotAnswering() ? "not answering" : "running", other);
-                std::fflush(stdout);
+                RunEnd::say("[snapshot] another " + Channel::current().id + " is " +
+                            (instance_->otherIsNotAnswering() ? "not answering" : "running") + " (" +
+                            std::to_string(other) + "): quitting");
             }
             if (background || !instance_->otherIsNotAnswering()) break;
             // The window comes before the theme step: it takes the run's look now, dark on a dark
@@ -332,8 +332,7 @@ void AppDelegate::queueDeferredSteps() {
 void AppDelegate::applicationDidBecomeActive() {
     clearDockBadge();
     if (backgroundSnapshot()) {
-        std::printf("[snapshot] ✗ came forward in background mode (D128): stepping back\n");
-        std::fflush(stdout);
+        RunEnd::say("[snapshot] ✗ came forward in background mode (D128): stepping back");
         // Behind the others rather than hidden: a hidden or minimised window stops drawing the
         // picture being taken.
         if (window_) window_->lower();

@@ -5,6 +5,7 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
+#include "desktop/RunEnd.h"
 #include "prefs/LaunchClock.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -149,8 +149,7 @@ void write() {
     } catch (const std::exception&) {
         // A report that cannot be written is lost; the run still ends.
     }
-    std::printf("[launch] report → %s\n", path()->c_str());
-    std::fflush(stdout);
+    RunEnd::say("[launch] report → " + *path());
     const bool paused = Environment::value("ROZA_LAUNCH_PAUSE") == "1";
     QTimer::singleShot(paused ? 5000 : 0, [] { QCoreApplication::quit(); });
 }

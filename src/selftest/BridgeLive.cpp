@@ -132,7 +132,6 @@ void BridgeLive::check(std::string_view label, std::optional<double> seconds) {
     std::string line = "bridgelive: " + std::string(label);
     if (seconds) line += liveFormat(" (%.1f s)", *seconds);
     SelfTest::check(line, seconds.has_value());
-    std::fflush(stdout);
 }
 
 std::optional<double> BridgeLive::waitUntil(const std::function<bool()>& condition,

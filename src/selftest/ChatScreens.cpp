@@ -5,6 +5,7 @@
 #include "chat/AskSearch.h"
 #include "chat/Chat.h"
 #include "chat/ChatScreenState.h"
+#include "desktop/RunEnd.h"
 #include "model/AppModel.h"
 #include "selftest/ChatStandIn.h"
 #include "selftest/SelfTest.h"
@@ -81,9 +82,9 @@ void logAnswer(QPointer<ChatScreenModel> model, const std::string& question, std
     const char* kind = mode == Chat::QuestionMode::search  ? "find"
                        : mode == Chat::QuestionMode::facts ? "library"
                                                            : "general";
-    SelfTest::printLine("[chat-answers] " + std::string(kind) + ": \"" + question + "\" pictures before " +
-                        std::to_string(before) + ", now " + std::to_string(last ? last->foundIds().size() : 0) +
-                        "; answer: " + (last ? last->content : std::string()));
+    RunEnd::say("[chat-answers] " + std::string(kind) + ": \"" + question + "\" pictures before " +
+                std::to_string(before) + ", now " + std::to_string(last ? last->foundIds().size() : 0) +
+                "; answer: " + (last ? last->content : std::string()));
     if (model)
         QTimer::singleShot(0, model, [model, questions = std::move(questions)] { runChatAnswers(model, questions); });
 }

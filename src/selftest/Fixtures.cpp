@@ -5,6 +5,7 @@
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
 #include "boards/CanvasJournal.h"
+#include "desktop/RunEnd.h"
 #include "intake/LiveWeb.h"
 #include "intake/VideoConverter.h"
 #include "kit/design/Colours.h"
@@ -33,7 +34,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -57,7 +57,7 @@ LibraryItem fixtureSave(const std::string& id, const std::vector<std::string>& t
     std::optional<LibraryItem> item = element ? LibraryItem::decode(*element) : std::nullopt;
     if (!item) {
         // The text is fixed: failing to read it means the item record itself is broken.
-        std::printf("✗ the fixture save %s does not decode\n", id.c_str());
+        RunEnd::say("✗ the fixture save " + id + " does not decode");
         std::abort();
     }
     return *item;

@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "base/MainActor.h"
+#include "desktop/RunEnd.h"
 #include "intake/LinkPreviews.h"
 #include "library/SharedLibrary.h"
 #include "selftest/Groups.h"
@@ -18,9 +19,9 @@ void sharedJoin() {
     const std::optional<std::string> folder = processEnvironmentValue("ROZA_SHARED_FOLDER", environment);
     if (!folder) return;
     try {
-        printLine("joined: " + joinSharedLibrary(std::filesystem::path(*folder)).string());
+        RunEnd::say("joined: " + joinSharedLibrary(std::filesystem::path(*folder)).string());
     } catch (...) {
-        printLine("joined: failed");
+        RunEnd::say("joined: failed");
     }
 }
 
@@ -140,11 +141,11 @@ bool runTable(const std::string& name, const std::vector<Group>& table) {
     }
     if (!matched) {
         // A typo in a check's name must not pass silently.
-        printLine("no self-test group is named \"" + name + "\"");
+        RunEnd::say("no self-test group is named \"" + name + "\"");
         return true;
     }
     const std::int64_t failed = failures();
-    printLine(failed == 0 ? std::string("all passed") : std::to_string(failed) + " failed");
+    RunEnd::say(failed == 0 ? std::string("all passed") : std::to_string(failed) + " failed");
     return failures() != 0;
 }
 

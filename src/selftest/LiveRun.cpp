@@ -1,6 +1,7 @@
 #include "selftest/LiveRun.h"
 
 #include "base/Environment.h"
+#include "desktop/RunEnd.h"
 #include "selftest/SelfTest.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ bool liveSwitch(std::string_view variable) { return Environment::value(variable)
 void liveLog(std::string_view run, std::string_view role, std::string_view text) {
     std::string line = "[";
     line.append(run).append(" ").append(role).append("] ").append(text);
-    printLine(line);
+    RunEnd::say(line);
 }
 
 std::string liveFormat(const char* format, ...) {

@@ -2,9 +2,9 @@
 
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
+#include "desktop/RunEnd.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace roza::SelfTest {
 
@@ -106,8 +106,7 @@ void PretendSyncEngine::sendChanges() {
                 entry += "(serverTag: \"" + failure.serverTag + "\")";
             failures.push_back(entry);
         }
-        std::printf("TRACE save %s: saved %s failed %s\n", mac.c_str(), traceList(savedNames).c_str(),
-                    traceList(failures).c_str());
+        RunEnd::say("TRACE save " + mac + ": saved " + traceList(savedNames) + " failed " + traceList(failures));
     }
     sent.deleted = takenDeletes;
     if (delegate) delegate->handle({std::move(sent)});
@@ -147,8 +146,8 @@ void PretendSyncEngine::fetchChanges() {
         for (const auto& record : fetched.modified)
             if (record.id.name.starts_with("note")) notes.push_back(record.id.name);
         for (const auto& id : fetched.deleted) gone.push_back(id.name);
-        std::printf("TRACE fetch %s from %lld to %lld: %s deleted %s\n", mac.c_str(), (long long)token,
-                    (long long)db.seq, traceList(notes).c_str(), traceList(gone).c_str());
+        RunEnd::say("TRACE fetch " + mac + " from " + std::to_string((long long)token) + " to " +
+                    std::to_string((long long)db.seq) + ": " + traceList(notes) + " deleted " + traceList(gone));
     }
     token = db.seq;
     if ((!fetched.modified.empty() || !fetched.deleted.empty()) && delegate) delegate->handle({std::move(fetched)});

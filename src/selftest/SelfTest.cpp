@@ -2,6 +2,7 @@
 
 #include "base/MainActor.h"
 #include "base/Text.h"
+#include "desktop/RunEnd.h"
 #include "platform/CrashLog.h"
 
 #include <QCoreApplication>
@@ -33,19 +34,10 @@ std::string_view buildKind() {
     return type == "Release" || type == "RelWithDebInfo" || type == "MinSizeRel" ? "release" : "debug";
 }
 
-void printLine(std::string_view text) {
-    // The line and its end in one write: another thread's output can fall between two.
-    std::string line(text);
-    line.push_back('\n');
-    std::lock_guard guard(outputLock);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
-
 void check(std::string_view label, bool ok) {
     std::string line = ok ? "\u2713 " : "\u2717 ";
     line.append(label);
-    printLine(line);
+    RunEnd::say(line);
     if (!ok) failureCount.fetch_add(1);
 }
 

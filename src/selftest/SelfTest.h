@@ -38,8 +38,6 @@ template <class Call> void quietly(Call&& call) {
 double secondsSince(std::chrono::steady_clock::time_point start);
 // The number of checks that failed since the process started.
 std::int64_t failures();
-// Writes a line of a group's own (not a check), whole and flushed.
-void printLine(std::string_view text);
 // Texts as the groups print a list of them: ["a", "b"].
 std::string quotedList(const std::vector<std::string>& texts);
 // The kind of build timing reports name beside their figures: "release" for one made to run fast

@@ -83,7 +83,6 @@ void SharedLive::checkSoon(std::string_view text, const std::function<bool()>& c
     const bool holds = condition();
     check(liveFormat("shared (%s): %.*s (%.1f s)", role.c_str(), static_cast<int>(text.size()), text.data(), seconds),
           holds && seconds < kInTime);
-    std::fflush(stdout);
 }
 
 std::optional<LibraryItem> SharedLive::savePicture(const Path& library, const std::string& title) const {

@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 #include "desktop/EventSynth.h"
 #include "desktop/Permissions.h"
+#include "desktop/RunEnd.h"
 #include "kit/dialogs/BoardDeleteBody.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/dialogs/KitDialogStill.h"
@@ -55,11 +56,6 @@ std::vector<std::string> pieces(const std::string& text, char separator) {
     }
     if (!piece.empty()) out.push_back(piece);
     return out;
-}
-
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
 }
 
 // A dialog over the window as the product's dialogs show themselves; nothing waits for an answer.
@@ -230,7 +226,7 @@ void start(QWidget* window, const QString& picturePath, const std::string& name)
         }
         // The other scripted click and key runs come with the sheets they drive.
         QTimer::singleShot(0, [name] {
-            say("[screens] ✗ " + name + ": this run is not in this build");
+            RunEnd::say("[screens] ✗ " + name + ": this run is not in this build");
             QCoreApplication::exit(1);
         });
         return;
@@ -302,7 +298,7 @@ void clickSpot(const std::string& name, QWidget* window) {
     const auto& spots = ScreenSpots::reportedFrames();
     const auto found = spots.find(name);
     if (found == spots.end() || !content) {
-        say("[screens] " + name + " is not on screen");
+        RunEnd::say("[screens] " + name + " is not on screen");
         return;
     }
     const QPointF exact = QPointF(content->mapTo(window, QPoint(0, 0))) + found->second.center();
@@ -315,8 +311,8 @@ void clickSpot(const std::string& name, QWidget* window) {
         names += std::string(w->metaObject()->className()).substr(0, 60);
     }
     if (!names.empty())
-        say("[screens] " + name + " at " + std::to_string(int(std::trunc(exact.x()))) + "," +
-            std::to_string(int(std::trunc(exact.y()))) + " lands on: " + names);
+        RunEnd::say("[screens] " + name + " at " + std::to_string(int(std::trunc(exact.x()))) + "," +
+                    std::to_string(int(std::trunc(exact.y()))) + " lands on: " + names);
     EventSynth::click(window, at);
 }
 
@@ -326,14 +322,14 @@ void printSpots() {
         char line[512];
         std::snprintf(line, sizeof line, "[screens] %s x=%.1f y=%.1f w=%.1f h=%.1f", name.c_str(), frame.x(), frame.y(),
                       frame.width(), frame.height());
-        say(line);
+        RunEnd::say(line);
     }
 }
 
 void takePicture(QWidget* window, const QString& picturePath) {
     printSpots();
     if (!window) {
-        say("[screens] ✗ no picture");
+        RunEnd::say("[screens] ✗ no picture");
         QCoreApplication::exit(1);
         return;
     }
@@ -341,7 +337,7 @@ void takePicture(QWidget* window, const QString& picturePath) {
     QImage picture = Snapshot::makeSnapshotBitmap(*window, bounds);
     if (picture.isNull()) {
         // A render that makes no picture ends the run rather than wait for ever.
-        say("[screens] ✗ no picture");
+        RunEnd::say("[screens] ✗ no picture");
         QCoreApplication::exit(1);
         return;
     }
@@ -354,7 +350,7 @@ void takePicture(QWidget* window, const QString& picturePath) {
         char line[96];
         std::snprintf(line, sizeof line, "[screens] menu card w=%.1f h=%.1f", levels.front()->cardFrame.width(),
                       levels.front()->cardFrame.height());
-        say(line);
+        RunEnd::say(line);
     }
     SnapshotShows::look(window);
     QFile file(picturePath);
@@ -363,9 +359,8 @@ void takePicture(QWidget* window, const QString& picturePath) {
         file.close();
     }
     const QRect frame = window->frameGeometry();
-    say("[screens] window " + Snapshot::decimal(frame.width()) + "x" + Snapshot::decimal(frame.height()) + " → " +
-        picturePath.toStdString());
-    QCoreApplication::quit();
+    RunEnd::endWith("[screens] window " + Snapshot::decimal(frame.width()) + "x" + Snapshot::decimal(frame.height()) +
+                    " → " + picturePath.toStdString());
 }
 
 } // namespace roza::ScreenChecks

@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
+#include "desktop/RunEnd.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 #include <map>
 
@@ -111,14 +111,12 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
         });
         if (shown == buttons.end()) continue;
         const QPoint at = (*shown)->mapTo(window, QPoint());
-        std::printf("[snapshot] button x=%s top=%s size=%sx%s\n", decimal(at.x()).c_str(), decimal(at.y()).c_str(),
-                    decimal((*shown)->width()).c_str(), decimal((*shown)->height()).c_str());
+        RunEnd::say("[snapshot] button x=" + decimal(at.x()) + " top=" + decimal(at.y()) +
+                    " size=" + decimal((*shown)->width()) + "x" + decimal((*shown)->height()));
     }
     const QRect frame = window->frameGeometry();
-    std::printf("[snapshot] window %sx%s → %s\n", decimal(frame.width()).c_str(), decimal(frame.height()).c_str(),
-                path.toUtf8().constData());
-    std::fflush(stdout);
-    QCoreApplication::quit();
+    RunEnd::endWith("[snapshot] window " + decimal(frame.width()) + "x" + decimal(frame.height()) + " → " +
+                    path.toStdString());
 }
 
 void writeWindowPictureNamed(QWidget& window, const QString& prefix, const QString& name, Scale scale) {
@@ -162,9 +160,7 @@ void writeGlyphPixels(const QString& path) {
         file.write(writer.bytes().data(), qint64(writer.bytes().size()));
         file.close();
     }
-    std::printf("[snapshot] %zu icons → %s\n", pixels.size(), path.toUtf8().constData());
-    std::fflush(stdout);
-    QCoreApplication::quit();
+    RunEnd::endWith("[snapshot] " + std::to_string(pixels.size()) + " icons → " + path.toStdString());
 }
 
 } // namespace roza::Snapshot

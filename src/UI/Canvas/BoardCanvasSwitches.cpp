@@ -1,12 +1,12 @@
 // The canvas check switches: environment values that scripted checks and snapshot runs set before
 // starting the program, read once per view as soon as its camera is placed on a canvas with things.
 
+#include "desktop/RunEnd.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 
 #include <QTimer>
 
-#include <cstdio>
 #include <fstream>
 
 namespace roza {
@@ -92,8 +92,7 @@ void BoardCanvasView::runCheckSwitches(const EnvironmentTable& environment) {
             file.write(data->constData(), data->size());
             written = bool(file);
         }
-        std::printf("[canvas] export %s: %s\n", written ? "written" : "failed", path->c_str());
-        std::fflush(stdout);
+        RunEnd::say(std::string("[canvas] export ") + (written ? "written" : "failed") + ": " + *path);
     }
 }
 

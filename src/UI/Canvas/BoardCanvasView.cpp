@@ -1,5 +1,6 @@
 #include "UI/Canvas/BoardCanvasView.h"
 
+#include "desktop/RunEnd.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
 #include "kit/ScaleWatch.h"
@@ -486,8 +487,7 @@ void BoardCanvasView::build(bool force) {
         std::snprintf(line, sizeof line, "[canvas] %zu things, %zu built in %lldms", placed.size(), built_.size(),
                       static_cast<long long>(clock.elapsed()));
         openLine_ = line;
-        std::printf("%s\n", line);
-        std::fflush(stdout);
+        RunEnd::say(line);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "UI/FullView/Viewer.h"
 
 #include "desktop/MacKeyCodes.h"
+#include "desktop/RunEnd.h"
 #include "prefs/Command.h"
 #include "UI/FullView/plain/QuickLookRules.h"
 #include "UI/FullView/plain/ViewerRules.h"
@@ -12,7 +13,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace roza {
@@ -390,13 +390,11 @@ void Viewer::runSnapshot() {
         if (match != results.end()) chosen = *match;
     }
     if (!chosen) {
-        std::printf("[viewer] nothing shown is a %s\n", word.c_str());
-        std::fflush(stdout);
+        RunEnd::say("[viewer] nothing shown is a " + word);
         return;
     }
-    std::printf("[viewer] %s %s %u×%u %s\n", chosen->kind.c_str(), chosen->id.c_str(), chosen->width, chosen->height,
-                chosen->title.c_str());
-    std::fflush(stdout);
+    RunEnd::say("[viewer] " + chosen->kind + " " + chosen->id + " " + std::to_string(chosen->width) + "×" +
+                std::to_string(chosen->height) + " " + chosen->title);
     QPointer<Viewer> self(this);
     const LibraryItem item = *chosen;
     QTimer::singleShot(300, this, [self, item] {

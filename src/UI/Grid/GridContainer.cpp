@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Environment.h"
+#include "desktop/RunEnd.h"
 #include "kit/Fade.h"
 #include "kit/ScaleWatch.h"
 #include "kit/ScrollThumb.h"
@@ -25,7 +26,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 namespace roza {
 
@@ -365,7 +365,7 @@ void GridContainer::startAutoscroll() {
             std::snprintf(line, sizeof line, "[autoscroll] pass %d %s %lld pt in %.1fs, %zu cards built", pass->count,
                           pass->direction > 0 ? "down" : "up", static_cast<long long>(m),
                           double(pass->clock.elapsed()) / 1000.0, canvas->built().size());
-            std::cout << line << std::endl;
+            RunEnd::say(line);
             pass->direction = -pass->direction;
             pass->clock.restart();
             y = std::clamp(y, 0.0, m);

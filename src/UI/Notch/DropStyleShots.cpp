@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/SerialQueue.h"
+#include "desktop/RunEnd.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -263,8 +263,7 @@ struct ClipRun {
         writer.async([box = box, path = path, tally = tally] {
             // Frames whose file could not be written are not counted.
             const std::string line = endLine(box, tally->written, path);
-            std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
+            RunEnd::say(line);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
         });

@@ -1,5 +1,6 @@
 #include "UI/Notch/NotchSheet.h"
 
+#include "desktop/RunEnd.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
@@ -17,7 +18,6 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace roza::NotchSheet {
@@ -230,9 +230,7 @@ std::string measurementLine(const std::string& label, double contentWidth) {
 }
 
 void render(const QString& path) {
-    for (const Sample& row : samples())
-        std::printf("%s\n", measurementLine(row.label, NotchPill::contentWidth(row.message)).c_str());
-    std::fflush(stdout);
+    for (const Sample& row : samples()) RunEnd::say(measurementLine(row.label, NotchPill::contentWidth(row.message)));
     Sheet sheet;
     OverlaySnapshot::renderView(sheet, path, sheetWidth);
 }

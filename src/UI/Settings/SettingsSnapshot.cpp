@@ -5,6 +5,7 @@
 #include "bridge/AIAppSetup.h"
 #include "chat/ChatPresets.h"
 #include "cloud/ArchiveTexts.h"
+#include "desktop/RunEnd.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
@@ -56,11 +57,6 @@ void pretendUpdate(Updater& updater, const std::string& name) {
         updater.pretend(Updater::Ready{});
 }
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
 // The editable fields shown under `view`, depth first: the view itself before its children, in their
 // order.
 void editableFields(QWidget* view, std::vector<QLineEdit*>& fields) {
@@ -81,12 +77,12 @@ void typeText(SettingsWindow& window, const std::string& text) {
     }
     auto* field = qobject_cast<QLineEdit*>(window.focusWidget());
     if (!field) {
-        say("[settings] no field to type in");
+        RunEnd::say("[settings] no field to type in");
         return;
     }
     field->selectAll();
     field->insert(QString::fromStdString(text));
-    say(std::string("[settings] typed; question open: ") + (Dialogs::isShowing(&window) ? "true" : "false"));
+    RunEnd::say(std::string("[settings] typed; question open: ") + (Dialogs::isShowing(&window) ? "true" : "false"));
 }
 
 std::string sizeText(double value) {
@@ -116,7 +112,8 @@ void stageConnecting(SettingsModel& model) {
 // it runs only over a key store of the run's own (a throw-away home's), never the user's keyring.
 void stageConnected(SettingsModel& model, const EnvironmentTable& environment) {
     if (!processEnvironmentValue("ROZA_SECRETS_FILE", environment)) {
-        say("[settings] \u00B7 settings-ai-connected stages only over ROZA_SECRETS_FILE (a throw-away key store)");
+        RunEnd::say(
+            "[settings] \u00B7 settings-ai-connected stages only over ROZA_SECRETS_FILE (a throw-away key store)");
         return;
     }
     ChatSettingsState& chat = model.chat();
@@ -171,7 +168,7 @@ void drawMenu(QWidget* window, const QString& path, const Drawing& draw) {
     MenuPanel* panel = menus.levels().empty() ? nullptr : menus.levels().front()->panel.data();
     const QImage picture = panel && !panel->size().isEmpty() ? draw.view(*panel) : QImage();
     if (picture.isNull())
-        say("[settings] \u2717 no menu opened");
+        RunEnd::say("[settings] \u2717 no menu opened");
     else
         picture.save(OverlaySnapshot::flyoutPicturePath(path),
                      "PNG"); // a failed write leaves the window's to be written
@@ -183,14 +180,13 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     Command::perform(Command::settings);
     SettingsWindow* window = SettingsWindow::shared();
     if (!window) {
-        say("[settings] \u2717 the settings command opened nothing");
-        QCoreApplication::quit();
+        RunEnd::endWith("[settings] \u2717 the settings command opened nothing");
         return;
     }
     // The frame's size: the window draws its own title bar, so the frame is the window.
     const QRect frame = window->frameGeometry();
-    say("[settings] opened by Command.settings, " + sizeText(frame.width()) + "x" + sizeText(frame.height()) +
-        ", min (" + sizeText(window->minimumWidth()) + ", " + sizeText(window->minimumHeight()) + ")");
+    RunEnd::say("[settings] opened by Command.settings, " + sizeText(frame.width()) + "x" + sizeText(frame.height()) +
+                ", min (" + sizeText(window->minimumWidth()) + ", " + sizeText(window->minimumHeight()) + ")");
     SettingsModel& model = window->settings();
     if (name == "settings-capture-states") model.replaceShortcuts(ShortcutsState::still());
     model.setTab(SettingsTabs::fromSnapshotName(name).value_or(SettingsTab::general));
@@ -211,7 +207,7 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         if (SyncSettingsState::syncPreviewOn())
             SyncSettingsState::shared().showSample(*sample);
         else
-            say("[settings] \u00B7 ROZA_SETTINGS_SYNC shows only while sync is offered (ROZA_SYNC=1)");
+            RunEnd::say("[settings] \u00B7 ROZA_SETTINGS_SYNC shows only while sync is offered (ROZA_SYNC=1)");
     }
     stageLibrary(model, value("ROZA_SETTINGS_JOB"), value("ROZA_SETTINGS_CLOUD").has_value());
     if (const auto cloud = value("ROZA_SETTINGS_CLOUD")) CloudBackupState::shared().stageUploadForSnapshot(*cloud);
@@ -228,12 +224,12 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
             if (!held) return;
             held->settings().account().openFeedback();
             FeedbackBody* body = held->findChild<FeedbackBody*>();
-            if (!body) return say("[settings] \u2717 Send feedback opened no dialog");
+            if (!body) return RunEnd::say("[settings] \u2717 Send feedback opened no dialog");
             body->draft()->toggle("Speed");
             body->draft()->toggle("Library");
             body->field()->setText("Boards with many pictures open slowly.");
-            say("[settings] feedback " + body->counterText().toStdString() + ", topics " +
-                body->draft()->topics().value_or(""));
+            RunEnd::say("[settings] feedback " + body->counterText().toStdString() + ", topics " +
+                        body->draft()->topics().value_or(""));
         });
     const auto menu = value("ROZA_SETTINGS_MENU");
     if (value("ROZA_SETTINGS_TOAST") == std::optional<std::string>("offline"))
@@ -246,8 +242,8 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     after(delay, [held, path, draw, menu] {
         if (!held) return;
         SettingsModel& settings = held->settings();
-        say("[settings] tab " + std::string(SettingsTabs::rawValue(settings.tab())) + ", " +
-            std::to_string(SettingsEntry::search(settings.query()).size()) + " results");
+        RunEnd::say("[settings] tab " + std::string(SettingsTabs::rawValue(settings.tab())) + ", " +
+                    std::to_string(SettingsEntry::search(settings.query()).size()) + " results");
         if (!menu) {
             draw.window(held, path);
             return;

@@ -1,6 +1,7 @@
 #include "UI/Shelf/DropLive.h"
 
 #include "base/Clock.h"
+#include "desktop/RunEnd.h"
 #include "kit/OverlaySnapshot.h"
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
@@ -16,7 +17,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <cstdio>
 
 namespace roza::DropStyleShots {
 
@@ -38,8 +38,7 @@ void reportLive(const NotchRules::Frame& anchor, QScreen* screen, NotchCenter& c
     facts.anchor = NotchRules::flipped(anchor, mainHeight);
     facts.window = DropLiveReport::windowFrame(
         facts.anchor, NotchRules::flipped(frameOf(screen->geometry()), mainHeight), facts.boxed);
-    std::printf("%s\n", DropLiveReport::line(facts).c_str());
-    std::fflush(stdout);
+    RunEnd::say(DropLiveReport::line(facts));
     const NotchRules::Frame window = NotchRules::flipped(facts.window, mainHeight);
     // What the screen shows there, the drop window included; a picture that cannot be made or written
     // is left out.

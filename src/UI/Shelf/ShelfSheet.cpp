@@ -1,6 +1,7 @@
 #include "UI/Shelf/ShelfSheet.h"
 
 #include "desktop/DesktopAppearance.h"
+#include "desktop/RunEnd.h"
 #include "kit/design/Colours.h"
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
@@ -15,7 +16,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -201,10 +201,9 @@ void render(const QString& path) {
     const std::size_t phases = std::count_if(all.begin(), all.end(), [](const Cell& cell) { return !cell.menu; });
     sheet.picture().save(path, "PNG"); // a picture that cannot be written is missing; the line still says where
     // "desktop" names whose look it follows: this computer's, not a Mac's.
-    std::printf("[snapshot] shelf sheet, desktop %s, %zu phases, %zu cards → %s\n", dark ? "dark" : "light", phases,
-                all.size(), path.toUtf8().constData());
-    std::fflush(stdout);
-    QCoreApplication::quit();
+    RunEnd::endWith(std::string("[snapshot] shelf sheet, desktop ") + (dark ? "dark" : "light") + ", " +
+                    std::to_string(phases) + " phases, " + std::to_string(all.size()) + " cards → " +
+                    path.toStdString());
 }
 
 } // namespace roza::ShelfSheet

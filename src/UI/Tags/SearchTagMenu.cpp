@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 #include "base/Text.h"
 #include "desktop/EventSynth.h"
+#include "desktop/RunEnd.h"
 #include "kit/MainWindowSlot.h"
 #include "model/AppModel.h"
 #include "UI/Search/SearchTextField.h"
@@ -14,8 +15,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
-#include <iostream>
 
 namespace roza {
 
@@ -211,7 +210,7 @@ void SearchTagMenu::runSnapshot(int triesLeft) {
     SearchTextField* field = searchField(editor.data());
     if (field) field->askKeyboard();
     if (!field || !field->hasFocus()) {
-        std::cout << "[picks] the search field took no caret" << std::endl;
+        RunEnd::say("[picks] the search field took no caret");
         return;
     }
     const std::string typed = Environment::value("ROZA_SNAPSHOT_HASH").value_or("");
@@ -224,8 +223,8 @@ void SearchTagMenu::runSnapshot(int triesLeft) {
     textChanged(typed, field->cursorPosition(), false);
     for (long i = 0; i < moves; ++i) move(1);
     if (Environment::value("ROZA_SNAPSHOT_HASH_RETURN") == "1") handleKey(FieldCommand::insertNewline);
-    std::cout << "[picks] search \"" << typed << "\": " << rowNames(list_, 8, ", ") << "; lit "
-              << (list_.lit ? std::to_string(*list_.lit) : "none") << std::endl;
+    RunEnd::say("[picks] search \"" + typed + "\": " + rowNames(list_, 8, ", ") + "; lit " +
+                (list_.lit ? std::to_string(*list_.lit) : "none"));
 }
 
 void SearchTagMenu::snapshotKeys(SearchTextField& field, const std::string& typed, long moves) {
@@ -245,17 +244,17 @@ void SearchTagMenu::snapshotKeys(SearchTextField& field, const std::string& type
         for (std::size_t i = 0; i < list_.rows.size() && i < 8; ++i)
             names += (i ? ", \"" : "\"") + list_.rows[i].name + "\"";
         const std::string query = model ? model->query() : std::string();
-        std::cout << "[picks] keys \"" << query << "\": " << (isOpen_ ? "card" : "no card") << " [" << names
-                  << "]; lit " << lit() << std::endl;
+        RunEnd::say("[picks] keys \"" + query + "\": " + (isOpen_ ? "card" : "no card") + " [" + names + "]; lit " +
+                    lit());
         for (long i = 0; i < moves; ++i) EventSynth::pressKey(window, Qt::Key_Down, Qt::NoModifier, {});
         QTimer::singleShot(100, this, [this, window, moves, lit] {
-            if (moves > 0) std::cout << "[picks] keys \u2193 \u00d7" << moves << ": lit " << lit() << std::endl;
+            if (moves > 0) RunEnd::say("[picks] keys \u2193 \u00d7" + std::to_string(moves) + ": lit " + lit());
             if (Environment::value("ROZA_SNAPSHOT_HASH_RETURN") != "1") return;
             EventSynth::pressKey(window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             QTimer::singleShot(100, this, [this] {
                 if (!model) return;
-                std::cout << "[picks] keys Return: " << model->route().text() << ", search \"" << model->query()
-                          << "\", card " << (isOpen_ ? "open" : "closed") << std::endl;
+                RunEnd::say("[picks] keys Return: " + model->route().text() + ", search \"" + model->query() +
+                            "\", card " + (isOpen_ ? "open" : "closed"));
             });
         });
     });

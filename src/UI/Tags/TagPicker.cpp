@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "desktop/PointerState.h"
+#include "desktop/RunEnd.h"
 #include "intake/TagHints.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
@@ -29,7 +30,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 
 namespace roza {
 
@@ -393,7 +393,7 @@ void TagPicker::snapshotMenu(const std::string& id) {
     if (path.ends_with(".png")) path.resize(path.size() - 4);
     path += "-menu.png";
     image.save(QString::fromStdString(path), "PNG");
-    std::cout << "[tags] menu → " << path << std::endl;
+    RunEnd::say("[tags] menu → " + path);
     if (lit)
         if (const MenuItem* row = level.item(*lit)) row->action();
 }

@@ -11,6 +11,7 @@
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "boards/CanvasViews.h"
+#include "desktop/RunEnd.h"
 #include "library/JournalBases.h"
 #include "library/JournalBook.h"
 #include "library/JournalReading.h"
@@ -151,8 +152,8 @@ fs::path unreadList() {
         openCheck(library);
         const std::size_t made = thingChanges(library).size();
         if (made != 0 || !waited || !CanvasJournal::hasBegun(key)) {
-            printLine("  canvas journal: list " + std::to_string(variant.size()) + " bytes: waited " + flag(waited) +
-                      ", create " + std::to_string(made));
+            RunEnd::say("  canvas journal: list " + std::to_string(variant.size()) + " bytes: waited " + flag(waited) +
+                        ", create " + std::to_string(made));
             passed = false;
         }
     }
@@ -212,8 +213,8 @@ std::pair<fs::path, fs::path> cloudyCanvas() {
           "found when it comes",
           passed);
     if (!passed)
-        printLine("  canvas journal: first check " + flag(firstCheck) + ", carried " + flag(carried) + ", theirs " +
-                  flag(theirs) + ", arrived " + flag(arrived));
+        RunEnd::say("  canvas journal: first check " + flag(firstCheck) + ", carried " + flag(carried) + ", theirs " +
+                    flag(theirs) + ", arrived " + flag(arrived));
     return {library, moved};
 }
 
@@ -313,7 +314,7 @@ struct Sequence {
 
     bool replayMatches(const std::string& board) const {
         auto difference = JournalReplay::canvasMismatch(library, board, {});
-        if (difference) printLine("  canvas journal: " + *difference);
+        if (difference) RunEnd::say("  canvas journal: " + *difference);
         return !difference;
     }
 
@@ -413,7 +414,7 @@ bool editsAndOpens(Sequence& run) {
     check("canvas journal: adds, words, colour, order, duplicate, remove, Undo and Redo each record once and replay "
           "to the file",
           !firstToDiffer);
-    if (firstToDiffer) printLine("  canvas journal: first to differ: " + *firstToDiffer);
+    if (firstToDiffer) RunEnd::say("  canvas journal: first to differ: " + *firstToDiffer);
 
     // 3
     {
@@ -899,8 +900,8 @@ bool lostBases(Sequence& run, std::string& mac) {
         check("canvas journal: a note deleted by a save whose base didn't land, put back after a relaunch, is restored",
               atOpen && atNextSave);
         if (!(atOpen && atNextSave))
-            printLine("  canvas journal: lost base, at open " + flag(atOpen) + ", at the next save " +
-                      flag(atNextSave));
+            RunEnd::say("  canvas journal: lost base, at open " + flag(atOpen) + ", at the next save " +
+                        flag(atNextSave));
     }
 
     // 21
@@ -1064,8 +1065,8 @@ bool fileFromRecords(const fs::path& library, const std::string& board) {
             for (const auto& [name, field] : entity->second.fields) values[name] = field.value;
         const JSONObject decoded = CanvasJournal::decodeThing(key, values);
         if (!decoded.equals(*fields)) {
-            printLine("  canvas journal: " + key + " back as " + JSONValue::object(decoded).encoded() + ", was " +
-                      JSONValue::object(*fields).encoded());
+            RunEnd::say("  canvas journal: " + key + " back as " + JSONValue::object(decoded).encoded() + ", was " +
+                        JSONValue::object(*fields).encoded());
             return false;
         }
     }
@@ -1174,7 +1175,7 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
         check("canvas journal: a save whose base didn't land is never recorded twice, after a save that changed "
               "nothing or a clock set back",
               once && run.replayMatches("Quieter"));
-        if (!once) printLine("  canvas journal: after a rename false, clock set back true");
+        if (!once) RunEnd::say("  canvas journal: after a rename false, clock set back true");
     }
 
     // 27

@@ -11,6 +11,7 @@
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "boards/CanvasViews.h"
+#include "desktop/RunEnd.h"
 #include "library/Journal.h"
 #include "library/JournalCheck.h"
 #include "library/LibraryItem.h"
@@ -119,8 +120,8 @@ void canvasBig() {
         opened = elapsedMilliseconds(start);
         placed = second.state().placed().size();
     }
-    printLine("  500-picture canvas: " + std::to_string(pictures / 1024) + " KB, opened in " + std::to_string(opened) +
-              " ms");
+    RunEnd::say("  500-picture canvas: " + std::to_string(pictures / 1024) + " KB, opened in " +
+                std::to_string(opened) + " ms");
     check("canvas: a 500-picture canvas file stays under 150 KB", pictures > 0 && pictures < 153600);
     check("canvas: a 500-picture canvas opens in under 0.3 seconds", opened < 300 && placed == 500);
 
@@ -136,8 +137,8 @@ void canvasBig() {
         opened = elapsedMilliseconds(start);
         placed = model.state().placed().size();
     }
-    printLine("  2,000-note canvas: " + std::to_string(noteBytes / 1024) + " KB, opened in " + std::to_string(opened) +
-              " ms");
+    RunEnd::say("  2,000-note canvas: " + std::to_string(noteBytes / 1024) + " KB, opened in " +
+                std::to_string(opened) + " ms");
     check("canvas: a 2,000-note canvas opens in under 0.3 seconds", opened < 300 && placed == 2000);
     check("canvas: a 2,000-note canvas file stays under 600 KB", noteBytes > 0 && noteBytes < 614400);
     removeCanvasFolder(big);

@@ -9,6 +9,7 @@
 #include "bridge/Capture.h"
 #include "bridge/CaptureCommands.h"
 #include "desktop/CaptureClipboard.h"
+#include "desktop/RunEnd.h"
 #include "intake/Importer.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
@@ -161,8 +162,8 @@ void boardLive() {
         return;
     }
     const std::vector<LibraryItem> items(reading.manifest().items.begin(), reading.manifest().items.end());
-    printLine(importSummary("[board-live] ", name, jobs[0], items, true));
-    if (kept()) printLine("[board-live] kept at " + root);
+    RunEnd::say(importSummary("[board-live] ", name, jobs[0], items, true));
+    if (kept()) RunEnd::say("[board-live] kept at " + root);
     check("board-live: the import finished", finished && jobs[0].status == "completed");
     removeUnlessKept(library);
 }
@@ -196,7 +197,7 @@ void captureLive() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    printLine("[capture-live] listening on 43119, library " + library.string());
+    RunEnd::say("[capture-live] listening on 43119, library " + library.string());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(captureSeconds());
     const std::vector<std::string> terminal = {"completed", "partial", "cancelled"};
     while (std::chrono::steady_clock::now() < deadline) {
@@ -218,9 +219,9 @@ void captureLive() {
         std::vector<LibraryItem> onBoard;
         for (const auto& item : reading.manifest().items)
             if (item.folder == std::optional<std::string>(job.board)) onBoard.push_back(item);
-        printLine(importSummary("[capture-live] ", job.board, job, onBoard, false));
+        RunEnd::say(importSummary("[capture-live] ", job.board, job, onBoard, false));
     }
-    printLine("[capture-live] library at " + library.string());
+    RunEnd::say("[capture-live] library at " + library.string());
     check("capture-live: boards came in", !reading.manifest().boardImports.empty());
     listening->cancel();
     removeUnlessKept(library);

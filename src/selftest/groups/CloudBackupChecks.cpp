@@ -13,6 +13,7 @@
 #include "cloud/BackupPlaces.h"
 #include "cloud/BackupRestore.h"
 #include "cloud/BackupRun.h"
+#include "desktop/RunEnd.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
 #include "model/plain/CloudBackupRules.h"
@@ -53,7 +54,7 @@ std::optional<Outcome> run(const fs::path& library, const fs::path& place, Keep 
     } catch (const std::exception& error) {
         const std::string text = LibraryActionError::messageFor(error);
         if (message) *message = text;
-        if (!quiet) printLine("  backup refused: " + text);
+        if (!quiet) RunEnd::say("  backup refused: " + text);
         return std::nullopt;
     }
 }
@@ -377,8 +378,8 @@ void cloudBackupButton() {
     const auto w2 = words(true, good, true, std::nullopt);
     const auto w3 = words(true, failed, false, std::nullopt);
     const auto r = words(true, good, false, running);
-    printLine("[backup button] " + w1.first + " | " + w2.first + " · " + w2.second + " | " + r.first + " | " +
-              w3.first + " · " + w3.second + " | Backup is off");
+    RunEnd::say("[backup button] " + w1.first + " | " + w2.first + " · " + w2.second + " | " + r.first + " | " +
+                w3.first + " · " + w3.second + " | Backup is off");
     check("backup button: the card says Backed up 2 minutes ago, with what it holds and where",
           w1.first == "Backed up 2 minutes ago" && w1.second.starts_with("10,404 pictures · ") &&
               w1.second.ends_with(" · iCloud Drive"));
@@ -404,7 +405,7 @@ void cloudBackupButton() {
                                             "Backup needs 12.40 GB free on this Mac"};
     std::vector<std::string> reasons;
     for (const std::string& message : messages) reasons.push_back(CloudBackupRules::failureText(message));
-    printLine("[backup button] reasons: " + quotedList(reasons));
+    RunEnd::say("[backup button] reasons: " + quotedList(reasons));
     check("backup button: a failed card's reason never repeats Couldn't back up, and is its first sentence",
           reasons == std::vector<std::string>{"Roza will try again soon.", "Roza will try again soon.",
                                               "That folder name is taken.", "The board canvases didn't copy.",
@@ -483,9 +484,9 @@ void cloudBackupReal() {
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.1f",
                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            printLine("  pass " + std::to_string(pass) + ": " + seconds + "s, copied " +
-                      std::to_string(outcome.copied) + " (" + byteCountText(outcome.copiedBytes) + "), " +
-                      std::to_string(outcome.files) + " pictures, " + byteCountText(outcome.bytes));
+            RunEnd::say("  pass " + std::to_string(pass) + ": " + seconds + "s, copied " +
+                        std::to_string(outcome.copied) + " (" + byteCountText(outcome.copiedBytes) + "), " +
+                        std::to_string(outcome.files) + " pictures, " + byteCountText(outcome.bytes));
             check("cloud probe: pass " + std::to_string(pass) + " finished", true);
         } catch (...) {
             check("cloud probe: pass " + std::to_string(pass) + " — " +

@@ -10,6 +10,7 @@
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "boards/CanvasJournal.h"
+#include "desktop/RunEnd.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/dialogs/RozaDialog.h"
 #include "library/JournalBases.h"
@@ -413,7 +414,7 @@ void classification(const fs::path& home) {
     check("cloud place: iCloud Drive, Google Drive, Dropbox and OneDrive are found by whole folder names, and "
           "nothing else",
           wrong.empty());
-    if (!wrong.empty()) printLine("  cloud place: wrong for " + quotedList(wrong));
+    if (!wrong.empty()) RunEnd::say("  cloud place: wrong for " + quotedList(wrong));
 
     std::error_code ignored;
     fs::create_directories(home / "Library/Mobile Documents/com~apple~CloudDocs/Real", ignored);
@@ -943,7 +944,7 @@ void moves(const fs::path& home) {
         check("cloud place: the time allowed goes by the files being brought down, not all still to come",
               moved.words == kOffline);
         if (moved.words != kOffline)
-            printLine("  cloud place: " + (moved.path ? "moved to " + *moved.path : "failed: " + moved.words));
+            RunEnd::say("  cloud place: " + (moved.path ? "moved to " + *moved.path : "failed: " + moved.words));
     }
 
     // 18: a picture sent to the cloud right after the first request.
@@ -1086,7 +1087,7 @@ void sameMomentSaves(const fs::path& home) {
           "save asks where it lives",
           isCloud(place, CloudPlace::Service::icloud) && tallies.lost() == 0 && !tallies.unreadable &&
               tallies.unlined == 0 && tallies.journalMisses == 0 && tallies.absent == 0 && tallies.outside == 0);
-    if (tallies.lost() > 0) printLine("  cloud place: " + tallies.summary());
+    if (tallies.lost() > 0) RunEnd::say("  cloud place: " + tallies.summary());
 }
 
 // --- the move's repoint of the app prefs ---------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "cloud/BackupPlaces.h"
 #include "cloud/BackupRestore.h"
 #include "cloud/BackupRun.h"
+#include "desktop/RunEnd.h"
 #include "library/CancelFlag.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
@@ -114,9 +115,9 @@ void timingMode(const fs::path& folder, long long count, bool named) {
     const std::string summary =
         answer ? std::to_string(answer->done) + " uploaded, " + std::to_string(answer->waiting.size()) + " not"
                : "not a cloud";
-    printLine("[cloudreal] listed " + std::to_string(listed.size()) + " files in " + decimalText(listing, 3) +
-              " s; asked about " + std::to_string(count) + " in " + decimalText(seconds, 2) + " s (" +
-              decimalText(seconds / double(count) * 1e6, 0) + " µs each): " + summary);
+    RunEnd::say("[cloudreal] listed " + std::to_string(listed.size()) + " files in " + decimalText(listing, 3) +
+                " s; asked about " + std::to_string(count) + " in " + decimalText(seconds, 2) + " s (" +
+                decimalText(seconds / double(count) * 1e6, 0) + " µs each): " + summary);
     check("cloudreal: asking about " + std::to_string(count) + " files answers", answer.has_value());
 }
 
@@ -124,12 +125,12 @@ void timingMode(const fs::path& folder, long long count, bool named) {
 void followUploads(const Settings& settings, const fs::path& place, const std::vector<fs::path>& watched,
                    const std::string& provider, Clock::time_point copyEnd) {
     const std::size_t total = watched.size();
-    printLine(statusLine("just copied", tallyUploads(watched), total, provider));
+    RunEnd::say(statusLine("just copied", tallyUploads(watched), total, provider));
     const auto first = CloudBackup::uploads(watched, 200);
-    printLine("[cloudreal] Roza's watch, just copied: " +
-              (first ? std::to_string(first->done) + " of " + std::to_string(total) + " up, " +
-                           std::to_string(first->waiting.size()) + " on their way"
-                     : std::string("no cloud")));
+    RunEnd::say("[cloudreal] Roza's watch, just copied: " +
+                (first ? std::to_string(first->done) + " of " + std::to_string(total) + " up, " +
+                             std::to_string(first->waiting.size()) + " on their way"
+                       : std::string("no cloud")));
 
     if (const auto hold = settings.seconds("ROZA_CLOUD_HOLD")) {
         const auto end = steadyAfter(*hold);
@@ -138,17 +139,17 @@ void followUploads(const Settings& settings, const fs::path& place, const std::v
             std::this_thread::sleep_for(std::chrono::seconds(10));
             const UploadTally tally = tallyUploads(watched);
             highest = std::max(highest, tally.uploaded);
-            printLine(statusLine("held " + decimalText(secondsSince(copyEnd), 0) + " s", tally, total, provider));
+            RunEnd::say(statusLine("held " + decimalText(secondsSince(copyEnd), 0) + " s", tally, total, provider));
         }
-        printLine("[cloudreal] while " + provider + " was held, at most " + std::to_string(highest) + " of " +
-                  std::to_string(total) + " files said uploaded");
+        RunEnd::say("[cloudreal] while " + provider + " was held, at most " + std::to_string(highest) + " of " +
+                    std::to_string(total) + " files said uploaded");
         // Google Drive for desktop has no Linux client: there is no application to open again, so the
         // reopen asked for does nothing and says nothing.
     }
 
     const auto waitStart = Clock::now();
     if (tallyUploads(watched).inCloud < 1) {
-        printLine("[cloudreal] " + place.string() + " does not report uploads; only the copy is checked");
+        RunEnd::say("[cloudreal] " + place.string() + " does not report uploads; only the copy is checked");
         return;
     }
     const double wait = settings.seconds("ROZA_CLOUD_WAIT").value_or(kDefaultWait);
@@ -159,7 +160,7 @@ void followUploads(const Settings& settings, const fs::path& place, const std::v
         const UploadTally tally = tallyUploads(watched);
         current = tally.uploaded;
         if (current != printed) {
-            printLine(statusLine(decimalText(secondsSince(waitStart), 0) + " s later", tally, total, provider));
+            RunEnd::say(statusLine(decimalText(secondsSince(waitStart), 0) + " s later", tally, total, provider));
             printed = current;
         }
         if (current == static_cast<int>(total)) break;
@@ -196,13 +197,13 @@ void restoreAndVerify(const fs::path& source, const fs::path& into) {
         check("cloudreal: the restore runs", false);
         return;
     }
-    printLine("[cloudreal] restored: " + std::to_string(summary.added) + " added, " +
-              std::to_string(summary.duplicates) + " already here, " + std::to_string(summary.failed) +
-              " couldn't be read");
+    RunEnd::say("[cloudreal] restored: " + std::to_string(summary.added) + " added, " +
+                std::to_string(summary.duplicates) + " already here, " + std::to_string(summary.failed) +
+                " couldn't be read");
     if (summary.failed != 0) {
         std::string titles;
         for (const std::string& title : summary.failedTitles) titles += (titles.empty() ? "" : " | ") + title;
-        printLine("[cloudreal] couldn't read: " + titles);
+        RunEnd::say("[cloudreal] couldn't read: " + titles);
     }
     check("cloudreal: the restore adds all 11 and fails none", summary.added == 11 && summary.failed == 0);
 
@@ -291,9 +292,9 @@ void cloudReal() {
     std::error_code ignored;
     if (settings.flag("ROZA_CLOUD_MAKE_PLACE") && !fs::exists(fs::symlink_status(*place, ignored))) {
         if (fs::create_directory(*place, error))
-            printLine("[cloudreal] made " + place->string());
+            RunEnd::say("[cloudreal] made " + place->string());
         else
-            printLine("[cloudreal] couldn't make " + place->string() + ": " + error.message());
+            RunEnd::say("[cloudreal] couldn't make " + place->string() + ": " + error.message());
     }
     const auto start = Clock::now();
     const std::string mac = CloudBackup::macName();
@@ -303,15 +304,15 @@ void cloudReal() {
     try {
         outcome = CloudBackup::backUp(*library, *place, CloudBackup::Keep::latest, mac, now, std::nullopt, flag);
     } catch (const std::exception& failure) {
-        printLine("[cloudreal] the backup failed: " + LibraryActionError::messageFor(failure));
+        RunEnd::say("[cloudreal] the backup failed: " + LibraryActionError::messageFor(failure));
         check("cloudreal: the backup runs", false);
         return;
     }
     const auto copyEnd = Clock::now();
     source = outcome.folder;
-    printLine("[cloudreal] backed up " + std::to_string(outcome.files) + " files (" + byteCountText(outcome.bytes) +
-              ") to " + outcome.folder.string() + " in " +
-              decimalText(std::chrono::duration<double>(copyEnd - start).count(), 1) + " s");
+    RunEnd::say("[cloudreal] backed up " + std::to_string(outcome.files) + " files (" + byteCountText(outcome.bytes) +
+                ") to " + outcome.folder.string() + " in " +
+                decimalText(std::chrono::duration<double>(copyEnd - start).count(), 1) + " s");
     check("cloudreal: the backup runs", true);
     followUploads(settings, *place, watchedList(outcome.folder), providerWord(*place), copyEnd);
     restoreAndVerify(source, *into);

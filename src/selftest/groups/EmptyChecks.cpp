@@ -4,6 +4,7 @@
 // the window draws them match the canvas, every picture is 64 points and the line stops at about
 // 44 characters.
 
+#include "desktop/RunEnd.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
@@ -180,7 +181,7 @@ void empty() {
     if (!missing.empty()) {
         std::string list = "[";
         for (std::size_t i = 0; i < missing.size(); ++i) list += (i ? ", \"" : "\"") + missing[i] + "\"";
-        printLine("   not in empty-states: " + list + "]");
+        RunEnd::say("   not in empty-states: " + list + "]");
     }
     check(std::to_string(todaysScreens().size()) +
               " empty screens say today's words with today's pictures (empty-states)",

@@ -3,6 +3,7 @@
 // behind questions.
 
 #include "base/Collator.h"
+#include "desktop/RunEnd.h"
 #include "selftest/Fixtures.h"
 #include "selftest/groups/IntakeGroup.h"
 #include "selftest/SelfTest.h"
@@ -469,7 +470,7 @@ void intakeWords() {
     const bool both =
         asciiLowercased(text).find("invoice") != std::string::npos && text.find("デザイン") != std::string::npos;
     check("words: English and Japanese are both read", both);
-    if (!both) printLine("  read: \"" + text + "\"");
+    if (!both) RunEnd::say("  read: \"" + text + "\"");
     const bool stillWaits = LibraryReading(library).anyWaitsForWords();
     const TextReader::Batch second = readBatch(importer);
     check("words: nothing waits once read; the second reading is marked done",
@@ -495,7 +496,7 @@ void intakeWords() {
     if (!every) {
         std::string read = "  read: ";
         for (std::size_t k = 0; k < ids.size(); ++k) read += (k ? ", \"" : "\"") + wordsOf(ids[k]) + "\"";
-        printLine(read);
+        RunEnd::say(read);
     }
 
     const fs::path old = makeTempLibrary("words-old");
@@ -526,7 +527,7 @@ void intakeWords() {
     const bool coupon =
         asciiLowercased(oldWords.count("v1") ? oldWords.at("v1") : "").find("coupon") != std::string::npos;
     check("words: the video's frame is read", coupon);
-    if (!coupon) printLine("  read: \"" + (oldWords.count("v1") ? oldWords.at("v1") : "") + "\"");
+    if (!coupon) RunEnd::say("  read: \"" + (oldWords.count("v1") ? oldWords.at("v1") : "") + "\"");
     check("words: a second reading that finds nothing keeps the old words",
           oldWords.count("b1") && oldWords.at("b1") == "kept words");
     readBatch(oldImporter);

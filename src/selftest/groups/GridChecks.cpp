@@ -4,6 +4,7 @@
 // where the arrow keys go, which items each route lists, and how fast the current library lays out.
 
 #include "base/JSONParser.h"
+#include "desktop/RunEnd.h"
 #include "kit/WindowFit.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
@@ -27,7 +28,7 @@ LibraryItem decodeTestItem(const std::string& json) {
     std::optional<LibraryItem> item = element ? LibraryItem::decode(*element) : std::nullopt;
     if (!item) {
         // The text is fixed: failing to read it means the item record itself is broken.
-        printLine("✗ the grid's test item does not decode");
+        RunEnd::say("✗ the grid's test item does not decode");
         std::abort();
     }
     return *item;

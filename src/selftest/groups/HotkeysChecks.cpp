@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "desktop/DesktopAppearance.h"
 #include "desktop/GlobalKeyGrab.h"
+#include "desktop/RunEnd.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/ShortcutsState.h"
@@ -150,7 +151,7 @@ void hotkeys() {
     const std::string typedLabel =
         "hot keys: Area's keys typed on the keyboard, whatever is in front, start an area capture";
     if (const std::optional<std::string> why = whyKeysCannotBeTyped()) {
-        printLine("· " + typedLabel + ": " + *why + ", skipped");
+        RunEnd::say("· " + typedLabel + ": " + *why + ", skipped");
     } else {
         // Command is Ctrl, Control the Super key.
         const bool typed = typeOnKeyboard("ctrl+alt+shift+super+9");

@@ -7,6 +7,7 @@
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/JSONParser.h"
+#include "desktop/RunEnd.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -45,7 +46,7 @@ LibraryItem panelItem(std::string_view fragment = "") {
     if (!fragment.empty()) {
         std::optional<JSONValue> extra = JSONValue::decode("{" + std::string(fragment.substr(1)) + "}");
         if (!extra || !extra->objectValue()) {
-            printLine("✗ the inspector group's fragment does not read: " + std::string(fragment));
+            RunEnd::say("✗ the inspector group's fragment does not read: " + std::string(fragment));
             std::abort();
         }
         for (const JSONMember& member : *extra->objectValue()) merged.objectValue()->set(member.key, member.value);
@@ -54,7 +55,7 @@ LibraryItem panelItem(std::string_view fragment = "") {
     std::optional<JSONElement> element = parser.parse(merged.encoded());
     std::optional<LibraryItem> item = element ? LibraryItem::decode(*element) : std::nullopt;
     if (!item) {
-        printLine("✗ the inspector group's item does not decode: " + std::string(fragment));
+        RunEnd::say("✗ the inspector group's item does not decode: " + std::string(fragment));
         std::abort();
     }
     return *item;

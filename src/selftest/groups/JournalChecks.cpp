@@ -8,6 +8,7 @@
 #include "base/JSONValue.h"
 #include "cloud/ArchiveSource.h"
 #include "cloud/LibraryArchive.h"
+#include "desktop/RunEnd.h"
 #include "intake/Importer.h"
 #include "intake/LinkSaves.h"
 #include "library/CancelFlag.h"
@@ -485,9 +486,9 @@ void mergeAndReplay(Run& run) {
         const CancelFlag cancel;
         LibraryArchive::importItems(run.library, FolderSource(other), true, cancel, {});
     } catch (const std::exception& error) {
-        printLine(std::string("  journal: merge refused: ") + error.what());
+        RunEnd::say(std::string("  journal: merge refused: ") + error.what());
     } catch (...) {
-        printLine("  journal: merge refused: an unknown error");
+        RunEnd::say("  journal: merge refused: an unknown error");
     }
     const auto merged = run.fresh();
     const std::size_t made = countOf(merged, [](const SyncChange& change) {
@@ -497,8 +498,8 @@ void mergeAndReplay(Run& run) {
     const std::int64_t absent = heldCount(run.library, "absent");
     const bool allMade = after >= before && made == after - before;
     if (!allMade || absent != 0)
-        printLine("  journal: merge made " + std::to_string(made) + ", items " + std::to_string(before) + " → " +
-                  std::to_string(after) + ", absent " + std::to_string(absent));
+        RunEnd::say("  journal: merge made " + std::to_string(made) + ", items " + std::to_string(before) + " → " +
+                    std::to_string(after) + ", absent " + std::to_string(absent));
     check("journal: a merge's items are each made, none absent", allMade && absent == 0 && made != 0);
 
     removeFolder(other);
@@ -508,7 +509,7 @@ void mergeAndReplay(Run& run) {
     const NameIds::Catalogue ids = NameIds::read(run.library).value_or(NameIds::Catalogue{});
     const auto difference =
         JournalReplay::libraryMismatch(run.start, run.startIds, every, reading.manifest(), ids.boards);
-    if (difference) printLine("  journal: " + *difference);
+    if (difference) RunEnd::say("  journal: " + *difference);
     check("journal: the shared sync core reads the starting library and every record into this one", !difference);
 }
 
@@ -613,7 +614,7 @@ void journalMissingList() {
         }
         const bool untouched = each.bytes ? readFile(list) == each.bytes : !somethingAt(list);
         check("journal: a library whose list is " + each.word + " is never saved over", refused && untouched);
-        if (!otherRefusal.empty()) printLine("  journal: the new board was refused otherwise: " + otherRefusal);
+        if (!otherRefusal.empty()) RunEnd::say("  journal: the new board was refused otherwise: " + otherRefusal);
     }
 
     removeQuietly(list);

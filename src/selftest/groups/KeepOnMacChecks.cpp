@@ -8,6 +8,7 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "cloud/KeepOnMac.h"
+#include "desktop/RunEnd.h"
 #include "platform/FileHere.h"
 #include "platform/Places.h"
 #include "selftest/Groups.h"
@@ -146,14 +147,14 @@ void keepOnMacReal() {
     if (!value) return;
     const fs::path folder(*value);
     const KeepOnMac::Count count = KeepOnMac::count(folder);
-    printLine("· keep on Mac (real): " + std::to_string(count.inCloud) + " of " + std::to_string(count.all) +
-              " files in the cloud, " + KeepOnMacCard::fileSizeText(count.bytes, ""));
+    RunEnd::say("· keep on Mac (real): " + std::to_string(count.inCloud) + " of " + std::to_string(count.all) +
+                " files in the cloud, " + KeepOnMacCard::fileSizeText(count.bytes, ""));
     const auto start = std::chrono::steady_clock::now();
     // A real folder may hold a great deal in the cloud: its run is waited for as long as a day.
     const Ran ran = runDownload(folder, std::nullopt, 86'400);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    printLine("· keep on Mac (real): brought " + std::to_string(ran.done) + " down in " +
-              std::to_string(seconds.count()) + " s, " + std::to_string(ran.failed) + " failed");
+    RunEnd::say("· keep on Mac (real): brought " + std::to_string(ran.done) + " down in " +
+                std::to_string(seconds.count()) + " s, " + std::to_string(ran.failed) + " failed");
     check("keep on Mac (real): nothing is left in the cloud",
           ran.finished && nothingInCloud(folder) && ran.failed == 0);
 }

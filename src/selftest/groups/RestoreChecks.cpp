@@ -12,6 +12,7 @@
 #include "cloud/BackupRestore.h"
 #include "cloud/BackupRun.h"
 #include "cloud/LibraryArchive.h"
+#include "desktop/RunEnd.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
 #include "intake/LinkCovers.h"
@@ -267,9 +268,9 @@ std::vector<LibraryItem> liveItems(const fs::path& library) {
 // of the backup.
 void countedRestores(const fs::path& root, const fs::path& backup, const fs::path& target) {
     const auto everything = countedRestore(target, backup);
-    printLine("[restore] onto a library holding everything: read " +
-              std::to_string(everything ? static_cast<long>(everything->read.size()) : -1L) + ", skipped " +
-              std::to_string(everything ? everything->summary.duplicates : 0));
+    RunEnd::say("[restore] onto a library holding everything: read " +
+                std::to_string(everything ? static_cast<long>(everything->read.size()) : -1L) + ", skipped " +
+                std::to_string(everything ? everything->summary.duplicates : 0));
     check("restore: with everything here, not one file is read or downloaded",
           everything && everything->read.empty() && everything->summary.duplicates == 6);
     check("restore: and its progress counts nothing to do",
@@ -294,9 +295,9 @@ void countedRestores(const fs::path& root, const fs::path& backup, const fs::pat
     const auto one = countedRestore(some, backup);
     std::vector<std::string> names = one ? one->read : std::vector<std::string>{};
     std::sort(names.begin(), names.end());
-    printLine("[restore] onto a library holding 1 picture: read " + quotedList(names) + ", added " +
-              std::to_string(one ? one->summary.added : 0) + ", skipped " +
-              std::to_string(one ? one->summary.duplicates : 0));
+    RunEnd::say("[restore] onto a library holding 1 picture: read " + quotedList(names) + ", added " +
+                std::to_string(one ? one->summary.added : 0) + ", skipped " +
+                std::to_string(one ? one->summary.duplicates : 0));
     check("restore: with one picture here, its file isn't read and the others are",
           one && std::find(names.begin(), names.end(), "a.png") == names.end() && !names.empty() &&
               one->summary.duplicates != 0);
@@ -355,7 +356,7 @@ void stoppedRestore(const fs::path& root) {
     check("restore: a stop keeps the passes already saved and leaves the one under way",
           summary && summary->cancelled && summary->added == 32 && summary->failed == 0 &&
               LibraryReading(stopped).manifest().items.size() == 32);
-    if (!summary) printLine("  restore: the stopped restore failed: " + refusal);
+    if (!summary) RunEnd::say("  restore: the stopped restore failed: " + refusal);
     std::lock_guard guard(*lock);
     bool forward = counts->size() > 32;
     for (std::size_t n = 1; n < counts->size(); ++n)

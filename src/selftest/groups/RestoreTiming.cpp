@@ -15,6 +15,7 @@
 #include "cloud/BackupRestore.h"
 #include "cloud/BackupRun.h"
 #include "cloud/LibraryArchive.h"
+#include "desktop/RunEnd.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
 #include "intake/KnownExtensions.h"
@@ -390,7 +391,7 @@ const std::string kTag = "[restore-timing] ";
 void timingLine(const std::string& step, double seconds, const char* indent = "") {
     char line[256];
     std::snprintf(line, sizeof line, "%s%s: %.2f s", indent, step.c_str(), seconds);
-    printLine(kTag + line);
+    RunEnd::say(kTag + line);
 }
 
 template <class Work> double timed(Work&& work) {
@@ -434,7 +435,7 @@ struct Failure {
     std::string words;
     void keep(const std::exception& error) { words = LibraryActionError::messageFor(error); }
     void sayAfterCheck(std::string_view what) const {
-        if (!words.empty()) printLine("  restore-timing: " + std::string(what) + " failed: " + words);
+        if (!words.empty()) RunEnd::say("  restore-timing: " + std::string(what) + " failed: " + words);
     }
 };
 
@@ -516,7 +517,7 @@ void copyByteByByte(const fs::path& from, const fs::path& to) {
 void runPieces(const fs::path& source, const std::vector<std::string>& names, const fs::path& root) {
     std::vector<std::string> paths;
     for (const std::string& name : names) paths.push_back((source / "files" / name).string());
-    printLine(kTag + "the pieces");
+    RunEnd::say(kTag + "the pieces");
     const char* indent = "  ";
     timingLine("fingerprints, one by one", timed([&] {
                    for (const std::string& path : paths) sha256HexOfFile(path);
@@ -590,7 +591,7 @@ void restoreTiming() {
                   std::string(buildKind()).c_str(), static_cast<long long>(counts.pictures),
                   byteCountText(counts.bytes).c_str(), static_cast<long long>(counts.copies),
                   static_cast<long long>(counts.links()), ::sysconf(_SC_NPROCESSORS_ONLN), loads[0]);
-    printLine(kTag + facts);
+    RunEnd::say(kTag + facts);
 
     const fs::path cloud = root / "iCloud Drive";
     fs::create_directories(cloud, ignored);
@@ -627,7 +628,7 @@ void restoreTiming() {
     if (const auto dump = value("ROZA_RESTORE_DUMP")) {
         const fs::path file = fs::absolute(fs::path(*dump), ignored);
         writeDump(restored, file);
-        printLine(kTag + "what was saved: " + file.string());
+        RunEnd::say(kTag + "what was saved: " + file.string());
     }
 
     std::optional<LibraryArchive::ImportSummary> again;

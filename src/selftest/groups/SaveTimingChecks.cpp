@@ -8,6 +8,7 @@
 #include "base/Environment.h"
 #include "base/JSONValue.h"
 #include "base/Text.h"
+#include "desktop/RunEnd.h"
 #include "intake/Importer.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -86,8 +87,8 @@ void timeChanges(const fs::path& library, std::int64_t rounds) {
         return;
     }
     // "release" in every build a person is given; a developer's debug build says so (buildKind).
-    printLine("  " + std::to_string(live.size()) + " live items, " + std::string(buildKind()) + " build, " +
-              std::to_string(rounds) + " of each");
+    RunEnd::say("  " + std::to_string(live.size()) + " live items, " + std::string(buildKind()) + " build, " +
+                std::to_string(rounds) + " of each");
 
     timedChange(library, [&](const LibraryStore& store) {
         store.updateItems({live[0].id}, patchOf("starred", JSONValue::boolean(true)));
@@ -126,7 +127,7 @@ void timeChanges(const fs::path& library, std::int64_t rounds) {
         const std::size_t n = one.milliseconds.size();
         allTimed = allTimed && static_cast<std::int64_t>(n) == rounds;
         if (n == 0) continue;
-        printLine(
+        RunEnd::say(
             "  " + one.name +
             format(": median %.1f ms, 9 in 10 under %.1f ms", one.milliseconds[n / 2], one.milliseconds[9 * n / 10]));
     }
@@ -167,11 +168,11 @@ void timeChanges(const fs::path& library, std::int64_t rounds) {
         }));
         dropThread.join();
         const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        printLine(format("  drop of 50 took %.0f ms", took));
+        RunEnd::say(format("  drop of 50 took %.0f ms", took));
     }
     std::sort(starsDuringDrops.begin(), starsDuringDrops.end());
-    printLine(format("  star during a drop of 50: median %.1f ms, slowest %.1f ms", starsDuringDrops[kDrops / 2],
-                     starsDuringDrops.back()));
+    RunEnd::say(format("  star during a drop of 50: median %.1f ms, slowest %.1f ms", starsDuringDrops[kDrops / 2],
+                       starsDuringDrops.back()));
 }
 
 } // namespace

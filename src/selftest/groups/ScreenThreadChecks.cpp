@@ -6,6 +6,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
+#include "desktop/RunEnd.h"
 #include "library/KnownLibrary.h"
 #include "model/AppModel.h"
 #include "platform/FileHere.h"
@@ -130,8 +131,8 @@ void openingFlow() {
     // The held readings (the first and Try again's) end one after the other before the hook goes and
     // the model with it.
     if (!waitFor([&] { return holds->begun >= 2 && holds->held == 0; }, kPatience))
-        printLine("\u00b7 screen thread: " + std::to_string(holds->held) + " of " + std::to_string(holds->begun) +
-                  " readings of Away still held after " + std::to_string(int(kPatience)) + " s");
+        RunEnd::say("\u00b7 screen thread: " + std::to_string(holds->held) + " of " + std::to_string(holds->begun) +
+                    " readings of Away still held after " + std::to_string(int(kPatience)) + " s");
     MainActor::run([&] {
         AppModel::beforeRead = nullptr;
         model.reset();
@@ -142,7 +143,7 @@ void openingFlow() {
 void onlineOnlyFile() {
     const auto file = Environment::value("ROZA_ONLINE_ONLY_FILE");
     if (!file) {
-        printLine("\u00b7 screen thread: no ROZA_ONLINE_ONLY_FILE, the real-cloud read is skipped");
+        RunEnd::say("\u00b7 screen thread: no ROZA_ONLINE_ONLY_FILE, the real-cloud read is skipped");
         return;
     }
     MainActor::run([&] {

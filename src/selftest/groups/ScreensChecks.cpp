@@ -11,6 +11,7 @@
 #include "base/JSONValue.h"
 #include "desktop/EventSynth.h"
 #include "desktop/Pasteboard.h"
+#include "desktop/RunEnd.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/FirstClickWindow.h"
@@ -436,7 +437,7 @@ void shortcutsScreenChecks(const fs::path& scratch) {
         check("and its footnote",
               scan.footnote == std::optional<std::string>("Capture keys can be changed in Settings."));
     } else {
-        printLine("· Shortcuts: no ui/src/lib/shortcuts.ts here, the comparison with it is skipped");
+        RunEnd::say("· Shortcuts: no ui/src/lib/shortcuts.ts here, the comparison with it is skipped");
     }
 
     const auto& captureRows = Shortcut::captureKeyNames();

@@ -1,6 +1,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
+#include "desktop/RunEnd.h"
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
 #include "kit/Toasts.h"
@@ -214,7 +215,7 @@ void searchChecks() {
         const auto found = labels(SettingsEntry::search(c.text));
         if (found != c.found) {
             all = false;
-            printLine(std::string("  search \"") + c.text + "\" found " + std::to_string(found.size()) + " rows");
+            RunEnd::say(std::string("  search \"") + c.text + "\" found " + std::to_string(found.size()) + " rows");
         }
     }
     check("settings: the search finds its rows in table order, without repeats, at most 8", all);

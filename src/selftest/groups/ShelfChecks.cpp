@@ -2,6 +2,7 @@
 // the drag watch's decision stepped through whole drags and the screen the shelf opens on, then the
 // card, staging and sending scenarios of ShelfCardChecks.cpp.
 
+#include "desktop/RunEnd.h"
 #include "selftest/Groups.h"
 #include "selftest/groups/ShelfCardChecks.h"
 #include "selftest/SelfTest.h"
@@ -136,8 +137,8 @@ void shakeChecks() {
         highTexts.push_back(fireText(highMs));
         normal = normal && lowMs && *lowMs <= 850 && highMs && *highMs < *lowMs;
     }
-    printLine("[shake] 3, 3.5, 4 a second open on Low after " + quotedList(lowTexts) + " ms, on High after " +
-              quotedList(highTexts) + " ms");
+    RunEnd::say("[shake] 3, 3.5, 4 a second open on Low after " + quotedList(lowTexts) + " ms, on High after " +
+                quotedList(highTexts) + " ms");
     check("shake: a normal shake, 3 to 4 a second, opens on Low within 0.85 s and sooner on High", normal);
     check("shake: a slow wiggle, 2.5 a second or 2, never opens it on Low",
           fires(sineDrag(2.5, 80, 60, 3, 200), low) == 0 && fires(sineDrag(2, 140, 60, 3, 200), low) == 0);

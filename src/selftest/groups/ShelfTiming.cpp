@@ -7,6 +7,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Text.h"
+#include "desktop/RunEnd.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
 #include "intake/LinkSaves.h"
@@ -41,7 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void line(const std::string& text) { printLine("[shelf-timing] " + text); }
+void line(const std::string& text) { RunEnd::say("[shelf-timing] " + text); }
 
 template <class Work> void timed(const char* label, Work&& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -132,7 +133,7 @@ void shelfTiming() {
     const auto library = Environment::value("ROZA_SHELF_LIBRARY");
     const auto folder = Environment::value("ROZA_SHELF_FILES");
     if (!library || !folder) {
-        printLine("shelf-timing needs ROZA_SHELF_LIBRARY and ROZA_SHELF_FILES");
+        RunEnd::say("shelf-timing needs ROZA_SHELF_LIBRARY and ROZA_SHELF_FILES");
         return;
     }
     const std::vector<fs::path> files = ShelfProbe::filesIn(*folder);

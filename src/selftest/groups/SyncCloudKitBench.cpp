@@ -1,5 +1,6 @@
 #include "base/Clock.h"
 #include "base/Environment.h"
+#include "desktop/RunEnd.h"
 #include "selftest/CloudKitMac.h"
 #include "selftest/SelfTest.h"
 
@@ -63,10 +64,10 @@ void traceEnd(const CloudKitMac& mac) {
                 read += (read.empty() ? "" : ", ") + other + "." + incarnation + ": " + std::to_string(counter);
         cards.push_back(card.mac + ": [" + read + "]");
     }
-    printLine("TRACE end " + mac.engine->mac + ": seen " + std::to_string(mac.engine->replica.seen.size()) +
-              " outbox " + traceList(outbox) + " pending " + traceList(pending) + " problem " +
-              problemText(*mac.engine));
-    printLine("TRACE   cards " + traceList(cards));
+    RunEnd::say("TRACE end " + mac.engine->mac + ": seen " + std::to_string(mac.engine->replica.seen.size()) +
+                " outbox " + traceList(outbox) + " pending " + traceList(pending) + " problem " +
+                problemText(*mac.engine));
+    RunEnd::say("TRACE   cards " + traceList(cards));
 }
 
 void playRun(std::int64_t run, bool tracing, Totals& totals) {
@@ -115,10 +116,10 @@ void playRun(std::int64_t run, bool tracing, Totals& totals) {
         const int kind = int(generator.next() % 9);
         if (tracing) {
             std::vector<std::string> full(server.full.begin(), server.full.end());
-            printLine("TRACE " + mac.engine->mac + " step " + std::to_string(kind) + " outbox " +
-                      std::to_string(mac.engine->outbox.size()) + " offline " +
-                      (mac.cloud->offline ? "true" : "false") + " full " + traceList(full) + " problem " +
-                      problemText(*mac.engine));
+            RunEnd::say("TRACE " + mac.engine->mac + " step " + std::to_string(kind) + " outbox " +
+                        std::to_string(mac.engine->outbox.size()) + " offline " +
+                        (mac.cloud->offline ? "true" : "false") + " full " + traceList(full) + " problem " +
+                        problemText(*mac.engine));
         }
         const auto randomChange = [&] { randomStep(mac, clock, generator, saved, forgotten); };
         switch (kind) {
@@ -205,7 +206,7 @@ void playRun(std::int64_t run, bool tracing, Totals& totals) {
     for (const auto& mac : macs) mac->sync();
     if (tracing) {
         for (const auto& mac : macs) traceEnd(*mac);
-        printLine("TRACE notes " + traceList(noteNames(server, "note-")));
+        RunEnd::say("TRACE notes " + traceList(noteNames(server, "note-")));
     }
 
     const SyncView library = a.engine->replica.view();
@@ -277,7 +278,7 @@ void cloudKitBench(std::int64_t runs) {
         static_cast<long long>(runs), static_cast<long long>(totals.changes), seconds,
         static_cast<long long>(totals.disagreeing.size()), static_cast<long long>(totals.lostOrBack),
         static_cast<long long>(totals.leftUnread), static_cast<long long>(totals.stillWaiting));
-    printLine(line);
+    RunEnd::say(line);
     check("cloudkit bench: all " + std::to_string(runs) +
               " runs through a pretend iCloud end with the 3 Macs identical" +
               (totals.disagreeing.empty() ? std::string()

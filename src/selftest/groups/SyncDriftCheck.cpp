@@ -1,4 +1,5 @@
 #include "base/Digest.h"
+#include "desktop/RunEnd.h"
 #include "selftest/CloudKitMac.h"
 #include "selftest/SelfTest.h"
 #include "sync/SyncMailbox.h"
@@ -116,7 +117,7 @@ void driftCheck() {
     std::snprintf(line, sizeof line, "[sync] drift check: %lld changes through both engines, %.1f s; digest %s and %s",
                   static_cast<long long>(onFolders.changes), seconds, onFolders.digest.substr(0, 12).c_str(),
                   onClouds.digest.substr(0, 12).c_str());
-    printLine(line);
+    RunEnd::say(line);
     check("cloudkit drift: the same " + std::to_string(onFolders.changes) +
               " changes through Google Drive's engine and iCloud's end with identical libraries",
           onFolders.changes >= 1000 && sameChanges && onFolders.selfAgreeing && onClouds.selfAgreeing &&

@@ -2,6 +2,7 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/SplitMix64.h"
+#include "desktop/RunEnd.h"
 #include "platform/CloudUploadErrors.h"
 #include "platform/GoogleDrive.h"
 #include "platform/Places.h"
@@ -9,6 +10,7 @@
 #include "selftest/Fixtures.h"
 #include "selftest/FolderMac.h"
 #include "selftest/Groups.h"
+#include "selftest/LiveRun.h"
 #include "selftest/SelfTest.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncCloudPlaces.h"
@@ -19,7 +21,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -521,11 +522,10 @@ void folderBench(const fs::path& root, std::int64_t runs) {
         removeQuietly(runFolder);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf("[sync] folder bench: %lld runs, %lld changes, %.1f s; %zu disagreed, %lld lost or back, %lld left "
-                "unread, %lld still waiting\n",
-                (long long)runs, (long long)changes, seconds, disagreeing.size(), (long long)lostOrBack,
-                (long long)leftUnread, (long long)stillWaiting);
-    std::fflush(stdout);
+    RunEnd::say(liveFormat("[sync] folder bench: %lld runs, %lld changes, %.1f s; %zu disagreed, %lld lost or back, "
+                           "%lld left unread, %lld still waiting",
+                           (long long)runs, (long long)changes, seconds, disagreeing.size(), (long long)lostOrBack,
+                           (long long)leftUnread, (long long)stillWaiting));
     check(
         "sync folder bench: all " + std::to_string(runs) + " runs through a real folder end with the 3 Macs identical" +
             (disagreeing.empty() ? std::string() : " (first failing seed " + std::to_string(disagreeing.front()) + ")"),

@@ -1,3 +1,4 @@
+#include "desktop/RunEnd.h"
 #include "selftest/BenchMac.h"
 #include "selftest/groups/SyncGroup.h"
 #include "selftest/PretendMac.h"
@@ -299,9 +300,10 @@ void syncBench(std::int64_t runs) {
     BenchTotals totals;
     for (std::int64_t r = 0; r < runs; ++r) benchRun(r, totals);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    printLine(format("[sync] bench: %lld runs, %lld changes, %.1f s; %zu runs disagreed, %lld saves lost or come back",
-                     static_cast<long long>(runs), static_cast<long long>(totals.changes), seconds,
-                     totals.failingSeeds.size(), static_cast<long long>(totals.savesLostOrBack)));
+    RunEnd::say(
+        format("[sync] bench: %lld runs, %lld changes, %.1f s; %zu runs disagreed, %lld saves lost or come back",
+               static_cast<long long>(runs), static_cast<long long>(totals.changes), seconds,
+               totals.failingSeeds.size(), static_cast<long long>(totals.savesLostOrBack)));
     std::string identical = "sync bench: all " + std::to_string(runs) + " runs end with the 3 Macs identical";
     if (!totals.failingSeeds.empty())
         identical += " (first failing seed " + std::to_string(totals.failingSeeds.front()) + ")";

@@ -6,6 +6,7 @@
 #include "base/Digest.h"
 #include "base/JSONParser.h"
 #include "base/Text.h"
+#include "desktop/RunEnd.h"
 #include "intake/LooksReader.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -389,9 +390,9 @@ void tags() {
             const OwnTime looksTook;
             (void)LooksReader::idsForKey("m0", looks, 32);
             const double looksMs = looksTook.seconds() * 1000;
-            printLine("  10,000 saves, 300 tags: the list " + std::to_string(static_cast<long>(listMs)) +
-                      " ms, a keystroke " + std::to_string(static_cast<long>(keyMs)) +
-                      " ms, the 24 nearest of 10,000 looks " + std::to_string(static_cast<long>(looksMs)) + " ms");
+            RunEnd::say("  10,000 saves, 300 tags: the list " + std::to_string(static_cast<long>(listMs)) +
+                        " ms, a keystroke " + std::to_string(static_cast<long>(keyMs)) +
+                        " ms, the 24 nearest of 10,000 looks " + std::to_string(static_cast<long>(looksMs)) + " ms");
             check("speed: 10,000 saves open the list in under half a second, a keystroke in under 50 ms, the "
                   "look-alikes in under a quarter",
                   looksMs < 250 && keyMs < 50 && listMs < 500);

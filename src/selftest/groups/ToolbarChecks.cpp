@@ -8,6 +8,7 @@
 #include "base/Files.h"
 #include "base/Meanings.h"
 #include "base/Text.h"
+#include "desktop/RunEnd.h"
 #include "kit/menu/MenuEntry.h"
 #include "library/Manifest.h"
 #include "model/AppModel.h"
@@ -436,7 +437,7 @@ void rankingChecks() {
     const LibraryQuery q5(itemsOf(meaning), language);
     const auto near = Meanings::shared().neighbours("receipt");
     if (std::find(near.begin(), near.end(), "invoice") == near.end()) {
-        printLine("   (this computer has no English word map; meaning checks skipped)");
+        RunEnd::say("   (this computer has no English word map; meaning checks skipped)");
         return;
     }
     check("search: a rare word also finds words near it in meaning, below the real match",

@@ -5,6 +5,7 @@
 
 #include "selftest/groups/VideoTiming.h"
 
+#include "desktop/RunEnd.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -175,7 +176,7 @@ using namespace VideoTiming;
 using SteadyClock = std::chrono::steady_clock;
 
 void videoLine(std::string_view label, double milliseconds, std::string_view words) {
-    printLine(videoLineText(label, milliseconds, words));
+    RunEnd::say(videoLineText(label, milliseconds, words));
 }
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
@@ -430,7 +431,7 @@ void timeVideoLinks(const std::vector<std::string>& links, const std::optional<f
             web.emplace(std::make_shared<CutWeb>(film ? link : std::string(), film), std::string(kStandInHost));
         }
         if (kept) timedSave<LibraryItem>([root = *kept, link] { return pastedLinkSave(root, link); }, limit);
-        printLine("[video-timing] \xE2\x80\x94 " + link);
+        RunEnd::say("[video-timing] \xE2\x80\x94 " + link);
         const auto library = copyEdgeLibrary("video-link");
         if (!library) continue;
         const auto timed =
@@ -457,7 +458,7 @@ void timeBigLink(const std::string& path, double limit) {
     const std::string name = fs::path(path).filename().string();
     const std::string address = "https://" + host + "/" + name;
     const auto body = std::make_shared<const std::string>(std::move(*bytes));
-    printLine("[video-timing] \xE2\x80\x94 " + address + " (" + formatFileSize(body->size()) + ", stand-in web)");
+    RunEnd::say("[video-timing] \xE2\x80\x94 " + address + " (" + formatFileSize(body->size()) + ", stand-in web)");
     std::string words;
     Timed<LibraryItem> timed;
     {
@@ -496,7 +497,7 @@ void videoTiming() {
     const auto setting = [&](std::string_view name) { return processEnvironmentValue(name, environment); };
     const auto folder = setting("ROZA_VIDEO_FILES");
     if (!folder) {
-        printLine("video-timing needs ROZA_VIDEO_FILES");
+        RunEnd::say("video-timing needs ROZA_VIDEO_FILES");
         return;
     }
     std::optional<std::set<std::string>> only;
@@ -533,13 +534,13 @@ void videoTiming() {
         }
     }
     const auto converter = findVideoConverter();
-    printLine("[video-timing] ffmpeg: " + (converter ? converter->string() : std::string("none")));
+    RunEnd::say("[video-timing] ffmpeg: " + (converter ? converter->string() : std::string("none")));
 
     const bool queue = setting("ROZA_VIDEO_QUEUE") == "1";
     for (const std::string& name : names) {
         const std::string path = (fs::path(*folder) / name).string();
         const std::uint64_t size = sizeOf(path);
-        printLine("[video-timing] \xE2\x80\x94 " + name + " (" + formatFileSize(size) + ")");
+        RunEnd::say("[video-timing] \xE2\x80\x94 " + name + " (" + formatFileSize(size) + ")");
         if (const auto library = copyEdgeLibrary("video-drop")) {
             dropRun(*library, path, limit);
             if (queue) queueRun(path, limit);
@@ -554,7 +555,7 @@ void videoTiming() {
     if (const auto bigLink = setting("ROZA_VIDEO_BIG_LINK")) timeBigLink(*bigLink, limit);
     if (kept) {
         Importer::convertVideoInBackground(*kept, [](const std::string&) {});
-        printLine("[video-timing] kept library: " + kept->string());
+        RunEnd::say("[video-timing] kept library: " + kept->string());
     }
 }
 

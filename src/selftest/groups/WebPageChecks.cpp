@@ -6,6 +6,7 @@
 #include "base/JSONValue.h"
 #include "base/Text.h"
 #include "desktop/OpenInBrowser.h"
+#include "desktop/RunEnd.h"
 #include "intake/LiveWeb.h"
 #include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
@@ -183,7 +184,7 @@ void webPageGuards() {
     std::vector<std::string> differing;
     for (const std::string& address : list)
         if (pageRefuses(test, false, address) != transportRefuses(test, address)) differing.push_back(address);
-    if (!differing.empty()) printLine("   differs for " + quotedList(differing));
+    if (!differing.empty()) RunEnd::say("   differs for " + quotedList(differing));
     // The label stands as the group has always printed it: "VeriRura's" guard is the chat
     // transport's (transportRefuses above), the one every request of Ask AI passes.
     check(std::to_string(list.size()) + " addresses: the page's guard refuses exactly what VeriRura's does",

@@ -4,6 +4,7 @@
 // while the library's line is held, a read a save overtook, and a change inside a change.
 
 #include "boards/BoardCanvas.h"
+#include "desktop/RunEnd.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
@@ -72,8 +73,8 @@ private:
 };
 
 void tallyChecks(const SameMoment& tallies) {
-    printLine("  " + tallies.summary());
-    if (tallies.journalNote) printLine("  journal: " + *tallies.journalNote);
+    RunEnd::say("  " + tallies.summary());
+    if (tallies.journalNote) RunEnd::say("  journal: " + *tallies.journalNote);
     check("writeline: 1,000 rounds of window, two panels and an import changing one picture at the same moment lose "
           "none",
           tallies.lost() == 0 && !tallies.unreadable);

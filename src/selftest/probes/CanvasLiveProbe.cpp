@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "desktop/RunEnd.h"
 #include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/groups/CanvasGroup.h"
@@ -20,7 +21,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -36,8 +36,7 @@ using Rect = BoardCanvas::Rect;
 using Point = BoardCanvas::Point;
 
 void check(const std::string& label, bool ok) {
-    std::printf("[canvas-probe] %s %s\n", ok ? "✓" : "✗", label.c_str());
-    std::fflush(stdout);
+    RunEnd::say(std::string("[canvas-probe] ") + (ok ? "✓ " : "✗ ") + label);
 }
 
 // The events the probe makes and the look-ups it reads, over one canvas view.

@@ -1,5 +1,6 @@
 #include "selftest/probes/FocusProbe.h"
 
+#include "desktop/RunEnd.h"
 #include "desktop/TextFields.h"
 #include "kit/KeyFocus.h"
 #include "kit/menu/MenuController.h"
@@ -30,7 +31,7 @@ const std::vector<std::string> kStops = {
     "panel.name",     "panel.board",      "panel.add-tag",        "panel.comment",
     "panel.copy",     "panel.export"};
 
-void line(const std::string& text) { SelfTest::printLine(text); }
+void line(const std::string& text) { RunEnd::say(text); }
 
 void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[focus] ", passed, label); }
 

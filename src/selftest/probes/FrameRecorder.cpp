@@ -1,6 +1,7 @@
 #include "selftest/probes/FrameRecorder.h"
 
 #include "base/Clock.h"
+#include "desktop/RunEnd.h"
 #include "desktop/ScreenCapture.h"
 
 #include <QDir>
@@ -26,9 +27,8 @@ constexpr std::chrono::milliseconds kBlankPause{4};
 void sayOnceGrabbedOnMain() {
     static std::atomic<bool> said{false};
     if (said.exchange(true)) return;
-    std::printf("[motion] no X server: frames are the windows' own drawings, taken on the main thread, "
-                "which slows what they measure\n");
-    std::fflush(stdout);
+    RunEnd::say("[motion] no X server: frames are the windows' own drawings, taken on the main thread, "
+                "which slows what they measure");
 }
 
 } // namespace

@@ -46,10 +46,7 @@ bool picturesWholeWindow(const std::string& step) { return !step.empty() && (ste
 
 namespace {
 
-void say(const std::string& text) {
-    std::printf("[fs-check] %s\n", text.c_str());
-    std::fflush(stdout);
-}
+void say(const std::string& text) { RunEnd::say("[fs-check] " + text); }
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 

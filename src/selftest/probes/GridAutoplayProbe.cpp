@@ -1,5 +1,6 @@
 #include "selftest/probes/GridAutoplayProbe.h"
 
+#include "desktop/RunEnd.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "selftest/SelfTest.h"
@@ -14,7 +15,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -25,10 +25,7 @@ namespace {
 
 const char* yesNo(bool value) { return value ? "true" : "false"; }
 
-void line(const std::string& text) {
-    std::printf("[autoplay-probe] %s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { RunEnd::say("[autoplay-probe] " + text); }
 
 // One run: its canvas, its failures and what it keeps between steps.
 struct Run {

@@ -1,5 +1,6 @@
 #include "selftest/probes/GridEdgeScrollProbe.h"
 
+#include "desktop/RunEnd.h"
 #include "model/AppModel.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,10 +23,7 @@ namespace roza {
 
 namespace {
 
-void line(const std::string& text) {
-    std::printf("[edge-probe] %s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { RunEnd::say("[edge-probe] " + text); }
 
 std::string whole(double value) { return std::to_string(std::lround(value)); }
 

@@ -1,10 +1,12 @@
 #include "selftest/probes/KeptPanelProbe.h"
 
 #include "base/JSONValue.h"
+#include "desktop/RunEnd.h"
 #include "kit/KeyFocus.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
+#include "selftest/LiveRun.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/SelfTest.h"
 #include "UI/FullView/Viewer.h"
@@ -17,7 +19,6 @@
 #include <QPointer>
 #include <QTextEdit>
 
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <vector>
@@ -29,7 +30,7 @@ namespace {
 constexpr const char* kTypedName = "Kept panel check";
 constexpr const char* kBegunComment = "A comment begun";
 
-void line(const std::string& text) { SelfTest::printLine(text); }
+void line(const std::string& text) { RunEnd::say(text); }
 
 void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[panel] ", passed, label); }
 
@@ -62,8 +63,8 @@ struct Run {
 bool onTime(const Run& run, double limit) {
     const std::optional<double>& readyAfter = run.script->readyAfter;
     if (!readyAfter || *readyAfter <= limit + ToolbarSnapshot::kStepLook) return true;
-    std::printf("[panel]   ready after %.2f s of the main thread's own time, not within %.1f s\n", *readyAfter, limit);
-    std::fflush(stdout);
+    RunEnd::say(SelfTest::liveFormat("[panel]   ready after %.2f s of the main thread's own time, not within %.1f s",
+                                     *readyAfter, limit));
     return false;
 }
 

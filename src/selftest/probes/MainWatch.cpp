@@ -1,5 +1,7 @@
 #include "selftest/probes/MainWatch.h"
 
+#include "desktop/RunEnd.h"
+#include "selftest/LiveRun.h"
 #include "selftest/SelfTest.h"
 
 #include <QTimer>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -130,8 +131,7 @@ void MainWatch::check(Clock::time_point now, double waitedForCpu) {
     const double gap = ownGap(last, now, waitedForCpu);
     const double oldWorst = raise(seenWorst_, gap);
     if (saysStall(oldWorst, gap)) {
-        std::printf("[%s] the window has not answered for %.0f s\n", name_.c_str(), gap);
-        std::fflush(stdout);
+        RunEnd::say(SelfTest::liveFormat("[%s] the window has not answered for %.0f s", name_.c_str(), gap));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "selftest/probes/MotionCheck.h"
 
 #include "app/MainWindow.h"
+#include "desktop/RunEnd.h"
 #include "model/AppModel.h"
 #include "selftest/probes/FrameRecorder.h"
 #include "selftest/probes/MotionMeasure.h"
@@ -45,16 +46,13 @@ namespace {
 // How long after its act a scene's change may take to show.
 constexpr double kChangeSeconds = 60;
 
-void say(const std::string& text) {
-    std::printf("[motion] %s\n", text.c_str());
-    std::fflush(stdout);
-}
+void say(const std::string& text) { RunEnd::say("[motion] " + text); }
 
 CheckTask<> run(QPointer<MainWindow> window, QString prefix, bool film, bool strips) {
     co_await pauseFor(2.5);
     if (!window) {
         say("done \u2192 " + prefix.toStdString() + ".tsv (no window)");
-        QCoreApplication::quit();
+        RunEnd::quitSoon();
         co_return;
     }
     auto held = std::make_shared<Held>();
@@ -129,7 +127,7 @@ CheckTask<> run(QPointer<MainWindow> window, QString prefix, bool film, bool str
         out.commit();
     }
     say("done \u2192 " + base + ".tsv");
-    QCoreApplication::quit();
+    RunEnd::quitSoon();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "selftest/probes/PaletteProbes.h"
 
 #include "app/MainMenu.h"
+#include "desktop/RunEnd.h"
 #include "prefs/Command.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/SelfTest.h"
@@ -24,7 +25,7 @@ namespace {
 
 void probeLine(bool holds, const std::string& label) { ToolbarSnapshot::probeLine("[palette] ", holds, label); }
 
-void note(const std::string& text) { SelfTest::printLine("[palette] " + text); }
+void note(const std::string& text) { RunEnd::say("[palette] " + text); }
 
 // The field that has the keyboard, as the probes send their keys to it.
 QLineEdit* caretField() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }

@@ -1,6 +1,7 @@
 #include "selftest/probes/ScreenSteps.h"
 
 #include "app/MainWindow.h"
+#include "desktop/RunEnd.h"
 #include "kit/ScreenSheet.h"
 #include "kit/SnapshotShows.h"
 #include "model/AppModel.h"
@@ -10,7 +11,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cstdio>
 #include <memory>
 
 namespace roza {
@@ -49,10 +49,7 @@ AppModel* windowModel(QWidget* window) {
 
 bool isSheetOpen(const char* id) { return ScreenSheet::open(id) != nullptr; }
 
-void sayScreens(const std::string& line) {
-    std::printf("[screens] %s\n", line.c_str());
-    std::fflush(stdout);
-}
+void sayScreens(const std::string& line) { RunEnd::say("[screens] " + line); }
 
 void runScreenSteps(std::vector<ScreenStep> steps, int waitMilliseconds, std::function<void(int, int)> done) {
     auto run = std::make_shared<StepRun>();

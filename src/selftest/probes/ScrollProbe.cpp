@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace roza::ScrollProbe {
@@ -37,10 +36,7 @@ namespace {
 using Checks::CheckTask;
 using Checks::pauseFor;
 
-void say(const std::string& text) {
-    std::printf("[scroll] %s\n", text.c_str());
-    std::fflush(stdout);
-}
+void say(const std::string& text) { RunEnd::say("[scroll] " + text); }
 
 // The first-move phase, shared by the tick timer and the probe's task.
 struct FirstMove {

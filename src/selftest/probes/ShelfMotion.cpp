@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "desktop/Pasteboard.h"
+#include "desktop/RunEnd.h"
 #include "kit/SnapshotShows.h"
 #include "selftest/probes/BusyMeter.h"
 #include "selftest/probes/FrameRecorder.h"
@@ -28,7 +29,6 @@
 #include <QUrl>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -119,10 +119,7 @@ struct Scene {
     std::function<bool()> until;
 };
 
-void say(const std::string& text) {
-    std::printf("[shelf] %s\n", text.c_str());
-    std::fflush(stdout);
-}
+void say(const std::string& text) { RunEnd::say("[shelf] " + text); }
 
 void writeText(const std::string& path, const std::string& text) {
     try {
@@ -287,7 +284,7 @@ CheckTask<void> play(QPointer<MainWindow> window, QString prefix) {
     writeText(base + ".tsv", table);
     writeText(base + "-shake.tsv", shakeTable());
     say("done \u2192 " + base + ".tsv");
-    QCoreApplication::quit();
+    RunEnd::quitSoon();
 }
 
 } // namespace

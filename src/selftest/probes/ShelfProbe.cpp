@@ -6,6 +6,7 @@
 #include "base/Files.h"
 #include "base/JSONWriter.h"
 #include "desktop/Pasteboard.h"
+#include "desktop/RunEnd.h"
 #include "kit/SnapshotShows.h"
 #include "library/ItemTexts.h"
 #include "library/KnownLibrary.h"
@@ -28,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -223,9 +223,7 @@ void finish(const QString& path, const std::string& report) {
     } catch (const std::exception&) {
         // a report that cannot be written is left out; the line still tells where it was meant to go
     }
-    std::printf("[shelf-probe] report → %s\n", path.toUtf8().constData());
-    std::fflush(stdout);
-    QCoreApplication::quit();
+    RunEnd::endWith("[shelf-probe] report → " + path.toStdString());
 }
 
 ShelfDrop dropOf(const SelfTest::PrivatePasteboard& board) {

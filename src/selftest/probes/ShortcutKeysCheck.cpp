@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "desktop/EventSynth.h"
+#include "desktop/RunEnd.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/ShortcutsState.h"
 #include "model/AppModel.h"
@@ -23,7 +24,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,11 +50,6 @@ constexpr const char* kWindowKeys = "Control+Alt+Command+W";
 // The shortcuts' keys before they came blank, one per id.
 constexpr const char* kOldKeys[] = {"Control+Alt+Command+A", "Control+Alt+Command+S", "Control+Alt+Command+W",
                                     "Control+Alt+Command+V"};
-
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 void after(int milliseconds, std::function<void()> action) { QTimer::singleShot(milliseconds, std::move(action)); }
 
@@ -108,7 +103,7 @@ void clickSpot(const RunPointer& run, const std::string& name) {
     const auto& spots = ScreenSpots::reportedFrames();
     const auto found = spots.find(name);
     if (found == spots.end() || !content) {
-        say("[keys] " + name + " is not on screen");
+        RunEnd::say("[keys] " + name + " is not on screen");
         return;
     }
     sweepClick(window, QPointF(content->mapTo(window, QPoint(0, 0))) + found->second.center());
@@ -135,14 +130,14 @@ void runStep(const RunPointer& run, std::size_t index);
 void judgeStep(const RunPointer& run, std::size_t index) {
     const bool passed = run->steps[index].check();
     if (passed) ++run->passes;
-    say(std::string("[keys] ") + (passed ? "✓" : "✗") + " " + run->steps[index].label);
+    RunEnd::say(std::string("[keys] ") + (passed ? "✓" : "✗") + " " + run->steps[index].label);
     runStep(run, index + 1);
 }
 
 void runStep(const RunPointer& run, std::size_t index) {
     if (index >= run->steps.size()) {
         const int count = int(run->steps.size());
-        say("[keys] " + std::to_string(run->passes) + " of " + std::to_string(count) + " steps work");
+        RunEnd::say("[keys] " + std::to_string(run->passes) + " of " + std::to_string(count) + " steps work");
         // The saves under way finish before the process ends with the status.
         QCoreApplication::exit(run->passes == count ? 0 : 1);
         return;
@@ -215,7 +210,7 @@ std::vector<StepRow> steps(const RunPointer& run) {
                            if (run->welcomeOn(Step::shortcuts))
                                clickThenPress("shortcut-captureArea", kControlOptionCommandK);
                            else
-                               say("[keys]   not on the Shortcuts step: no click");
+                               RunEnd::say("[keys]   not on the Shortcuts step: no click");
                        });
                    },
                    [run] {
@@ -223,8 +218,8 @@ std::vector<StepRow> steps(const RunPointer& run) {
                        const auto recording = run->welcome() && run->shortcuts() ? run->shortcuts()->recording()
                                                                                  : std::optional<std::string>();
                        const int step = run->welcome() ? int(run->welcome()->step()) : -1;
-                       say("[keys]   Area has " + keys + ", recording " + recording.value_or("nothing") + ", step " +
-                           std::to_string(step));
+                       RunEnd::say("[keys]   Area has " + keys + ", recording " + recording.value_or("nothing") +
+                                   ", step " + std::to_string(step));
                        return keys == kAreaKeys;
                    }});
     out.push_back({"Continue keeps it: on to the permissions step, ⌃⌥⌘K held",
@@ -262,7 +257,7 @@ void run(QWidget* window, const QString& picturePath) {
     else if (AppModel* model = Screens::shared().model())
         run->prefs = model->prefs();
     if (!run->prefs) {
-        say("[keys] ✗ no main window");
+        RunEnd::say("[keys] ✗ no main window");
         QCoreApplication::exit(1);
         return;
     }

@@ -38,7 +38,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace roza::SpeedProbe {
@@ -409,8 +408,7 @@ CheckTask<void> openBoard(Run* run) {
     const bool appeared = co_await std::move(shown);
     BoardCanvasView* view = appeared ? canvasViewOf(model) : nullptr;
     if (!view) {
-        std::printf("[speed] \u2717 the board canvas never opened\n");
-        std::fflush(stdout);
+        RunEnd::say("[speed] \u2717 the board canvas never opened");
         co_return;
     }
     run->boardShown = true;

@@ -7,6 +7,7 @@
 #include "desktop/KeyWindow.h"
 #include "desktop/Pasteboard.h"
 #include "desktop/PointerState.h"
+#include "desktop/RunEnd.h"
 #include "desktop/ScreenCapture.h"
 #include "kit/dialogs/Dialogs.h"
 #include "platform/HttpClient.h"
@@ -21,7 +22,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -120,9 +120,8 @@ void giveKeyboardBack() {
     ++SweepHarness::cameForward;
     const std::optional<DesktopFocus::Other> other = DesktopFocus::lastOther();
     const std::string name = other && !other->name.empty() ? other->name : "the last app";
-    std::printf("[sweep] the test copy came forward (%d); giving the keyboard back to %s\n", SweepHarness::cameForward,
-                name.c_str());
-    std::fflush(stdout);
+    RunEnd::say("[sweep] the test copy came forward (" + std::to_string(SweepHarness::cameForward) +
+                "); giving the keyboard back to " + name);
     DesktopFocus::handBack();
 }
 

@@ -1,4 +1,5 @@
 #include "selftest/probes/Ticks.h"
+#include "desktop/RunEnd.h"
 
 #include <QTimer>
 
@@ -87,10 +88,7 @@ std::optional<std::string> Ticks::reportLine(const std::string& phase) const {
 }
 
 void Ticks::report(const std::string& phase) const {
-    if (auto line = reportLine(phase)) {
-        std::printf("%s\n", line->c_str());
-        std::fflush(stdout);
-    }
+    if (auto line = reportLine(phase)) RunEnd::say(*line);
 }
 
 } // namespace roza

@@ -2,6 +2,7 @@
 
 #include "desktop/DesktopFocus.h"
 #include "desktop/EventSynth.h"
+#include "desktop/RunEnd.h"
 #include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
 #include "model/AppModel.h"
@@ -25,7 +26,7 @@ namespace roza::ToolbarClickChecks {
 
 namespace {
 
-void line(const std::string& text) { SelfTest::printLine(text); }
+void line(const std::string& text) { RunEnd::say(text); }
 
 void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[toolbar] ", passed, label); }
 

@@ -1,5 +1,6 @@
 #include "selftest/probes/ToolbarKeyChecks.h"
 
+#include "desktop/RunEnd.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
 #include "model/AppModel.h"
@@ -32,7 +33,7 @@ namespace roza::ToolbarKeyChecks {
 
 namespace {
 
-void line(const std::string& text) { SelfTest::printLine(text); }
+void line(const std::string& text) { RunEnd::say(text); }
 
 void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[toolbar] ", passed, label); }
 

@@ -1,5 +1,6 @@
 #include "selftest/probes/ToolbarSnapshot.h"
 
+#include "desktop/RunEnd.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Spring.h"
 #include "kit/MainWindowSlot.h"
@@ -48,7 +49,7 @@ std::string f1(double value) {
     return text;
 }
 
-void line(const std::string& text) { SelfTest::printLine(text); }
+void line(const std::string& text) { RunEnd::say(text); }
 
 bool caretInSearch() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }
 
@@ -158,7 +159,7 @@ void finish(QPointer<QWidget> window, AppModel& model, const QString& path, int 
 } // namespace
 
 void probeLine(const std::string& tag, bool holds, const std::string& label) {
-    SelfTest::printLine(tag + (holds ? "\u2713 " : "\u2717 ") + label);
+    RunEnd::say(tag + (holds ? "\u2713 " : "\u2717 ") + label);
 }
 
 Route routeFromWord(const std::string& word) {

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "base/Environment.h"
 #include "desktop/EventSynth.h"
+#include "desktop/RunEnd.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/Toasts.h"
 #include "model/AppModel.h"
@@ -33,11 +34,6 @@
 namespace roza::UpdateClicksCheck {
 
 namespace {
-
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 void after(int milliseconds, std::function<void()> action) { QTimer::singleShot(milliseconds, std::move(action)); }
 
@@ -96,7 +92,8 @@ struct Run {
 
 void runStep(const std::shared_ptr<Run>& run, std::size_t index) {
     if (index >= run->steps.size()) {
-        say("[update] " + std::to_string(run->passes) + " of " + std::to_string(run->steps.size()) + " steps work");
+        RunEnd::say("[update] " + std::to_string(run->passes) + " of " + std::to_string(run->steps.size()) +
+                    " steps work");
         // Through the event loop rather than at once, so the saves under way finish before the status.
         QCoreApplication::exit(run->passes == int(run->steps.size()) ? 0 : 1);
         return;
@@ -107,7 +104,7 @@ void runStep(const std::shared_ptr<Run>& run, std::size_t index) {
         const Step& done = run->steps[index];
         const bool ok = run->window && done.check();
         if (ok) ++run->passes;
-        say(std::string("[update] ") + (ok ? "\u2713 " : "\u2717 ") + done.label);
+        RunEnd::say(std::string("[update] ") + (ok ? "\u2713 " : "\u2717 ") + done.label);
         runStep(run, index + 1);
     });
 }
@@ -119,7 +116,7 @@ void run(QWidget* window, const QString& picturePath) {
     AppModel* model = appModel(window);
     SettingsWindow* settings = model ? openAccount() : nullptr;
     if (!settings) {
-        say("[update] \u2717 no main window");
+        RunEnd::say("[update] \u2717 no main window");
         QCoreApplication::exit(1);
         return;
     }
@@ -140,7 +137,7 @@ void run(QWidget* window, const QString& picturePath) {
          }},
         {"a click on Download update says Downloading in the row at once",
          [state] {
-             if (!clickSpot(state->window, "settings-update", 0.5)) say("[update] the button is not on screen");
+             if (!clickSpot(state->window, "settings-update", 0.5)) RunEnd::say("[update] the button is not on screen");
          },
          600,
          [=] {
@@ -155,7 +152,7 @@ void run(QWidget* window, const QString& picturePath) {
              shot("3-counting");
              const auto* downloading = std::get_if<Updater::Downloading>(&updater->state());
              if (!downloading) return false;
-             say("[update]   " + std::to_string(downloading->percent) + "%");
+             RunEnd::say("[update]   " + std::to_string(downloading->percent) + "%");
              return downloading->percent > 0;
          }},
         {"the stand-in isn't signed by Roza: refused, and offered again",
@@ -220,7 +217,7 @@ void tick(const std::shared_ptr<TrackRun>& run) {
         ++run->changes;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.2f", double(run->clock.elapsed()) / 1000.0);
-        say("[track] " + std::string(seconds) + "s " + line);
+        RunEnd::say("[track] " + std::string(seconds) + "s " + line);
         picture(run->window, run->folder, QString::number(run->changes) + "-step");
     }
     Updater& updater = run->model->updater();
@@ -228,7 +225,7 @@ void tick(const std::shared_ptr<TrackRun>& run) {
         std::holds_alternative<Updater::Available>(updater.state()) && run->still > 0.8 && run->window) {
         run->answered = true;
         picture(run->window, run->folder, "question");
-        say("[track] answering the question: " + *run->answer);
+        RunEnd::say("[track] answering the question: " + *run->answer);
         if (*run->answer == "yes") {
             EventSynth::pressKey(run->window, Qt::Key_Right, Qt::NoModifier, QString());
             EventSynth::pressKey(run->window, Qt::Key_Return, Qt::NoModifier, QString(QChar(0x0d)));
@@ -239,7 +236,7 @@ void tick(const std::shared_ptr<TrackRun>& run) {
     // Ended by what happened, never by the clock: once the click was tried and the row has stood still
     // since (the click itself waits for the pane to settle, however long a loaded machine takes).
     if (run->clickTried && run->still > 7) {
-        say("[track] end: " + line + ", saved choice " + savedChoice(*run));
+        RunEnd::say("[track] end: " + line + ", saved choice " + savedChoice(*run));
         QCoreApplication::exit(0); // through the event loop, so the track choice's save finishes
         return;
     }
@@ -260,7 +257,7 @@ void clickWhenSettled(const std::shared_ptr<TrackRun>& run, double fraction) {
     run->switchAt = seen;
     if (run->switchStill >= 10 || ++run->looks >= 600) {
         run->clickTried = true;
-        if (!clickSpot(run->window, "settings-track", fraction)) say("[track] the switch is not on screen");
+        if (!clickSpot(run->window, "settings-track", fraction)) RunEnd::say("[track] the switch is not on screen");
         return;
     }
     after(100, [run, fraction] { clickWhenSettled(run, fraction); });
@@ -273,7 +270,7 @@ void runTrack(QWidget* window, const QString& picturePath) {
     AppModel* model = appModel(window);
     SettingsWindow* settings = model ? openAccount() : nullptr;
     if (!settings) {
-        say("[track] the switch is not on screen");
+        RunEnd::say("[track] the switch is not on screen");
         QCoreApplication::exit(0);
         return;
     }
@@ -284,7 +281,7 @@ void runTrack(QWidget* window, const QString& picturePath) {
     run->answer = Environment::value("ROZA_TRACK_ANSWER");
     run->clock.start();
     const std::string wanted = Environment::value("ROZA_TRACK_TO").value_or("beta");
-    say("[track] version " + model->updater().installedVersion() + ", at launch: " + stateLine(*run));
+    RunEnd::say("[track] version " + model->updater().installedVersion() + ", at launch: " + stateLine(*run));
     picture(settings, picturePath, "0-before");
     after(100, [run, wanted] { clickWhenSettled(run, wanted == "beta" ? 0.75 : 0.25); });
     tick(run);
