@@ -10,11 +10,15 @@
 
 namespace roza::SelfTest {
 
-// The token's sRGB red, green, blue and alpha in the appearance, each rounded to three decimals.
-inline std::array<double, 4> colourIn(const ColourToken& token, Appearance appearance) {
-    const SRGB& colour = token.resolve(appearance);
+// The colour's sRGB red, green, blue and alpha, each rounded to three decimals (halves away from zero).
+inline std::array<double, 4> rgba(const SRGB& colour) {
     const auto rounded = [](double value) { return std::round(value * 1000) / 1000; };
     return {rounded(colour.red), rounded(colour.green), rounded(colour.blue), rounded(colour.alpha)};
+}
+
+// The token as drawn in the appearance, read by `rgba`.
+inline std::array<double, 4> colourIn(const ColourToken& token, Appearance appearance) {
+    return rgba(token.resolve(appearance));
 }
 
 // The component's place in the list.

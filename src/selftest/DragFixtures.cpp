@@ -3,12 +3,25 @@
 #include "base/JSONValue.h"
 #include "library/LibraryReading.h"
 #include "selftest/SelfTest.h"
+#include "UI/Settings/plain/SettingsEntry.h"
 
 #include <algorithm>
 
 namespace fs = std::filesystem;
 
 namespace roza::SelfTest {
+
+DropRead fileDragRead(const std::vector<fs::path>& files) {
+    DropRead read;
+    for (const fs::path& file : files) read.paths.push_back(file.string());
+    return read;
+}
+
+DropRead uriDragRead(const std::string& address) {
+    DropRead read;
+    read.uris = {address};
+    return read;
+}
 
 DropRead webDragRead(const std::string& address, std::optional<std::string> html, std::vector<std::string> paths) {
     DropRead read;
@@ -42,6 +55,10 @@ bool isLibraryFile(const fs::path& file, const fs::path& library) {
     const std::string files = (library / "files").lexically_normal().string() + "/";
     std::error_code error;
     return file.lexically_normal().string().starts_with(files) && fs::is_regular_file(file, error);
+}
+
+bool libraryLacksItem(const fs::path& library, std::string_view id) {
+    return !itemWithId(libraryItems(library), id).has_value();
 }
 
 bool pasteboardCarriesIds(const Pasteboard& pasteboard, const std::vector<DragOut::Entry>& entries) {
@@ -119,6 +136,13 @@ std::vector<std::string> entryIds(const std::vector<DragOut::Entry>& entries) {
     return ids;
 }
 
+std::vector<LibraryItem> savedAB(const std::vector<LibraryItem>& items) {
+    std::vector<LibraryItem> ab;
+    for (const auto& item : items)
+        if (item.title == "a" || item.title == "b") ab.push_back(item);
+    return ab;
+}
+
 std::vector<Pasteboard::Written> pasteboardItemsOf(const std::vector<DragOut::Entry>& entries) {
     const std::vector<std::string> ids = entryIds(entries);
     std::vector<Pasteboard::Written> items;
@@ -135,6 +159,26 @@ std::vector<std::string> pathExtensions(const std::vector<std::string>& paths) {
         extensions.push_back(extension.empty() ? extension : extension.substr(1));
     }
     return extensions;
+}
+
+bool allThumbsDrawn(const ShelfModel& model) {
+    const auto& staged = model.staged();
+    return std::all_of(staged.begin(), staged.end(), [](const ShelfItem& item) { return item.thumb != nullptr; });
+}
+
+bool settingsFindDropStyle(std::string_view word) {
+    for (const SettingsEntry& entry : SettingsEntry::all())
+        if (entry.anchor == "dropStyle")
+            return entry.label == word ||
+                   std::find(entry.aliases.begin(), entry.aliases.end(), word) != entry.aliases.end();
+    return false;
+}
+
+std::optional<std::uintmax_t> fileSize(const fs::path& file) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error) return std::nullopt;
+    return size;
 }
 
 } // namespace roza::SelfTest

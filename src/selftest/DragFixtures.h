@@ -1,15 +1,19 @@
 #pragma once
 
-// What the drag checks build and look at: drag readings made by hand, the words of a drop that saved
-// nothing, whether a dragged file is the library's own and whether a drag carries the program's item
-// ids; and the small list operations over saved items, dragged entries and paths that they use.
+// What the drag, notch and shelf checks build and look at: drag readings made by hand, the words of a
+// drop that saved nothing, whether a dragged file is the library's own, whether an item has left the
+// library and whether a drag carries the program's item ids, the shelf's pictures drawn, the drop
+// style's settings entry; and the small list operations over saved items, dragged entries and paths
+// that they use.
 
 #include "desktop/Pasteboard.h"
 #include "library/LibraryItem.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Drag/DropRead.h"
+#include "UI/Shelf/plain/ShelfModel.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,6 +23,10 @@
 
 namespace roza::SelfTest {
 
+// A drag of these files from the file manager: their paths in order, everything else empty.
+DropRead fileDragRead(const std::vector<std::filesystem::path>& files);
+// A drag of one address: it as the only URI, everything else empty.
+DropRead uriDragRead(const std::string& address);
 // A drag from a web page: the address as its URL and its only URI, the HTML and paths as given;
 // everything else empty.
 DropRead webDragRead(const std::string& address, std::optional<std::string> html = std::nullopt,
@@ -30,6 +38,8 @@ std::optional<std::string> nothingMessage(const DropRead& read, const DropImport
 std::vector<std::string> nothingMessages(const std::vector<DropRead>& reads, const DropImporter& importer);
 // Whether the file lies inside the library's "files" folder and exists.
 bool isLibraryFile(const std::filesystem::path& file, const std::filesystem::path& library);
+// Whether a fresh reading of the library holds no item with the id (true for an empty library).
+bool libraryLacksItem(const std::filesystem::path& library, std::string_view id);
 // Whether the pasteboard's own item ids ("com.gantrelle.roza.native.ids", a JSON array of texts) are
 // exactly the entries' ids, in order.
 bool pasteboardCarriesIds(const Pasteboard& pasteboard, const std::vector<DragOut::Entry>& entries);
@@ -49,9 +59,19 @@ std::optional<LibraryItem> itemWithId(const std::vector<LibraryItem>& items, std
 // The first link item saved with that address, or none.
 std::optional<LibraryItem> linkWithAddress(const std::vector<LibraryItem>& items, std::string_view address);
 std::vector<std::string> entryIds(const std::vector<DragOut::Entry>& entries);
+// The items titled "a" or "b", in their order.
+std::vector<LibraryItem> savedAB(const std::vector<LibraryItem>& items);
 // One pasteboard item per entry, each carrying the ids of all the entries.
 std::vector<Pasteboard::Written> pasteboardItemsOf(const std::vector<DragOut::Entry>& entries);
 // The paths' extensions without their dots, in order.
 std::vector<std::string> pathExtensions(const std::vector<std::string>& paths);
+
+// Whether every item on the shelf has its picture drawn (true when nothing is staged).
+bool allThumbsDrawn(const ShelfModel& model);
+// Whether the settings entry of the drop style is found by the word: its label or one of its other
+// names.
+bool settingsFindDropStyle(std::string_view word);
+// The file's size; none when it cannot be read.
+std::optional<std::uintmax_t> fileSize(const std::filesystem::path& file);
 
 } // namespace roza::SelfTest

@@ -152,8 +152,7 @@ void webChecks(const DropImporter& importer) {
               item && item->kind == "link" && item->url == std::optional<std::string>(kArticleAddress));
     }
     {
-        DropRead blob;
-        blob.uris = {"blob:https://www.pinterest.com/1"};
+        const DropRead blob = uriDragRead("blob:https://www.pinterest.com/1");
         DropRead words;
         words.html = "<p>words</p>";
         DropRead shape;

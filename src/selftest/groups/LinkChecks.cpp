@@ -17,6 +17,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "platform/NetGuard.h"
+#include "selftest/DragFixtures.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -310,9 +311,7 @@ void linkPreviews() {
     auto clip = save(at(host, "/clip"), std::nullopt);
     auto trashed = save(at(host, "/trashed"), std::nullopt);
     {
-        DropSnapshot dragged;
-        dragged.read.url = at(host, "/dragged");
-        dragged.read.uris = {at(host, "/dragged")};
+        const DropSnapshot dragged{webDragRead(at(host, "/dragged")), std::nullopt, std::nullopt};
         std::optional<DropOutcome> outcome;
         try {
             outcome = DropImporter(library).importDrop(dragged, std::nullopt);

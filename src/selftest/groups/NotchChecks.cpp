@@ -22,7 +22,6 @@
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/plain/NotchCenter.h"
 #include "UI/Notch/plain/NotchRules.h"
-#include "UI/Settings/plain/SettingsEntry.h"
 #include "UI/Shelf/ShelfWatch.h"
 
 #include <QGuiApplication>
@@ -72,21 +71,6 @@ DropRead readOf(void (*fill)(DropRead&)) {
 }
 
 } // namespace
-
-bool settingsFindDropStyle(std::string_view word) {
-    for (const SettingsEntry& entry : SettingsEntry::all())
-        if (entry.anchor == "dropStyle")
-            return entry.label == word ||
-                   std::find(entry.aliases.begin(), entry.aliases.end(), word) != entry.aliases.end();
-    return false;
-}
-
-std::optional<std::uintmax_t> fileSize(const fs::path& file) {
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error) return std::nullopt;
-    return size;
-}
 
 TestMode::TestMode() {
     NotchCenter& center = NotchCenter::shared();
@@ -200,8 +184,10 @@ void menuBarDropChecks() {
           NotchRules::contains(hold, area) && NotchRules::contains(hold, tab));
 
     const DropRead shows[] = {
-        readOf([](DropRead& r) { r.paths = {"/a.png"}; }),      readOf([](DropRead& r) { r.url = "https://ab"; }),
-        readOf([](DropRead& r) { r.types = {"public.tiff"}; }), readOf([](DropRead& r) { r.html = "<b>hi</b>"; }),
+        fileDragRead({"/a.png"}),
+        readOf([](DropRead& r) { r.url = "https://ab"; }),
+        readOf([](DropRead& r) { r.types = {"public.tiff"}; }),
+        readOf([](DropRead& r) { r.html = "<b>hi</b>"; }),
         readOf([](DropRead& r) { r.text = "plain words"; }),
     };
     check("menu bar drop: a file, link, picture, page fragment or plain words all show it",
@@ -390,7 +376,7 @@ void noticeChecks() {
               message()->subtitle == "Added to Roza" && message()->thumb.has_value());
     center.undo();
     check("notch: Undo says Undone", message() && message()->undone);
-    const auto lacksItem = [&] { return !itemWithId(libraryItems(library), item.id).has_value(); };
+    const auto lacksItem = [&] { return libraryLacksItem(library, item.id); };
     // The removal is a write on the pool, which a loaded machine may hold up; the main thread's own work
     // goes on while the check waits.
     check("notch: Undo removes the save from the library", waitRunningEvents(lacksItem, kPatience));

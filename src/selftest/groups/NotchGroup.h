@@ -2,12 +2,7 @@
 
 // The notch group's stretches, run in this order by `notch()` on the main thread: the pill and its
 // window, the menu-bar drop, the drop box and its styles, the drag watch on made-up samples, then
-// the notices and a save's Undo; and the helpers the shelf's checks share with it.
-
-#include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <string_view>
+// the notices and a save's Undo.
 
 namespace roza::SelfTest::NotchGroup {
 
@@ -27,11 +22,5 @@ void dropBoxChecks();
 // The drag watch driven by made-up pointer samples; nothing without a main screen.
 void simulatedWatchChecks();
 void noticeChecks();
-
-// Whether the settings entry of the drop style is found by the word: its label or one of its other
-// names.
-bool settingsFindDropStyle(std::string_view word);
-// The file's size; none when it cannot be read.
-std::optional<std::uintmax_t> fileSize(const std::filesystem::path& file);
 
 } // namespace roza::SelfTest::NotchGroup

@@ -30,17 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using Phase = ShelfModel::Phase;
 
-ShelfDrop fileDrop(const std::vector<fs::path>& files) {
-    ShelfDrop drop;
-    for (const fs::path& file : files) drop.paths.push_back(file.string());
-    return drop;
+// A drag as the shelf's card takes it when it is dropped there.
+ShelfDrop shelfDropOf(const DropRead& read) {
+    return ShelfPanel::shelfDrop(DropSnapshot{read, std::nullopt, std::nullopt});
 }
-
-ShelfDrop uriDrop(const std::string& address) {
-    ShelfDrop drop;
-    drop.uris = {address};
-    return drop;
-}
+ShelfDrop fileDrop(const std::vector<fs::path>& files) { return shelfDropOf(fileDragRead(files)); }
+ShelfDrop uriDrop(const std::string& address) { return shelfDropOf(uriDragRead(address)); }
 
 void writeFile(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -137,11 +132,7 @@ void stagingChecks(Staging& s) {
               pill.enabled && s.holdingLog == std::vector<bool>{true} && m.headline() == "2 images" &&
               ShelfModel::countText(3, false) == "3 items");
     check("shelf: the drop answers before any picture is drawn", m.firstThumb() == nullptr);
-    const bool drawn = waitRunningEvents([&] {
-        for (const ShelfItem& item : m.staged())
-            if (!item.thumb) return false;
-        return true;
-    });
+    const bool drawn = waitRunningEvents([&] { return allThumbsDrawn(m); });
     check("shelf: both pictures of the pile are drawn, after the drop", drawn && m.pileItems().size() == 2);
     m.takeDrop(fileDrop({s.a}));
     check("shelf: the same file again is named, not added",
@@ -184,8 +175,6 @@ void stagingChecks(Staging& s) {
     s.close();
 }
 
-std::vector<std::string> titles(const fs::path& library) { return titlesOf(libraryItems(library)); }
-
 void sendingChecks(Staging& s) {
     ShelfModel& m = *s.model;
     m.takeDrop(fileDrop({s.a}));
@@ -200,9 +189,7 @@ void sendingChecks(Staging& s) {
     check("shelf: Send says Sending, the ring at nought",
           m.phase() == Phase::importing && m.sendPill().title == "Sending" && m.progress() == 0);
     const bool sent = waitRunningEvents([&] { return m.phase() == Phase::done; });
-    std::vector<std::string> ab;
-    for (const std::string& title : titles(s.library))
-        if (title == "a" || title == "b") ab.push_back(title);
+    const std::vector<std::string> ab = titlesOf(savedAB(libraryItems(s.library)));
     check("shelf: then Sent once the ring is full, with both saved, in drop order",
           sent && m.sendPill().title == "Sent" && m.progress() == 1 && ab == std::vector<std::string>{"a", "b"});
     waitRunningEvents([&] { return m.phase() != Phase::done; });
