@@ -1,5 +1,6 @@
 #include "kit/OverlaySnapshot.h"
 
+#include "desktop/RunEnd.h"
 #include "desktop/ScreenCapture.h"
 #include "kit/design/Colours.h"
 #include "kit/SnapshotShows.h"
@@ -16,7 +17,6 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 namespace roza::OverlaySnapshot {
@@ -55,8 +55,8 @@ void renderView(QWidget& view, const QString& path, double width, std::optional<
         image.save(&file, "PNG"); // a write that fails leaves no picture; the line is still printed
         file.close();
     }
-    std::printf("[snapshot] rendered %dx%d → %s\n", image.width() / 2, image.height() / 2, path.toUtf8().constData());
-    std::fflush(stdout);
+    RunEnd::say("[snapshot] rendered " + std::to_string(image.width() / 2) + "x" + std::to_string(image.height() / 2) +
+                " → " + path.toStdString());
     QCoreApplication::quit();
 }
 

@@ -1,6 +1,7 @@
 #include "kit/SnapshotShows.h"
 
 #include "base/Environment.h"
+#include "desktop/RunEnd.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -161,9 +162,7 @@ Run& run() {
 }
 
 void printVerdict() {
-    for (const std::string& line : ShownEntries::verdict(run().wanted, run().held))
-        std::printf("[shows] %s\n", line.c_str());
-    std::fflush(stdout);
+    for (const std::string& line : ShownEntries::verdict(run().wanted, run().held)) RunEnd::say("[shows] " + line);
 }
 
 } // namespace

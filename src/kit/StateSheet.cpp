@@ -1,12 +1,12 @@
 #include "kit/StateSheet.h"
 
+#include "desktop/RunEnd.h"
 #include "kit/design/TextStyle.h"
 #include "kit/OverlaySnapshot.h"
 
 #include <QPainter>
 
 #include <cmath>
-#include <cstdio>
 
 namespace roza {
 
@@ -37,8 +37,7 @@ StateSheet::StateSheet(Grid grid, std::vector<std::string> labels, PaintPicture 
 }
 
 void StateSheet::render(const QString& path, const char* what) {
-    std::printf("[snapshot] %s, %zu states\n", what, labels_.size());
-    std::fflush(stdout);
+    RunEnd::say(std::string("[snapshot] ") + what + ", " + std::to_string(labels_.size()) + " states");
     OverlaySnapshot::renderView(*this, path, grid_.width(), grid_.appearance);
 }
 

@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 #include "base/Text.h"
 #include "desktop/PointerState.h"
+#include "desktop/RunEnd.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
 #include "kit/FieldInk.h"
@@ -17,8 +18,6 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTimer>
-
-#include <iostream>
 
 namespace roza {
 
@@ -192,7 +191,7 @@ void BoardFind::runSnapshot() {
     if (Environment::value("ROZA_SNAPSHOT_BOARD_KEYS") == "1" && MainWindowSlot::window())
         snapshotKeys();
     else
-        std::cout << snapshotScript() << std::endl;
+        RunEnd::say(snapshotScript());
 }
 
 std::string BoardFind::snapshotScript() {
@@ -216,17 +215,17 @@ void BoardFind::snapshotKeys() {
     }
     std::string names;
     for (const auto& name : firstNames(list_)) names += (names.empty() ? "\"" : ", \"") + name + "\"";
-    std::cout << "[picks] keys \"" << typed << "\": [" << names << "]; lit " << litName() << std::endl;
+    RunEnd::say("[picks] keys \"" + typed + "\": [" + names + "]; lit " + litName());
     if (long n = snapshotMoves(); n > 0) {
         for (long i = 0; i < n; ++i) sendKey(window, Qt::Key_Down, {});
-        std::cout << "[picks] keys ↓ ×" << n << ": lit " << litName() << std::endl;
+        RunEnd::say("[picks] keys ↓ ×" + std::to_string(n) + ": lit " + litName());
     }
     if (Environment::value("ROZA_SNAPSHOT_BOARD_RETURN") == "1") {
         sendKey(window, Qt::Key_Return, "\r");
         QTimer::singleShot(1500, this, [this] {
             std::string board = itemBoard ? itemBoard().value_or("No board") : "No board";
-            std::cout << "[picks] keys Return: field " << (isOpen_ ? "open" : "closed") << ", the item is on " << board
-                      << std::endl;
+            RunEnd::say(std::string("[picks] keys Return: field ") + (isOpen_ ? "open" : "closed") +
+                        ", the item is on " + board);
         });
     }
 }
