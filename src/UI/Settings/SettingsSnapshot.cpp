@@ -194,10 +194,9 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     if (name == "settings-ai-connected") stageConnected(model, environment);
 
     const auto value = [&](const char* variable) { return processEnvironmentValue(variable, environment); };
-    if (const auto size = sizeIn(value("ROZA_SNAPSHOT_SIZE"))) {
+    // The window places its buttons again on its resize.
+    if (const auto size = sizeIn(value("ROZA_SNAPSHOT_SIZE")))
         MainWindowSlot::sizeContent(*window, QSizeF(size->first, size->second));
-        window->placeWindowButtons();
-    }
     QPointer<SettingsWindow> held(window);
     if (const auto anchor = value("ROZA_SETTINGS_ANCHOR"))
         after(0.3, [held, anchor = *anchor] {
