@@ -614,6 +614,22 @@ const LibraryQuery::FirstPlaces& LibraryQuery::firstById() const {
     return *data.ids;
 }
 
+void LibraryQuery::lendFirstPlacesTo(const LibraryQuery& same) const {
+    if (&same == this || !data_->items.sharesEveryChunk(same.data_->items)) return;
+    firstById();
+    std::shared_ptr<const FirstPlaces> ids;
+    std::size_t changed = 0;
+    {
+        std::lock_guard guard(data_->idsLock);
+        ids = data_->ids;
+        changed = data_->idsChanged;
+    }
+    std::lock_guard guard(same.data_->idsLock);
+    if (same.data_->ids) return;
+    same.data_->ids = std::move(ids);
+    const_cast<Data&>(*same.data_).idsChanged = changed;
+}
+
 // --- first places by id --------------------------------------------------------------------------
 
 LibraryQuery::FirstPlaces::FirstPlaces(ItemList items) : owner_(std::move(items)) {

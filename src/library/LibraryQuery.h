@@ -422,6 +422,9 @@ public:
     // Takes over the plain search (and its table), the kept run and the orders of an index of the
     // very same items.
     void takePlainRunOf(const LibraryQuery& same) const;
+    // Gives an index of the very same items, which has none yet, this one's first places by id
+    // (made here first when need be), so that whoever finds ids through it does not make them again.
+    void lendFirstPlacesTo(const LibraryQuery& same) const;
     // For the saved scope's `saved`: the items marked saved, read from each item's own mark. The same
     // as the set of their ids where no id is held twice (as the window's search asks it then).
     static const ItemIdSet& markedSaved();

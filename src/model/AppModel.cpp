@@ -320,10 +320,15 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
             // and orders the words index then shares rather than holds again.
             words = std::make_shared<const LibraryQuery>(
                 PreparedReading::indexWords(reading, readMilliseconds, prior ? prior.get() : orders.get()));
-            // The grid finds ids through it: made here rather than at the grid's first look.
+            // The grid finds ids through it, and through the index of orders it shows until these
+            // words arrive: made here for both, rather than on the window's thread at its first look
+            // (a million ids take some 130 ms).
             words->firstById();
             // The window's plain search over the same items, with its table of places, holds for it.
-            if (orders) words->takePlainRunOf(*orders);
+            if (orders) {
+                words->takePlainRunOf(*orders);
+                words->lendFirstPlacesTo(*orders);
+            }
         } catch (const std::exception&) {
             // No index: searches read the items' words as they go, and the next reading indexes again.
         }

@@ -1371,3 +1371,28 @@ TEST(LibraryQueryIndex, theFirstPlacesByIdFollowTheIdsPlaces) {
     EXPECT_EQ(third.firstById().at("i650"), 3u);
     EXPECT_FALSE(third.firstById().contains("i3"));
 }
+
+// An index of words lends its first places to the index of orders of the very same items, which
+// then finds ids without making them again; an index of other items, or one with places of its
+// own already, is left as it is.
+TEST(LibraryQueryIndex, theFirstPlacesAreLentOnlyToAnIndexOfTheVerySameItems) {
+    const ItemList items = numberedItems(1200);
+    const LibraryQuery orders(items, "en-US", ItemLabels(), nullptr, LibraryQuery::Depth::orders);
+    const LibraryQuery words(items, "en-US");
+    words.lendFirstPlacesTo(orders);
+    EXPECT_EQ(&orders.firstById(), &words.firstById());
+    EXPECT_EQ(orders.firstById().at("i1100"), 1100u);
+
+    ItemList changed = items;
+    changed.changing(5).id = "moved";
+    const LibraryQuery other(changed, "en-US", ItemLabels(), nullptr, LibraryQuery::Depth::orders);
+    words.lendFirstPlacesTo(other);
+    EXPECT_NE(&other.firstById(), &words.firstById());
+    EXPECT_EQ(other.firstById().at("moved"), 5u);
+    EXPECT_FALSE(other.firstById().contains("i5"));
+
+    const LibraryQuery own(items, "en-US", ItemLabels(), nullptr, LibraryQuery::Depth::orders);
+    const auto& kept = own.firstById();
+    words.lendFirstPlacesTo(own);
+    EXPECT_EQ(&own.firstById(), &kept);
+}
