@@ -6,6 +6,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
+#include "kit/menu/MenuController.h"
 #include "kit/Sounds.h"
 #include "support/QtApp.h"
 
@@ -18,6 +19,9 @@ protected:
     void SetUp() override {
         FrameClock::useVirtual(100);
         KitTimers::clear();
+        // Every test's clock starts at the same time, so what an earlier test's menu typed or the
+        // click that closed it would seem just now.
+        MenuController::shared().startAfresh();
         silenceSounds();
     }
     void TearDown() override {

@@ -123,6 +123,14 @@ public:
 
     // The pointer's current place in menu coordinates; tests replace it.
     std::function<QPointF()> pointer;
+    // What outlives a menu is forgotten: what was typed last and when (the pause alone starts a new
+    // word) and the click that last closed a menu (the toggle guard). Tests, whose clocks each start
+    // at the same time, start from a controller that has neither.
+    void startAfresh() {
+        typed_.clear();
+        typedAt_ = kNeverTyped;
+        dismissed_.reset();
+    }
 
     // How long the parts of the menu take.
     static constexpr double flyoutDelay = 0.1;
@@ -173,7 +181,8 @@ private:
     std::optional<CustomPanel> panel_;
     bool openedByKeys_ = false;
     QString typed_;
-    double typedAt_ = -1e9;
+    static constexpr double kNeverTyped = -1e9;
+    double typedAt_ = kNeverTyped;
     std::vector<std::shared_ptr<MenuLevel>> closing_;
 };
 

@@ -395,15 +395,32 @@ TEST_F(MenuControllerTest, TypingNarrowsAFlyout) {
     MenuItem trash = runs("Move to Trash");
     trash.shortcut = MenuGeometry::deleteShortcut();
     open({MenuEntry(boards), MenuEntry(trash)});
+    // A key typed into the root card just now (matching no row): what the controller last typed
+    // is then this test's, whatever an earlier menu left.
+    menuTakes(Qt::Key_X, "x");
     controller().selectRow(card(0), 0);
     menuTakes(Qt::Key_Right);
     ASSERT_EQ(controller().levels().size(), 2u);
     // With nothing typed Delete does nothing, and the parent's row does not run.
     EXPECT_TRUE(menuTakes(Qt::Key_Backspace));
     EXPECT_TRUE(controller().isOpen());
-    // A leading space is not typed.
-    menuTakes(Qt::Key_Space, " ");
+    // A leading space is not typed into the flyout: within the pause after a typed key it is
+    // type-ahead, which leaves the menu open ...
+    EXPECT_TRUE(menuTakes(Qt::Key_Space, " "));
+    ASSERT_EQ(controller().levels().size(), 2u);
     EXPECT_TRUE(card(1).typed().isEmpty());
+    // ... and after it, it runs the lit row as Return does.
+    KitTimers::advance(1);
+    const std::optional<int> lit = card(1).lit();
+    ASSERT_TRUE(lit.has_value());
+    const QString litTitle = card(1).item(*lit)->title;
+    EXPECT_TRUE(menuTakes(Qt::Key_Space, " "));
+    EXPECT_FALSE(controller().isOpen());
+    QApplication::processEvents();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran.back(), litTitle);
+    ran.clear();
+    finishClosing();
     open({MenuEntry(boards), MenuEntry(trash)});
     controller().selectRow(card(0), 0);
     menuTakes(Qt::Key_Right);
