@@ -31,8 +31,6 @@ const std::vector<std::string> kStops = {
     "panel.name",     "panel.board",      "panel.add-tag",        "panel.comment",
     "panel.copy",     "panel.export"};
 
-void line(const std::string& text) { RunEnd::say(text); }
-
 void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[focus] ", passed, label); }
 
 // The search is a text stop to these checks, but this toolbar's is the Search button, a press stop with
@@ -90,14 +88,14 @@ void checkTabWalk(Run& run) {
     const std::vector<std::string> walked = walk(run.window);
     std::string joined;
     for (const std::string& id : walked) joined += (joined.empty() ? "" : " → ") + id;
-    line("[focus] " + std::to_string(walked.size()) + " stops: " + joined);
+    RunEnd::say("[focus] " + std::to_string(walked.size()) + " stops: " + joined);
     std::vector<KeyFocus::Stop> stops = focus.stops();
     std::sort(stops.begin(), stops.end(), [](const KeyFocus::Stop& a, const KeyFocus::Stop& b) { return a.id < b.id; });
     for (const KeyFocus::Stop& stop : stops) {
         const QRectF frame = stop.frame();
-        line("[focus]   " + stop.id + " x=" + std::to_string(int(frame.x())) + " y=" + std::to_string(int(frame.y())) +
-             " w=" + std::to_string(int(frame.width())) + " h=" + std::to_string(int(frame.height())) +
-             " on=" + (stop.enabled ? "true" : "false"));
+        RunEnd::say("[focus]   " + stop.id + " x=" + std::to_string(int(frame.x())) +
+                    " y=" + std::to_string(int(frame.y())) + " w=" + std::to_string(int(frame.width())) +
+                    " h=" + std::to_string(int(frame.height())) + " on=" + (stop.enabled ? "true" : "false"));
     }
     const bool folded = run.model->sidebarCollapsed();
     std::vector<std::string> expected = {"toolbar", "grid", "panel"};
@@ -132,10 +130,10 @@ void checkTabWalk(Run& run) {
 void checkStopTakesKeyboard(Run& run, const std::string& id) {
     KeyFocus& focus = KeyFocus::shared();
     if (focus.current() != std::optional<std::string>(id)) {
-        line("[focus] · " + id + " is not on screen here");
+        RunEnd::say("[focus] · " + id + " is not on screen here");
         return;
     }
-    line("[focus] ✓ " + id + " takes the keyboard");
+    RunEnd::say("[focus] ✓ " + id + " takes the keyboard");
     if (isTextStop(id)) check("…typing goes to its field (" + responderType() + ")", textViewHasCaret());
     run.picture(id);
 }

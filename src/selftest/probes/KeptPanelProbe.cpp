@@ -30,8 +30,6 @@ namespace {
 constexpr const char* kTypedName = "Kept panel check";
 constexpr const char* kBegunComment = "A comment begun";
 
-void line(const std::string& text) { RunEnd::say(text); }
-
 void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[panel] ", passed, label); }
 
 struct Pick {
@@ -128,8 +126,9 @@ bool tagFieldOpenFor(const std::string& id, const AppModel& model) {
     if (!open) {
         const TagPicker& picker = TagPicker::shared();
         const std::vector<std::string> asked = picker.request().value_or(std::vector<std::string>{});
-        line(std::string("[panel]   open=") + (model.inspectorOpen() ? "true" : "false") + " field=" +
-             (picker.isOpen() ? "true" : "false") + " on=" + quotedList(picker.ids()) + " asked=" + quotedList(asked));
+        RunEnd::say(std::string("[panel]   open=") + (model.inspectorOpen() ? "true" : "false") +
+                    " field=" + (picker.isOpen() ? "true" : "false") + " on=" + quotedList(picker.ids()) +
+                    " asked=" + quotedList(asked));
     }
     return open;
 }

@@ -26,8 +26,6 @@ namespace roza::ToolbarClickChecks {
 
 namespace {
 
-void line(const std::string& text) { RunEnd::say(text); }
-
 void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[toolbar] ", passed, label); }
 
 const char* word(bool value) { return value ? "true" : "false"; }
@@ -91,8 +89,8 @@ void judgeChat(const RunPointer& run) {
 
 void begin(const RunPointer& run) {
     const bool key = run->window && run->window->isActiveWindow();
-    line(std::string("[toolbar] window key ") + word(key) + ", app active " +
-         word(QGuiApplication::applicationState() == Qt::ApplicationActive));
+    RunEnd::say(std::string("[toolbar] window key ") + word(key) + ", app active " +
+                word(QGuiApplication::applicationState() == Qt::ApplicationActive));
     Command::perform(Command::toggleChat);
     QTimer::singleShot(500, [run] { judgeChat(run); });
 }

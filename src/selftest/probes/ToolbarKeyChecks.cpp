@@ -33,8 +33,6 @@ namespace roza::ToolbarKeyChecks {
 
 namespace {
 
-void line(const std::string& text) { RunEnd::say(text); }
-
 void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[toolbar] ", passed, label); }
 
 void after(double seconds, std::function<void()> step) {
@@ -105,7 +103,7 @@ std::optional<QPointF> pointInFilterPanel(const std::string& name, double dx) {
     const auto& frames = FilterPanel::frames();
     const auto found = frames.find(name);
     if (found == frames.end() || !FilterPanel::current()) {
-        line("[toolbar] ✗ the Filter panel shows " + name);
+        RunEnd::say("[toolbar] ✗ the Filter panel shows " + name);
         return std::nullopt;
     }
     return QPointF(found->second.midX() + dx, found->second.midY());
@@ -175,7 +173,7 @@ void reportHueBarDrag(const std::shared_ptr<Drag>& drag) {
                   "%d saves",
                   Drag::steps, seconds, int(drag->families.size()), joined.c_str(), int(readings.size()), mean, worst,
                   int(drag->run->m().items().size()));
-    line(text);
+    RunEnd::say(text);
     AppModel& model = drag->run->m();
     check("the whole bar reads the grid once per family, not once per step",
           readings.size() <= drag->families.size() + 1);
@@ -316,7 +314,7 @@ void checkFilterPanel(const RunPointer& run) {
         check("the chips start where the bar starts", std::abs(f.at("Images").minX() - f.at("hues").minX()) < 0.5 &&
                                                           std::abs(f.at("Today").minX() - f.at("hues").minX()) < 0.5);
     } else {
-        line("[toolbar] ✗ the Filter panel reports its bar, chips and Apply");
+        RunEnd::say("[toolbar] ✗ the Filter panel reports its bar, chips and Apply");
     }
     press(run, "hues", Run::firstShift);
     after(0.3, [run] { step2(run); });
@@ -334,7 +332,7 @@ void checkSortMenuPick(const RunPointer& run) {
     model.setView(std::move(view));
     if (ToolbarView::openHook()) ToolbarView::openHook()(ToolbarTool::filter);
     if (menus.levels().empty() || !menus.levels().front()->panel || !FilterPanel::current()) {
-        line("[toolbar] ✗ Filter opens its panel");
+        RunEnd::say("[toolbar] ✗ Filter opens its panel");
         end(run);
         return;
     }

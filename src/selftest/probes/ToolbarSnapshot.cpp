@@ -49,8 +49,6 @@ std::string f1(double value) {
     return text;
 }
 
-void line(const std::string& text) { RunEnd::say(text); }
-
 bool caretInSearch() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }
 
 struct SavedWindowState {
@@ -91,8 +89,8 @@ void captureWindow(QWidget* window, const QString& path) {
     }
     picture.save(path, "PNG");
     const QRect frame = window->frameGeometry();
-    line("[toolbar] window " + Snapshot::decimal(frame.width()) + "x" + Snapshot::decimal(frame.height()) + " → " +
-         path.toStdString());
+    RunEnd::say("[toolbar] window " + Snapshot::decimal(frame.width()) + "x" + Snapshot::decimal(frame.height()) +
+                " → " + path.toStdString());
 }
 
 void renderCardAt2x(const QString& path) {
@@ -111,7 +109,7 @@ void renderCardAt2x(const QString& path) {
     }
     const QString out = besidePath(path, QStringLiteral("card@2x"));
     image.save(out, "PNG");
-    line("[toolbar] card at 2x → " + out.toStdString());
+    RunEnd::say("[toolbar] card at 2x → " + out.toStdString());
 }
 
 // The item the full view shows, or "closed".
@@ -123,8 +121,8 @@ void typeIntoField(const std::string& text, bool thenReturn) {
     QPointer<QLineEdit> field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     if (field) field->insert(QString::fromStdString(text));
     const CommandPalette& palette = CommandPalette::shared();
-    line("[toolbar] typed into the " +
-         (palette.isOpen() ? "palette (\"" + palette.text() + "\")" : std::string("search field")));
+    RunEnd::say("[toolbar] typed into the " +
+                (palette.isOpen() ? "palette (\"" + palette.text() + "\")" : std::string("search field")));
     if (field && thenReturn)
         QTimer::singleShot(300, [field] {
             if (!field) return;
@@ -136,18 +134,18 @@ void typeIntoField(const std::string& text, bool thenReturn) {
 void finish(QPointer<QWidget> window, AppModel& model, const QString& path, int tool, const SavedWindowState& saved,
             bool typed, bool focused) {
     QWidget* content = contentOf(window);
-    for (const auto& text : layoutReport(content)) line(text);
-    line("[toolbar] " + std::to_string(model.searchResults().size()) + " items shown for this view, " +
-         std::to_string(model.items().size()) + " in the library");
+    for (const auto& text : layoutReport(content)) RunEnd::say(text);
+    RunEnd::say("[toolbar] " + std::to_string(model.searchResults().size()) + " items shown for this view, " +
+                std::to_string(model.items().size()) + " in the library");
     if (typed)
-        line("[toolbar] after typing \"" + model.query() + "\": full view " + fullViewText() +
-             ", caret in the search " + (caretInSearch() ? "true" : "false"));
+        RunEnd::say("[toolbar] after typing \"" + model.query() + "\": full view " + fullViewText() +
+                    ", caret in the search " + (caretInSearch() ? "true" : "false"));
     if (focused) {
         const bool key = window && window->isActiveWindow();
-        line(std::string("[toolbar] caret in the search ") + (caretInSearch() ? "true" : "false") + ", window key " +
-             (key ? "true" : "false") + ", app active " +
-             (QGuiApplication::applicationState() == Qt::ApplicationActive ? "true" : "false") + ", front app " +
-             (key ? Channel::current().id : std::string("none")));
+        RunEnd::say(std::string("[toolbar] caret in the search ") + (caretInSearch() ? "true" : "false") +
+                    ", window key " + (key ? "true" : "false") + ", app active " +
+                    (QGuiApplication::applicationState() == Qt::ApplicationActive ? "true" : "false") + ", front app " +
+                    (key ? Channel::current().id : std::string("none")));
     }
     captureWindow(window, path);
     if (tool <= 2) renderCardAt2x(path);
@@ -317,7 +315,7 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
         // The caret, the typing and the palette come first, for the scripted runs as for a still.
         if (focus) Command::perform(Command::find);
         if (type) {
-            line("[toolbar] before typing: full view " + fullViewText());
+            RunEnd::say("[toolbar] before typing: full view " + fullViewText());
             Command::perform(Command::find);
             QTimer::singleShot(300, [text = *type, typeReturn] { typeIntoField(text, typeReturn); });
         }
