@@ -31,6 +31,7 @@
 #include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
+#include "selftest/LiveLibrary.h"
 #include "selftest/SelfTest.h"
 
 #include <QImage>
@@ -421,13 +422,6 @@ Counts countsOf(const Manifest& manifest, const fs::path& library) {
     }
     counts.copies = counts.pictures - std::int64_t(hashes.size());
     return counts;
-}
-
-void makeEmptyLibrary(const fs::path& library) {
-    std::error_code ignored;
-    fs::create_directories(library / "files", ignored);
-    // A list that did not land shows in the check of the step that uses the library.
-    quietly([&] { LibraryStore(library).save(Manifest(), true); });
 }
 
 // A step's failure, kept while the clock runs and said after the step's check.
