@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 namespace roza::SelfTest {
 
 DropRead fileDragRead(const std::vector<fs::path>& files) {
-    DropRead read;
-    for (const fs::path& file : files) read.paths.push_back(file.string());
-    return read;
+    std::vector<std::string> paths;
+    for (const fs::path& file : files) paths.push_back(file.string());
+    return DropSnapshot::ofFiles(std::move(paths)).read;
 }
 
 DropRead uriDragRead(const std::string& address) {
