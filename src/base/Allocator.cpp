@@ -32,9 +32,15 @@ std::size_t allocatedBytes() { return __sanitizer_get_current_allocated_bytes();
 // items: each reading of 100,000 items faulted in some 4,000 fresh pages (16 MB) while the freed ones
 // waited to be purged, and a process reading its list again and again held 500 MB instead of 320. A
 // 1024th lets such stretches be used again (some 100 faults a reading).
+// A block of 8 MB or more jemalloc keeps by default in an arena of its own that hands each one's
+// pages back to the kernel as it is freed, so the next such block is made of fresh pages, faulted in
+// and zeroed one by one: the text of a list of 100,000 items (22 MB), written again and again, spent
+// a third of its processor time so. Only blocks of 32 MB or more are kept apart now; the others' pages
+// are used again as small blocks' are, and purged in the background in their time.
 // Every program links this file (CMakeLists.txt asks for the symbol), so they all run alike.
 extern "C" {
-JEMALLOC_EXPORT const char* malloc_conf = "background_thread:true,lg_extent_max_active_fit:10";
+JEMALLOC_EXPORT const char* malloc_conf =
+    "background_thread:true,lg_extent_max_active_fit:10,oversize_threshold:33554432";
 
 // Zeroed blocks of up to a few MB are taken as any block is and cleared where they lie. jemalloc
 // clears a block of more than a few pages that it makes of freed pages by handing those pages back to

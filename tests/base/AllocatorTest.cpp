@@ -118,6 +118,25 @@ TEST(Allocator, thePagesOfFreedSmallBlocksServeTheNextOnes) {
     EXPECT_LT(again, first / 4) << "first " << first << ", again " << again;
 }
 
+// A block of some tens of MB (a long list's text) let go of and asked for again takes the same pages
+// again rather than fresh ones faulted in one by one.
+TEST(Allocator, theFreedPagesOfABlockOfTensOfMegabytesServeTheNextOne) {
+    const PurgingHeld held;
+    constexpr std::size_t kBytes = 24 << 20;
+    const auto written = [] {
+        const long before = minorFaults();
+        std::unique_ptr<char[]> block(new char[kBytes]);
+        volatile char* bytes = block.get();
+        for (std::size_t at = 0; at < kBytes; at += 4096) bytes[at] = 1;
+        return minorFaults() - before;
+    };
+    const long first = written();
+    const long again = written();
+    // As many faults as pages the first time (fewer where the kernel hands out large pages).
+    EXPECT_GT(first, 0);
+    EXPECT_LE(4 * again, first) << "first " << first << ", again " << again;
+}
+
 namespace {
 
 // `count` blocks of `bytes`, each filled with `byte` and let go of, then as many asked for zeroed: the
