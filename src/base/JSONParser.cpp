@@ -451,6 +451,10 @@ bool JSONParser::makeRoomFor(std::size_t bytes) {
 
 std::optional<JSONElement> JSONParser::parseInPlace(std::string& bytes) {
     if (bytes.capacity() - bytes.size() < padding()) bytes.reserve(bytes.size() + padding());
+    return parseWhereItLies(bytes);
+}
+
+std::optional<JSONElement> JSONParser::parseWhereItLies(std::string_view bytes) {
     dom::element root;
     bool fresh = false;
     if (!impl_->makeRoom(bytes.size(), fresh)) return std::nullopt;

@@ -367,6 +367,9 @@ public:
     std::optional<JSONElement> parse(std::string_view bytes);
     // The same without the copy: `bytes` gets spare capacity for the parser's padding when it lacks it.
     std::optional<JSONElement> parseInPlace(std::string& bytes);
+    // The same where the bytes lie, for a part of a longer text: the padding() bytes after them must
+    // be readable (what they hold does not matter), and left as they are until the parse returns.
+    std::optional<JSONElement> parseWhereItLies(std::string_view bytes);
     // Makes the buffers for texts of up to `bytes` bytes now, on the calling thread, rather than at
     // the first parse that needs them; false when they cannot be made.
     bool makeRoomFor(std::size_t bytes);

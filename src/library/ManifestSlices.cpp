@@ -18,6 +18,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -35,8 +36,17 @@ class ListBytes {
 public:
     ListBytes(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
     explicit ListBytes(std::string_view text) : text_(text), size_(text.size()) {}
+    // A text at hand the reading may write into, for as long as it puts back what it wrote: its
+    // stretches are then parsed where they lie when it has the parser's padding after its end.
+    explicit ListBytes(std::string& text)
+        : text_(text), size_(text.size()),
+          writable_(text.capacity() - text.size() >= JSONParser::padding() ? text.data() : nullptr) {}
 
     std::uint64_t size() const { return size_; }
+    // The text's bytes where they may be written, or nothing.
+    char* writable() const { return writable_; }
+    // [offset, offset + length) of a writable text, which the parser's padding follows.
+    std::string_view lying(std::uint64_t offset, std::size_t length) const { return text_.substr(offset, length); }
 
     // [offset, offset + length) where it lies, for a text at hand; nothing for a file.
     std::optional<std::string_view> at(std::uint64_t offset, std::size_t length) const {
@@ -95,6 +105,7 @@ private:
     int fd_ = -1;
     std::string_view text_;
     std::uint64_t size_ = 0;
+    char* writable_ = nullptr;
 };
 
 constexpr std::uint64_t kNowhere = ~std::uint64_t(0);
@@ -151,6 +162,12 @@ struct Stretch {
     // parse held is not scanned (no places, no change of depth), its entries standing for its objects.
     std::vector<SliceEntries> parsed;
     bool wholeEntries = false;
+    // Parsed where it lies: the blank before its first `{` made a `[` and the comma its entries end
+    // in a `]` (see Brackets).
+    std::uint64_t open = kNowhere, close = kNowhere;
+    // Scanned once the text is as it was again: the first stretch, whose end holds the next one's
+    // `[`, or one parsed where it lies whose parse failed.
+    bool scanLater = false;
 };
 
 class StretchScan {
@@ -484,6 +501,20 @@ private:
     std::vector<std::unique_ptr<SliceReader>> idle_;
 };
 
+// The entries of a parsed list, decoded as Manifest::readItems decodes them; false when the parse failed.
+bool decodeEntries(const std::optional<JSONElement>& list, SliceEntries& into) {
+    if (!list || !list->isArray()) return false;
+    into.items.reserve(list->count());
+    for (JSONTapeValue entry : JSONTapeValue(*list).elements()) {
+        auto item = std::make_shared<LibraryItem>();
+        if (LibraryItem::decodeInto(entry, *item))
+            into.items.push_back(std::move(item));
+        else
+            into.raw.push_back(entry.element().value());
+    }
+    return true;
+}
+
 // The entries of the items list in `text`, a `[` and their bytes; `last` for the list's last slice:
 // every other ends in the comma before the next slice, which is dropped. The first slice, before the
 // first object, may hold nothing but blanks. False when the bytes are not a list's entries.
@@ -498,17 +529,7 @@ bool parseEntries(std::string& text, bool last, bool first, SliceReader& reader,
         if (text.size() == 1) return false;
     }
     text.push_back(']');
-    const std::optional<JSONElement> list = reader.parser.parseInPlace(text);
-    if (!list || !list->isArray()) return false;
-    into.items.reserve(list->count());
-    for (JSONTapeValue entry : JSONTapeValue(*list).elements()) {
-        auto item = std::make_shared<LibraryItem>();
-        if (LibraryItem::decodeInto(entry, *item))
-            into.items.push_back(std::move(item));
-        else
-            into.raw.push_back(entry.element().value());
-    }
-    return true;
+    return decodeEntries(reader.parser.parseInPlace(text), into);
 }
 
 bool readSlice(const ListBytes& bytes, std::uint64_t from, std::uint64_t to, bool last, bool first, SliceReader& reader,
@@ -517,14 +538,26 @@ bool readSlice(const ListBytes& bytes, std::uint64_t from, std::uint64_t to, boo
            parseEntries(reader.text, last, first, reader, into);
 }
 
+constexpr std::uint64_t kWholeMost = std::uint64_t(16) << 20; // longer: many chunks without an item
+
 // A stretch after the first, read whole (it is a chunk long) and parsed at once as entries of the
 // items list, as a stretch inside the list is: its parse then stands for its scan, which would find
 // it opening and closing nothing at its own depth (its entries whole, each ending in its comma), so
 // that the list is read from the file once and its bytes are looked at only by the parse. A stretch
 // that is not such entries (the one that holds the list's end, or one that does not start at an
-// item) is scanned instead.
+// item) is scanned instead; one parsed where it lies (see Brackets) whose parse fails is scanned
+// once the text is as it was again.
 void scanAndParse(const ListBytes& bytes, Stretch& stretch, SliceReader& reader) {
-    constexpr std::uint64_t kWholeMost = std::uint64_t(16) << 20; // longer: many chunks without an item
+    if (stretch.open != kNowhere) {
+        const std::string_view lying = bytes.lying(stretch.open, std::size_t(stretch.close + 1 - stretch.open));
+        if (decodeEntries(reader.parser.parseWhereItLies(lying), stretch.parsed.emplace_back())) {
+            stretch.wholeEntries = true;
+            return;
+        }
+        std::vector<SliceEntries>().swap(stretch.parsed);
+        stretch.scanLater = true;
+        return;
+    }
     if (stretch.to - stretch.from > kWholeMost) return scanStretch(bytes, stretch, reader.text);
     if (!bytes.bracketed(stretch.from, std::size_t(stretch.to - stretch.from), reader.text)) {
         stretch.sound = false;
@@ -537,6 +570,55 @@ void scanAndParse(const ListBytes& bytes, Stretch& stretch, SliceReader& reader)
     std::vector<SliceEntries>().swap(stretch.parsed);
     scanStretch(bytes, stretch, reader.text);
 }
+
+// The stretches of a text at hand that the reading may write into, parsed where they lie rather
+// than copied a chunk at a time behind a `[` (the copy of a list of 100,000 items cost some 2 ms of
+// the reading's 46 of processor time): the blank before a stretch's first `{` is made a `[`, and the
+// comma its entries end in a `]`, which the parse reads as it reads the copy. This is done for the
+// stretches from the second on while each is such entries (a blank before it, a comma at its end,
+// short enough to be parsed whole): a stretch's `[` lies at the end of the stretch before, which is
+// then parsed where it lies too, or is the first stretch, scanned only once the text is as it was.
+// Every byte is written before the pool's threads read the stretches and put back once they all
+// have (or when the reading ends early), so that no thread reads a byte that another writes, and the
+// caller has its text back as it gave it.
+class Brackets {
+public:
+    Brackets(const ListBytes& bytes, std::vector<Stretch>& stretches) : text_(bytes.writable()) {
+        if (!text_) return;
+        for (std::size_t at = 1; at < stretches.size(); ++at) {
+            Stretch& stretch = stretches[at];
+            if (stretch.to - stretch.from > kWholeMost || !isBlank(text_[stretch.from - 1])) break;
+            std::uint64_t end = stretch.to;
+            while (end > stretch.from && isBlank(text_[end - 1])) --end;
+            if (end <= stretch.from + 1 || text_[end - 1] != ',') break;
+            stretch.open = stretch.from - 1;
+            stretch.close = end - 1;
+        }
+        if (stretches.size() < 2 || stretches[1].open == kNowhere) return;
+        stretches[0].scanLater = true;
+        for (std::size_t at = 1; at < stretches.size() && stretches[at].open != kNowhere; ++at) {
+            put(stretches[at].open, '[');
+            put(stretches[at].close, ']');
+        }
+    }
+    ~Brackets() { restore(); }
+    Brackets(const Brackets&) = delete;
+    Brackets& operator=(const Brackets&) = delete;
+
+    void restore() {
+        for (const auto& [at, was] : written_) text_[at] = was;
+        written_.clear();
+    }
+
+private:
+    void put(std::uint64_t at, char bracket) {
+        written_.emplace_back(at, text_[at]);
+        text_[at] = bracket;
+    }
+
+    char* text_;
+    std::vector<std::pair<std::uint64_t, char>> written_;
+};
 
 // The manifest of the list's bytes in slices, or nothing (see readManifestInSlices).
 std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlicing& slicing) {
@@ -578,14 +660,28 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
         stretch.limit = stretches.size() == 1 ? 2 : 0;
     }
     const std::size_t sliceItems = std::max<std::size_t>(1, slicing.sliceItems);
+    Brackets brackets(bytes, stretches);
     spreadOverListThreads(
         stretches.size(),
         [&](std::size_t task) {
+            if (stretches[task].scanLater) return;
             auto reader = readers.take();
             if (task == 0)
                 scanStretch(bytes, stretches[task], reader->text);
             else
                 scanAndParse(bytes, stretches[task], *reader);
+            readers.give(std::move(reader));
+        },
+        threads);
+    brackets.restore();
+    std::vector<Stretch*> later;
+    for (Stretch& stretch : stretches)
+        if (stretch.scanLater) later.push_back(&stretch);
+    spreadOverListThreads(
+        later.size(),
+        [&](std::size_t task) {
+            auto reader = readers.take();
+            scanStretch(bytes, *later[task], reader->text);
             readers.give(std::move(reader));
         },
         threads);
@@ -688,6 +784,10 @@ std::optional<Manifest> readManifestInSlices(int fd, std::uint64_t size, const M
 }
 
 std::optional<Manifest> readListTextInSlices(std::string_view text, const ManifestSlicing& slicing) {
+    return readInSlices(ListBytes(text), slicing);
+}
+
+std::optional<Manifest> readListTextInSlices(std::string& text, const ManifestSlicing& slicing) {
     return readInSlices(ListBytes(text), slicing);
 }
 

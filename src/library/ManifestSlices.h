@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace roza {
@@ -49,5 +50,8 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
 std::optional<Manifest> readManifestInSlices(int fd, std::uint64_t size, const ManifestSlicing& slicing = {});
 // The same for the text of a list at hand.
 std::optional<Manifest> readListTextInSlices(std::string_view text, const ManifestSlicing& slicing = {});
+// The same for a text at hand the reading may write into: with the parser's padding after its end, its
+// stretches are parsed where they lie, and it is as it was again when the reading returns.
+std::optional<Manifest> readListTextInSlices(std::string& text, const ManifestSlicing& slicing = {});
 
 } // namespace roza

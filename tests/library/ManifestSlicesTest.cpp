@@ -1,6 +1,8 @@
 #include "library/ManifestSlices.h"
 #include "library/ManifestText.h"
 
+#include "base/JSONParser.h"
+
 #include "ItemJSON.h"
 #include "TempLibrary.h"
 
@@ -34,9 +36,21 @@ void expectSameManifest(const Manifest& read, const Manifest& whole) {
 
 enum class Expect { sliced, wholeParse, either };
 
+// The text at hand read in slices where the reading may write into it: with the parser's padding
+// after its end (and no more), its stretches are parsed where they lie, else copied; either way the
+// text is as it was once the reading returns.
+std::optional<Manifest> readWritableText(const std::string& text, const ManifestSlicing& slicing, bool padded) {
+    std::string writable;
+    writable.reserve(text.size() + (padded ? JSONParser::padding() : 0));
+    writable = text;
+    const std::optional<Manifest> read = readListTextInSlices(writable, slicing);
+    EXPECT_EQ(writable, text);
+    return read;
+}
+
 // The text read in slices at every cutting, from its file and from the text at hand, against the
 // whole parse of it. A text the slices do not read (invalid, or not laid out as the writer lays a list
-// out) is left to the whole parse, both ways alike.
+// out) is left to the whole parse, every way alike.
 void expectReadAsWhole(const std::string& text, Expect expect) {
     const TempLibrary folder;
     folder.write("library.json", text);
@@ -55,6 +69,12 @@ void expectReadAsWhole(const std::string& text, Expect expect) {
         EXPECT_EQ(readText.has_value(), read.has_value());
         if (read) expectSameManifest(*read, whole);
         if (readText) expectSameManifest(*readText, whole);
+        for (bool padded : {true, false}) {
+            SCOPED_TRACE(padded ? "written into, padded" : "written into, no room after it");
+            const std::optional<Manifest> readWritable = readWritableText(text, slicing, padded);
+            EXPECT_EQ(readWritable.has_value(), read.has_value());
+            if (readWritable) expectSameManifest(*readWritable, whole);
+        }
     }
 }
 
