@@ -307,9 +307,13 @@ void CardView::applyState(const CardLook& newLook, const CardState& newState) {
     const CardState oldState = state;
     look = newLook;
     state = newState;
+    // Held or let go (the grid moving or coming to rest), a card looks as it did: only its motion
+    // pauses or goes on. Restyled, every card of the window laid its texts out again, twice a scroll.
+    CardState heldAlike = newState;
+    heldAlike.hold = oldState.hold;
     if (!(oldLook == newLook)) {
         relayout(true, true);
-    } else {
+    } else if (!(heldAlike == oldState)) {
         const bool hoverOrPick = oldState.hovered != newState.hovered || oldState.picked != newState.picked;
         restyle(hoverOrPick, !oldState.picked && newState.picked);
     }

@@ -105,6 +105,12 @@ TEST_F(CardViewTest, StateChangesDoTheLeastWork) {
     const int restyles = c->counts.restyles;
     c->applyState(c->look, playing); // nothing changed
     EXPECT_EQ(c->counts.restyles, restyles);
+    CardState held = playing; // the grid moving holds the card's motion: it looks as it did
+    held.hold = CardState::Hold::frame;
+    c->applyState(c->look, held);
+    c->applyState(c->look, playing);
+    EXPECT_EQ(c->counts.restyles, restyles);
+    EXPECT_EQ(c->state.hold, CardState::Hold::none);
 
     CardState picked = playing;
     picked.picked = true;
