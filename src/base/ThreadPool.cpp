@@ -56,11 +56,31 @@ struct SharedPools {
     ThreadPool utility{std::max<std::size_t>(2, hardwareThreads() / 2), ThreadPool::Priority::background};
     // Few: a frame's pieces share the processors with the decodes it is waiting for.
     ThreadPool drawing{std::min<std::size_t>(4, hardwareThreads())};
+    // As many as the user-initiated pool: on a quiet machine the word index is made as fast as the
+    // reading was; on a busy one the window's thread goes first.
+    ThreadPool background{std::max<std::size_t>(1, hardwareThreads() - 1), ThreadPool::Priority::background};
 };
 
+std::atomic<SharedPools*> madePools{nullptr};
+
 SharedPools& sharedPools() {
-    static SharedPools* pools = new SharedPools;
+    static SharedPools* pools = [] {
+        auto* made = new SharedPools;
+        madePools.store(made);
+        return made;
+    }();
     return *pools;
+}
+
+// The pool whose workers run what a parallelFor on `pool` hands out: a background worker's spread
+// over a shared pool of ordinary priority runs behind the window too, on the background pool. At a
+// million items the word index's four parts stood beside the window's thread at its priority, and
+// took the processors it needed for the first cards' turns.
+ThreadPool& helpersFor(ThreadPool& pool) {
+    if (!currentPool || currentPool->priority() != ThreadPool::Priority::background) return pool;
+    SharedPools* shared = madePools.load();
+    if (!shared || (&pool != &shared->userInitiated && &pool != &shared->drawing)) return pool;
+    return shared->background;
 }
 
 } // namespace
@@ -70,6 +90,8 @@ ThreadPool& ThreadPool::userInitiated() { return sharedPools().userInitiated; }
 ThreadPool& ThreadPool::utility() { return sharedPools().utility; }
 
 ThreadPool& ThreadPool::drawing() { return sharedPools().drawing; }
+
+ThreadPool& ThreadPool::background() { return sharedPools().background; }
 
 void ThreadPool::async(Work work) {
     unfinished_.fetch_add(1);
@@ -136,16 +158,23 @@ void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::si
                 if (!shared->error) shared->error = std::current_exception();
             }
             if (shared->finished.fetch_add(1) + 1 == count) {
-                std::lock_guard lock(shared->mutex);
+                // The caller is told once the lock is let go: woken while this thread held it, the
+                // window's thread then waited for it to run again (4 ms behind the machine's other
+                // work). Taken, the lock orders this after a caller that found the work unfinished.
+                { std::lock_guard lock(shared->mutex); }
                 shared->done.notify_all();
             }
         }
     };
-    std::size_t helpers = std::min(threads_.size(), count - 1);
-    for (std::size_t i = 0; i < helpers; ++i) async(run);
+    ThreadPool& helping = helpersFor(*this);
+    std::size_t helpers = std::min(helping.threads_.size(), count - 1);
+    for (std::size_t i = 0; i < helpers; ++i) helping.async(run);
     run();
-    std::unique_lock lock(shared->mutex);
-    shared->done.wait(lock, [&] { return shared->finished.load() == count; });
+    if (shared->finished.load() != count) {
+        std::unique_lock lock(shared->mutex);
+        shared->done.wait(lock, [&] { return shared->finished.load() == count; });
+    }
+    // Stored before its runner counted the call finished, which this thread has seen.
     if (shared->error) std::rethrow_exception(shared->error);
 }
 

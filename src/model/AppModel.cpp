@@ -313,7 +313,9 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
     // The index of words before this one goes off the main thread too.
     if (wordsIndex_.valid()) letGoOnPool(wordsIndex_);
     wordsIndex_ = promise->get_future().share();
-    ThreadPool::userInitiated().async([alive = alive_, reading, readMilliseconds, prior, orders, promise] {
+    // Behind the window's thread: the cards are shown, and at a million items the index's parts,
+    // beside it at its own priority, held the processors its next turns needed.
+    ThreadPool::background().async([alive = alive_, reading, readMilliseconds, prior, orders, promise] {
         std::shared_ptr<const LibraryQuery> words;
         try {
             // Over the index before, or else the reading's own index of orders, whose traits, times

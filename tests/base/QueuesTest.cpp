@@ -214,6 +214,38 @@ TEST(ThreadPool, aBackgroundPoolsWorkersRunBehindTheirMakerAndTheOthersAsIt) {
     EXPECT_EQ(poolWorkersNiceness(ThreadPool::drawing()), base);
 }
 
+// Work a background worker spreads stays behind the window with it: the parts a utility task hands
+// the user-initiated or drawing pool run on background workers, while the same spread from an
+// ordinary thread keeps that pool's workers. The first two parts are run by two threads at once (each
+// waits for the other), so a helper runs one whatever the machine's load.
+TEST(ThreadPool, workSpreadByABackgroundWorkerRunsBehindTheWindowToo) {
+    const int base = ThreadPriority::thisThreadNiceness();
+    const auto helpersNiceness = [](ThreadPool& pool) {
+        std::mutex lock;
+        std::condition_variable met;
+        int entered = 0;
+        std::vector<int> seen;
+        pool.parallelFor(2, [&](std::size_t) {
+            std::unique_lock held(lock);
+            seen.push_back(ThreadPriority::thisThreadNiceness());
+            ++entered;
+            met.notify_all();
+            EXPECT_TRUE(met.wait_for(held, std::chrono::seconds(60), [&] { return entered == 2; }));
+        });
+        return seen;
+    };
+    for (ThreadPool* pool : {&ThreadPool::userInitiated(), &ThreadPool::drawing()}) {
+        std::promise<std::vector<int>> fromBackground;
+        ThreadPool::utility().async([&] { fromBackground.set_value(helpersNiceness(*pool)); });
+        auto answer = fromBackground.get_future();
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        EXPECT_EQ(answer.get(), (std::vector<int>{std::max(base, 10), std::max(base, 10)}));
+        const std::vector<int> ordinary = helpersNiceness(*pool);
+        EXPECT_EQ(std::count(ordinary.begin(), ordinary.end(), base), 2);
+    }
+    EXPECT_EQ(poolWorkersNiceness(ThreadPool::background()), std::max(base, 10));
+}
+
 TEST(ThreadPool, parallelForRethrows) {
     ThreadPool pool(3);
     EXPECT_THROW(pool.parallelFor(50,
