@@ -1,6 +1,9 @@
 #include "desktop/NetworkWatch.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QObject>
+#include <QThread>
 
 namespace roza::NetworkWatch {
 
@@ -32,16 +35,33 @@ bool online() {
 void start() {
     if (started) return;
     started = true;
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return;
-    QNetworkInformation* information = QNetworkInformation::instance();
-    if (!information) return;
-    const auto store = [](QNetworkInformation::Reachability reachability) {
-        // An unknown state is no report: the backend has not said yet.
-        if (reachability == QNetworkInformation::Reachability::Unknown) return;
-        report(satisfied(reachability));
-    };
-    store(information->reachability());
-    QObject::connect(information, &QNetworkInformation::reachabilityChanged, information, store);
+    // The backend meets the desktop's network service as it loads, over the system bus (GLib's
+    // monitor connects to it and waits): on a thread of its own, whose event loop then takes the
+    // service's signals, not on the window's, which stood still 7 ms for it at every launch. Each
+    // report comes to the main thread.
+    auto* thread = new QThread; // as long as the process
+    thread->setObjectName(QStringLiteral("roza.network-watch"));
+    thread->start();
+    auto* loader = new QObject;
+    loader->moveToThread(thread);
+    QMetaObject::invokeMethod(
+        loader,
+        [] {
+            if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return;
+            QNetworkInformation* information = QNetworkInformation::instance();
+            if (!information) return;
+            const auto store = [](QNetworkInformation::Reachability reachability) {
+                // An unknown state is no report: the backend has not said yet.
+                if (reachability == QNetworkInformation::Reachability::Unknown) return;
+                const bool path = satisfied(reachability);
+                if (QCoreApplication* application = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        application, [path] { report(path); }, Qt::QueuedConnection);
+            };
+            store(information->reachability());
+            QObject::connect(information, &QNetworkInformation::reachabilityChanged, information, store);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace roza::NetworkWatch

@@ -10,7 +10,8 @@
 namespace roza::NetworkWatch {
 
 // Starts watching (the first call; later calls do nothing), so that the first Send already sees the
-// real state.
+// real state: the backend loads and listens on a thread of its own, and its reports reach the main
+// thread's event loop.
 void start();
 // The last report: true when it said there is a path out, false after any other; true before the first report.
 bool online();
