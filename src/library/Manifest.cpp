@@ -3,6 +3,7 @@
 #include "base/JSONFields.h"
 #include "base/JSONParser.h"
 #include "base/ThreadPool.h"
+#include "library/ItemBlock.h"
 #include "library/ManifestSlices.h"
 
 #include <atomic>
@@ -214,12 +215,14 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
         }
         const std::size_t from = task * kDecodeSlice, to = std::min(count, from + kDecodeSlice);
         walked[task].wait(0, std::memory_order_acquire);
+        ItemBlock block(to - from);
         for (std::size_t at = from; at < to; ++at) {
-            auto item = std::make_shared<LibraryItem>();
-            if (LibraryItem::decodeInto(entries[at], *item))
-                decoded[at] = std::move(item);
-            else
+            if (LibraryItem::decodeInto(entries[at], block.next())) {
+                decoded[at] = block.keepLast();
+            } else {
+                block.dropLast();
                 unreadable[task].push_back(entries[at].value());
+            }
         }
         letGo.decoded(task);
     });

@@ -4,6 +4,7 @@
 #include "base/JSONParser.h"
 #include "base/ThreadPool.h"
 #include "library/Descriptor.h"
+#include "library/ItemBlock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -505,12 +506,14 @@ private:
 bool decodeEntries(const std::optional<JSONElement>& list, SliceEntries& into) {
     if (!list || !list->isArray()) return false;
     into.items.reserve(list->count());
+    ItemBlock block(list->count());
     for (JSONTapeValue entry : JSONTapeValue(*list).elements()) {
-        auto item = std::make_shared<LibraryItem>();
-        if (LibraryItem::decodeInto(entry, *item))
-            into.items.push_back(std::move(item));
-        else
+        if (LibraryItem::decodeInto(entry, block.next())) {
+            into.items.push_back(block.keepLast());
+        } else {
+            block.dropLast();
             into.raw.push_back(entry.element().value());
+        }
     }
     return true;
 }

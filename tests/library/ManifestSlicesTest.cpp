@@ -219,3 +219,46 @@ TEST(ManifestSlices, aLongListReadsInSlicesAtTheReadingsOwnCutting) {
     expectSameManifest(Manifest::parseInPlace(copy), whole);
     EXPECT_TRUE(copy.empty());
 }
+
+// Items read together are kept in one block, each held as a shared item of it: a list that changes
+// one copies it out first, whatever else holds the block, and the block outlives the list that read it
+// while another holds any of its items. The same for a long list read by one parse, a block a slice.
+TEST(ManifestSlices, itemsReadTogetherShareABlockThatAChangeCopiesOutOfAndAHolderKeeps) {
+    std::string entries;
+    for (int at = 0; at < 2 * 1024 + 40; ++at) {
+        entries += (at ? ",\n" : "") +
+                   itemJSON("i" + std::to_string(at), R"("title": "picture )" + std::to_string(at) + R"(")");
+        if (at == 3) entries += R"(, {"id": "not an item"})";
+    }
+    const std::string text = framedList(entries);
+    const auto sameBlock = [](const ItemList::Node& a, const ItemList::Node& b) {
+        return !a.owner_before(b) && !b.owner_before(a);
+    };
+    std::string parsed = text;
+    std::optional<Manifest> whole = Manifest::parseWholeInPlace(parsed);
+    std::optional<Manifest> sliced = readListTextInSlices(text, {0, std::size_t(1) << 20, 1024});
+    std::optional<Manifest> parsedAlong = readListTextInSlices(text, {0, std::size_t(1) << 16, 1024});
+    ASSERT_TRUE(sliced.has_value());
+    ASSERT_TRUE(parsedAlong.has_value());
+    for (std::optional<Manifest>* read : {&whole, &sliced, &parsedAlong}) {
+        ItemList items = (*read)->items;
+        ASSERT_EQ(items.size(), 2u * 1024 + 40);
+        EXPECT_EQ((*read)->unreadableItems.size(), 1u);
+        EXPECT_TRUE(sameBlock(items.node(0), items.node(1)));
+        EXPECT_TRUE(sameBlock(items.node(2), items.node(5)));
+
+        ItemList changed = items;
+        changed.changing(4).title = "changed";
+        EXPECT_EQ(changed[4].title, "changed");
+        EXPECT_EQ(items[4].title, "picture 4");
+        EXPECT_EQ((*read)->items[4].title, "picture 4");
+        EXPECT_FALSE(sameBlock(changed.node(4), items.node(4)));
+        EXPECT_EQ(changed.nodeAddress(5), items.nodeAddress(5));
+
+        read->reset();
+        items = ItemList();
+        EXPECT_EQ(changed[0].id, "i0");
+        EXPECT_EQ(changed[5].title, "picture 5");
+        EXPECT_EQ(changed[2 * 1024 + 39].title, "picture 2087");
+    }
+}
