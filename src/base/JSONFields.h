@@ -11,6 +11,7 @@
 // field's range.
 
 #include "base/CompactList.h"
+#include "base/CompactText.h"
 #include "base/InternedText.h"
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
@@ -42,6 +43,12 @@ inline bool readValue(const JSONTapeValue& value, std::string& out) {
         out = std::string(*text);
     else
         out.assign(*text);
+    return true;
+}
+inline bool readValue(const JSONTapeValue& value, CompactText& out) {
+    auto text = value.string();
+    if (!text) return false;
+    out.assign(*text);
     return true;
 }
 inline bool readValue(const JSONTapeValue& value, std::uint64_t& out) {

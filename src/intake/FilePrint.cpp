@@ -105,7 +105,7 @@ bool FilePrint::fillMissing(const fs::path& filesFolder, Manifest& manifest) {
     std::vector<std::optional<std::string>> hashes(wanted.size());
     ThreadPool::userInitiated().parallelFor(wanted.size(), [&](std::size_t k) {
         const LibraryItem& item = items[wanted[k]];
-        const fs::path file = item.file.front() == '/' ? fs::path(item.file) : filesFolder / item.file;
+        const fs::path file = item.file.front() == '/' ? fs::path(item.file.view()) : filesFolder / item.file;
         std::error_code error;
         // Only files whose data is here: reading one kept only in the cloud would bring it down.
         if (FileHere::state(file.string()) != FileHere::State::here || !fs::is_regular_file(file, error)) return;

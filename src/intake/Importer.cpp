@@ -972,7 +972,7 @@ void Importer::convertVideoInBackground(const fs::path& root, std::function<void
                 if (failure) {
                     item->makeRare().convertError = *failure;
                 } else {
-                    item->makeRare().originalFile = item->file;
+                    item->makeRare().originalFile = item->file.str();
                     item->file = converted;
                     item->format = "MP4";
                     std::error_code error;

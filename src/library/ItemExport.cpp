@@ -124,7 +124,7 @@ std::string safeName(std::string_view text, std::string_view fallback) {
 }
 
 std::string fileName(const LibraryItem& item, const LinkLabel& linkLabel) {
-    if (item.kind == "link") return safeName(linkLabel ? linkLabel(item) : item.title, "Link") + ".webloc";
+    if (item.kind == "link") return safeName(linkLabel ? linkLabel(item) : item.title.str(), "Link") + ".webloc";
     const std::string file = safeLastPathComponent(item.file).value_or(item.file);
     const NameParts parts = splitNameExtension(file);
     const std::string fallback = safeName(parts.stem, "Untitled");

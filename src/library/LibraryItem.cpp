@@ -61,7 +61,7 @@ const JSONKeyIndex& itemKeyIndex() {
     return index;
 }
 
-bool textsEqual(const std::string& a, const std::string& b) { return canonicallyEqual(a, b); }
+bool textsEqual(const CompactText& a, const CompactText& b) { return a == b || canonicallyEqual(a, b); }
 
 bool textsEqual(const OptionalText& a, const OptionalText& b) {
     if (a.has_value() != b.has_value()) return false;
@@ -409,7 +409,7 @@ template <class Same> bool sameMembers(const LibraryItem& a, const LibraryItem& 
 // Texts by canonical equivalence, the rest by their own ==.
 struct Equivalent {
     template <class T> bool operator()(const T& a, const T& b) const { return a == b; }
-    bool operator()(const std::string& a, const std::string& b) const { return textsEqual(a, b); }
+    bool operator()(const CompactText& a, const CompactText& b) const { return textsEqual(a, b); }
     bool operator()(const OptionalText& a, const OptionalText& b) const { return textsEqual(a, b); }
     bool operator()(const InternedText& a, const InternedText& b) const { return textsEqual(a, b); }
     bool operator()(const OptionalInternedText& a, const OptionalInternedText& b) const { return textsEqual(a, b); }

@@ -8,6 +8,7 @@
 // each; the palette and the digest are packed when they are the usual hex texts.
 
 #include "base/CompactList.h"
+#include "base/CompactText.h"
 #include "base/InternedText.h"
 #include "base/JSONValue.h"
 #include "base/OptionalBox.h"
@@ -53,11 +54,13 @@ struct LibraryItem {
         bool empty() const;
     };
 
-    std::string id;
-    std::string title;
+    // Kept in the item itself up to 22 bytes (an id of this program's or another's, most file names and
+    // many titles), on the heap only past that.
+    CompactText id;
+    CompactText title;
     // Relative to the library's "files" folder ("/" between sub-folders); absolute only for a font;
     // empty when the item has no file.
-    std::string file;
+    CompactText file;
     std::uint64_t bytes = 0;   // 0: unknown
     std::uint64_t addedAt = 0; // milliseconds since 1970; 0: unknown
     PackedTags tags;
@@ -73,8 +76,8 @@ private:
     OptionalBox<Rare> rare_; // copied with the item (deep), as its members were
 
 public:
-    // The members of four bytes' alignment together: with the ones of one byte after them, an item
-    // takes 240 bytes, so that one shared with its count of holders fills a 256-byte block.
+    // The members of four bytes' alignment together, then the ones of one byte, so that none leaves
+    // padding behind it: an item takes 216 bytes.
     InternedText kind;           // "image", "video", "link", "font" or "icon"
     InternedText size;           // as shown: "1 KB"
     InternedText format;         // as shown: "JPG"

@@ -126,7 +126,7 @@ protected:
         const auto saved = Importer(library_.root).saveData(png, sha256Hex(png), title, source, ".png", board);
         EXPECT_TRUE(saved.item) << title;
         Importer(library_.root).thumbnailURLForSave(saved.item->file);
-        return saved.item ? saved.item->id : std::string();
+        return saved.item ? saved.item->id.str() : std::string();
     }
     // Changes items in place, as another copy of the program would.
     void edit(const std::function<void(Manifest&)>& change) {

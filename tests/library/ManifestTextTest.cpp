@@ -246,13 +246,26 @@ TEST(ManifestText, oddValuesWrittenReadAndWrittenAgainAreTheSameBytes) {
     const std::vector<std::optional<std::string>> hashes = {std::nullopt, sha, sha.substr(1), "9F86D081",
                                                             "not hex",    "",  sha + "00",    "a\"b\\c"};
     const std::vector<std::string> shortTexts = {"", "image", "Caf\u00e9", "Cafe\u0301", "1,2 Mo", "Jan 5, 2025"};
+    // Ids, titles and file names about the length an item keeps in itself (22 bytes): at it, one past, a
+    // character of two bytes across it, a NUL inside, and far past it.
+    const std::vector<std::string> edgeTexts = {
+        "",
+        std::string(22, 'a'),
+        std::string(23, 'b'),
+        std::string(21, 'c') + "\u00e9",
+        std::string(20, 'd') + "\u00e9",
+        std::string("nul\0inside", 10),
+        std::string(21, 'e') + std::string(1, '\0'),
+        "i18f6a1b2c3d4e5f60718293a4b5c6dm2a3b4c1f",
+        "Caf\u00e9 \u2014 \"quoted\" and back\\slash, far past the inline room"};
     Manifest manifest;
     for (std::size_t i = 0; i < 42; ++i) {
         LibraryItem item;
-        item.id = "item-" + std::to_string(i);
+        item.id = i < edgeTexts.size() ? edgeTexts[i] + std::to_string(i) : "item-" + std::to_string(i);
         item.kind = shortTexts[i % shortTexts.size()];
-        item.title = "Title " + std::to_string(i);
+        item.title = i < edgeTexts.size() ? edgeTexts[i] : "Title " + std::to_string(i);
         item.file = i % 2 ? "" : "f" + std::to_string(i) + ".png";
+        if (i >= 2 * edgeTexts.size() && i < 3 * edgeTexts.size()) item.file = edgeTexts[i % edgeTexts.size()];
         item.size = shortTexts[(i + 1) % shortTexts.size()];
         item.bytes = i * 1000;
         item.format = shortTexts[(i + 2) % shortTexts.size()];
@@ -302,6 +315,9 @@ TEST(ManifestText, oddValuesWrittenReadAndWrittenAgainAreTheSameBytes) {
             EXPECT_EQ(item.palette.texts(), palettes[i % palettes.size()]) << i;
             EXPECT_EQ(std::optional<std::string>(item.hash), hashes[i % hashes.size()]) << i;
             EXPECT_EQ(item.kind.str(), shortTexts[i % shortTexts.size()]) << i;
+            EXPECT_EQ(item.title.str(), was.title.str()) << i;
+            EXPECT_EQ(item.file.size(), was.file.size()) << i;
+            EXPECT_EQ(std::string_view(item.id), std::string_view(was.id)) << i;
             EXPECT_EQ(std::optional<std::string>(item.folder), std::optional<std::string>(was.folder)) << i;
         }
         EXPECT_EQ(manifestText(read, pretty), first) << (pretty ? "pretty" : "compact");

@@ -416,7 +416,7 @@ CommentsSection::~CommentsSection() = default;
 
 void CommentsSection::setItems(std::vector<LibraryItem> items) {
     const auto single = [](const std::vector<LibraryItem>& list) {
-        return list.size() == 1 ? list.front().id : std::string();
+        return list.size() == 1 ? list.front().id.str() : std::string();
     };
     // Only another single item settles the thread and empties the draft: a comment typed for two
     // picked items stays while a third is picked.
@@ -447,7 +447,7 @@ void CommentsSection::setPanelShown(bool shown) {
 }
 
 void CommentsSection::settle() {
-    settledFor_ = items_.size() == 1 ? items_.front().id : std::string();
+    settledFor_ = items_.size() == 1 ? items_.front().id.str() : std::string();
     settled_ = items_.size() == 1 ? notes_.size() : 0;
     arrivedAt_.assign(notes_.size(), std::nullopt);
 }

@@ -33,7 +33,7 @@ bool sameBytes(const fs::path& a, const fs::path& b) { return readFile(a) == rea
 
 std::string answerText(const DropOutcome& outcome) {
     if (const auto* saved = outcome.savedCase())
-        return "saved " + (saved->items.empty() ? std::string() : saved->items.front().file);
+        return "saved " + (saved->items.empty() ? std::string() : saved->items.front().file.str());
     if (outcome.duplicateCase()) return "already";
     return outcome.nothingCase()->text;
 }

@@ -110,7 +110,7 @@ std::string quotedList(const std::vector<std::string>& ids) {
 
 std::string savedTitle(const Pick& pick) {
     const std::optional<LibraryItem> item = Viewer::shared().item(pick.id);
-    return item ? item->title : std::string("none");
+    return item ? item->title.str() : std::string("none");
 }
 
 } // namespace

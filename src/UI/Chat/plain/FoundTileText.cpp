@@ -17,7 +17,7 @@ std::string member(const JSONValue& stored, std::string_view key) {
 std::string idOf(const JSONValue& stored) { return member(stored, "id"); }
 
 std::string titleOf(const JSONValue& stored, const LibraryItem* item) {
-    return item ? item->title : member(stored, "title");
+    return item ? item->title.str() : member(stored, "title");
 }
 
 std::string kindOf(const JSONValue& stored, const LibraryItem* item) {

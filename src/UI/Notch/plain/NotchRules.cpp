@@ -76,7 +76,7 @@ std::string savedLine(const std::string& kind, const std::optional<std::string>&
 }
 
 std::string savedTitle(const LibraryItem& item) {
-    return item.title.empty() ? std::string(savedFallbackTitle) : item.title;
+    return item.title.empty() ? std::string(savedFallbackTitle) : item.title.str();
 }
 
 std::string noticeTitle(const std::string& title) { return title.empty() ? std::string(emptyNoticeTitle) : title; }
