@@ -74,7 +74,7 @@ void FirstGrid::makeRoom(std::size_t cards) {
     // the window. The pages stay with the room.
     shownRoom.reserve(cards);
     framesRoom.reserve(cards);
-    for (std::vector<double>& band : bandsRoom) band.reserve(cards);
+    for (std::vector<double>& band : bandsRoom) band.reserve(GridLayout::bandBlocks(cards));
     constexpr std::size_t kSlice = std::size_t(4) << 20;
     std::vector<std::pair<char*, std::size_t>> slices;
     const auto cut = [&](void* start, std::size_t bytes) {
@@ -83,7 +83,7 @@ void FirstGrid::makeRoom(std::size_t cards) {
     };
     cut(shownRoom.data(), cards * sizeof(CardShape));
     cut(framesRoom.data(), cards * sizeof(GridRect));
-    for (std::vector<double>& band : bandsRoom) cut(band.data(), cards * sizeof(double));
+    for (std::vector<double>& band : bandsRoom) cut(band.data(), GridLayout::bandBlocks(cards) * sizeof(double));
     ThreadPool::userInitiated().parallelFor(slices.size(), [&](std::size_t at) {
         auto [start, bytes] = slices[at];
         if (!populatePages(start, bytes)) std::memset(start, 0, bytes);
@@ -119,9 +119,10 @@ GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vec
     // window's thread tens of milliseconds. The pool's threads fault them in ahead of it.
     std::optional<PagePrefault> prefault;
     if (fresh)
-        prefault.emplace(std::vector<PagePrefault::Range>{{layout.frames.data(), count * sizeof(GridRect)},
-                                                          {layout.bottomsSoFar.data(), count * sizeof(double)},
-                                                          {layout.topsFromHere.data(), count * sizeof(double)}});
+        prefault.emplace(
+            std::vector<PagePrefault::Range>{{layout.frames.data(), count * sizeof(GridRect)},
+                                             {layout.bottomsSoFar.data(), bandBlocks(count) * sizeof(double)},
+                                             {layout.topsFromHere.data(), bandBlocks(count) * sizeof(double)}});
     layout.layOutUntil(shapes, ids, measured, count);
     layout.finish();
     return layout;
@@ -144,8 +145,8 @@ GridLayout GridLayout::begin(const std::vector<CardShape>& shapes, int tiles, bo
     const double W = std::max(width - 32, 0.0);
     const std::size_t count = shapes.size();
     layout.frames.reserve(count);
-    layout.bottomsSoFar.reserve(count);
-    layout.topsFromHere.reserve(count);
+    layout.bottomsSoFar.reserve(bandBlocks(count));
+    layout.topsFromHere.reserve(bandBlocks(count));
 
     const std::size_t icons = std::size_t(std::count_if(
         shapes.begin(), shapes.end(), [](const CardShape& shape) { return shape.kind() == CardShape::Case::icon; }));
@@ -187,7 +188,7 @@ void GridLayout::layOutUntil(const std::vector<CardShape>& shapes, const std::ve
     if (i >= until) return;
     // The frames are added as they are laid: a layout stopped early past a band writes no more.
     frames.reserve(run.count);
-    bottomsSoFar.reserve(run.count);
+    bottomsSoFar.reserve(bandBlocks(run.count));
     const std::size_t K = std::size_t(iconColumns);
     const double X = run.iconStep;
     const double c = columnWidth;
@@ -243,7 +244,11 @@ void GridLayout::layOutUntil(const std::vector<CardShape>& shapes, const std::ve
             heights[t] += h + 16;
         }
         frames.push_back(frame);
-        bottomsSoFar.push_back(std::max(frame.maxY(), i ? bottomsSoFar[i - 1] : frame.maxY()));
+        // The block's band: the lowest bottom of the frames up to this place, the last of the block so far.
+        if (i % kBandBlock == 0)
+            bottomsSoFar.push_back(std::max(frame.maxY(), i ? bottomsSoFar.back() : frame.maxY()));
+        else
+            bottomsSoFar.back() = std::max(bottomsSoFar.back(), frame.maxY());
     }
     run.iconsSoFar = icon;
 }
@@ -251,19 +256,23 @@ void GridLayout::layOutUntil(const std::vector<CardShape>& shapes, const std::ve
 void GridLayout::finish() {
     if (!pending_ || frames.size() < run.count) return;
     const std::size_t count = frames.size();
-    // The lowest top from each place on: made anew from the end down to the frames laid again, and
-    // before them only as far as it changes. A frame kept has its top, and once the lowest top from
-    // it on is what it was, so is that from each frame before it.
-    const std::size_t kept = std::min({run.laidFrom, topsFromHere.size(), count});
-    topsFromHere.resize(count);
-    const auto topFrom = [&](std::size_t i) {
-        return std::min(frames[i].minY(), i + 1 < count ? topsFromHere[i + 1] : frames[i].minY());
+    // The lowest top from each block on: made anew from the end down to the blocks laid again, and
+    // before them only as far as it changes. A block kept has its frames' tops, and once the lowest top
+    // from it on is what it was, so is that from each block before it.
+    const std::size_t blocks = bandBlocks(count);
+    const std::size_t kept = std::min({run.laidFrom / kBandBlock, topsFromHere.size(), blocks});
+    topsFromHere.resize(blocks);
+    const auto topFrom = [&](std::size_t block) {
+        const std::size_t first = block * kBandBlock, end = std::min(count, first + kBandBlock);
+        double top = block + 1 < blocks ? topsFromHere[block + 1] : frames[first].minY();
+        for (std::size_t i = first; i < end; ++i) top = std::min(top, frames[i].minY());
+        return top;
     };
-    for (std::size_t i = count; i-- > kept;) topsFromHere[i] = topFrom(i);
-    for (std::size_t i = kept; i-- > 0;) {
-        const double top = topFrom(i);
-        if (top == topsFromHere[i]) break;
-        topsFromHere[i] = top;
+    for (std::size_t block = blocks; block-- > kept;) topsFromHere[block] = topFrom(block);
+    for (std::size_t block = kept; block-- > 0;) {
+        const double top = topFrom(block);
+        if (top == topsFromHere[block]) break;
+        topsFromHere[block] = top;
     }
     double bottom = masonryTop;
     if (run.icons < run.count) {
@@ -294,7 +303,7 @@ bool GridLayout::resumeFrom(std::size_t place, std::size_t count, std::size_t ic
     run.notedHeights.resize(noted * columnCount);
     run.notedIcons.resize(noted);
     frames.resize(from);
-    bottomsSoFar.resize(from);
+    bottomsSoFar.resize(bandBlocks(from)); // `from` begins a block: a note falls on a block's first place
     run.count = count;
     run.icons = icons;
     run.laidFrom = pending_ ? std::min(run.laidFrom, from) : from;
@@ -304,18 +313,21 @@ bool GridLayout::resumeFrom(std::size_t place, std::size_t count, std::size_t ic
 
 namespace {
 
-// The places that may hold frames meeting the band from top to bottom: none before the first whose
-// frames so far reach the top, none after the last whose frames from there on start above the bottom.
+// The places that may hold frames meeting the band from top to bottom: none before the first block whose
+// frames so far reach the top, none from the first block whose frames from there on start below the bottom.
 std::pair<std::size_t, std::size_t> placesInBand(const GridLayout& layout, double top, double bottom) {
     const std::size_t n = layout.frames.size();
-    if (layout.bottomsSoFar.size() != n) return {0, n};
-    const std::size_t from = std::size_t(std::lower_bound(layout.bottomsSoFar.begin(), layout.bottomsSoFar.end(), top) -
-                                         layout.bottomsSoFar.begin());
+    const std::size_t blocks = GridLayout::bandBlocks(n);
+    if (layout.bottomsSoFar.size() != blocks) return {0, n};
+    const auto& bottoms = layout.bottomsSoFar;
+    const std::size_t from =
+        std::size_t(std::lower_bound(bottoms.begin(), bottoms.end(), top) - bottoms.begin()) * GridLayout::kBandBlock;
     // While laid in part, no band of the tops is made yet: the frames from `from` on are looked at.
-    if (layout.pending() || layout.topsFromHere.size() != n) return {from, n};
-    const std::size_t to = std::size_t(
-        std::upper_bound(layout.topsFromHere.begin(), layout.topsFromHere.end(), bottom) - layout.topsFromHere.begin());
-    return {from, std::max(from, to)};
+    if (layout.pending() || layout.topsFromHere.size() != blocks) return {std::min(from, n), n};
+    const auto& tops = layout.topsFromHere;
+    const std::size_t to = std::min(n, std::size_t(std::upper_bound(tops.begin(), tops.end(), bottom) - tops.begin()) *
+                                           GridLayout::kBandBlock);
+    return {std::min(from, n), std::max(std::min(from, n), to)};
 }
 
 } // namespace

@@ -134,12 +134,16 @@ struct GridLayout {
     // least 6 with both side panels shut (`roomy`) and 5 otherwise.
     static int responsiveTileCount(double width, bool roomy);
 
-    // Per place, the lowest bottom edge of the frames up to it and the highest top edge of the frames
-    // from it on: both grow with the place, so the frames that may meet a band of the canvas are
-    // found by two halvings, not a look at every frame. Made by `make`; without them every frame is
-    // looked at.
+    // Per block of kBandBlock places, the lowest bottom edge of the frames up to its last place and the
+    // highest top edge of the frames from its first place on: both grow with the block, so the frames that
+    // may meet a band of the canvas are found by two halvings and a look at the frames of two blocks, not at
+    // every frame. Kept a block at a time rather than a place, as a place's took 16 bytes a card (16 MB of a
+    // million cards). Made by `make`; without them every frame is looked at.
+    static constexpr std::size_t kBandBlock = 16;
+    static constexpr std::size_t bandBlocks(std::size_t places) { return (places + kBandBlock - 1) / kBandBlock; }
     std::vector<double> bottomsSoFar;
     std::vector<double> topsFromHere;
+    static_assert(kNoteEvery % kBandBlock == 0, "a layout taken up again begins at a block's first place");
 
     // What the layout was begun for and where its laying stands: the settings, the count of
     // shapes and of icons, the icons' columns and spacing, the column heights and icons so far,

@@ -503,3 +503,49 @@ TEST(GridLayoutTest, TagWordsAndPlainWordsMustAllPass) {
     EXPECT_EQ(ids(filterGridItems(items, Route(), "\u3000dawn\t", GridSort::newest, {})),
               (std::vector<std::string>{"a", "c"}));
 }
+
+// The bands kept a block of cards at a time find every frame a look at each frame finds, at every
+// count about a block's and beyond, a layout taken up again and laid in part among them.
+TEST(GridLayoutTest, TheBandsOfBlocksOfCardsFindWhatALookAtEveryFrameFinds) {
+    const CardShape kinds[] = {CardShape::ratio(0.7), CardShape::link(), CardShape::ratio(1.9),
+                               CardShape::icon(),     CardShape::font(), CardShape::ratio(0.4)};
+    const auto everyFrame = [](const GridLayout& layout, const GridRect& rect, bool hit) {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < layout.frames.size(); ++i) {
+            const GridRect& f = layout.frames[i];
+            const bool near = f.maxY() >= rect.minY() && f.minY() <= rect.maxY() && f.maxX() >= rect.minX() &&
+                              f.minX() <= rect.maxX();
+            if (hit ? f.intersects(rect) : near) out.push_back(i);
+        }
+        return out;
+    };
+    const auto expectFound = [&](const GridLayout& layout, const std::string& what) {
+        const double step = std::max(97.0, layout.contentHeight / 150);
+        for (double top = -50; top < layout.contentHeight + 100; top += step)
+            for (const double height : {0.0, 5.0, 300.0, 2000.0}) {
+                const GridRect rect{100, top, 400, height};
+                EXPECT_EQ(layout.indicesNear(rect), everyFrame(layout, rect, false)) << what << " at " << top;
+                EXPECT_EQ(layout.indicesHit(rect), everyFrame(layout, rect, true)) << what << " at " << top;
+            }
+    };
+    for (const std::size_t count : {std::size_t(0), std::size_t(1), GridLayout::kBandBlock - 1, GridLayout::kBandBlock,
+                                    GridLayout::kBandBlock + 1, std::size_t(5 * 16 + 3), std::size_t(700)}) {
+        std::vector<CardShape> shapes;
+        for (std::size_t i = 0; i < count; ++i) shapes.push_back(kinds[(i * 5 + i / 7) % std::size(kinds)]);
+        const GridLayout layout = GridLayout::make(shapes, {}, 5, false, kNothingMeasured, 1036);
+        EXPECT_EQ(layout.bottomsSoFar.size(), GridLayout::bandBlocks(count));
+        EXPECT_EQ(layout.topsFromHere.size(), GridLayout::bandBlocks(count));
+        expectFound(layout, std::to_string(count) + " cards");
+    }
+    std::vector<CardShape> shapes;
+    for (std::size_t i = 0; i < 2 * GridLayout::kNoteEvery + 21; ++i)
+        shapes.push_back(i % 4 ? CardShape::ratio(0.6 + double(i % 9) / 10) : CardShape::link());
+    GridLayout layout = GridLayout::make(shapes, {}, 5, false, kNothingMeasured, 1036);
+    shapes.erase(shapes.begin() + std::ptrdiff_t(GridLayout::kNoteEvery) + 5);
+    ASSERT_TRUE(layout.resumeFrom(GridLayout::kNoteEvery + 5, shapes.size(), 0, 5, false, 1036));
+    layout.layOutUntil(shapes, {}, kNothingMeasured, GridLayout::kNoteEvery + 700);
+    expectFound(layout, "laid in part");
+    layout.layOutUntil(shapes, {}, kNothingMeasured, shapes.size());
+    layout.finish();
+    expectFound(layout, "taken up again");
+}
