@@ -369,7 +369,7 @@ TEST_F(GridCanvasTest, AKeyOrARevealBeforeALongLayoutIsLaidFindsCardsNotLaidYet)
     const std::size_t asked = std::size_t(kCount) * 3 / 4;
     ASSERT_GE(asked, canvas().layoutInfo().frames.size());
     canvas().layOutThrough(asked);
-    const std::vector<GridRect>& laid = canvas().layoutInfo().frames;
+    const GridFrames& laid = canvas().layoutInfo().frames;
     ASSERT_GT(laid.size(), asked);
     EXPECT_TRUE(std::equal(laid.begin(), laid.end(), fresh.frames.begin()));
     EXPECT_TRUE(canvas().layoutInfo().pending());

@@ -32,7 +32,11 @@ protected:
         container.reset();
         GridFixture::TearDown();
     }
-    const GridRect& frame(std::size_t i) const { return container->canvas()->layoutInfo().frames.at(i); }
+    GridRect frame(std::size_t i) const {
+        const GridFrames& frames = container->canvas()->layoutInfo().frames;
+        EXPECT_LT(i, frames.size());
+        return i < frames.size() ? frames[i] : GridRect{};
+    }
     QPointF centre(std::size_t i) const { return QPointF(frame(i).midX(), frame(i).midY()); }
     std::string id(std::size_t i) const { return controller.items.at(i).id; }
     std::set<std::string> ids(std::initializer_list<std::size_t> indices) const {

@@ -82,7 +82,7 @@ void FirstGrid::makeRoom(std::size_t cards) {
             slices.emplace_back(static_cast<char*>(start) + at, std::min(kSlice, bytes - at));
     };
     cut(shownRoom.data(), cards * sizeof(CardShape));
-    cut(framesRoom.data(), cards * sizeof(GridRect));
+    cut(framesRoom.data(), cards * GridFrames::kBytesEach);
     for (std::vector<double>& band : bandsRoom) cut(band.data(), GridLayout::bandBlocks(cards) * sizeof(double));
     ThreadPool::userInitiated().parallelFor(slices.size(), [&](std::size_t at) {
         auto [start, bytes] = slices[at];
@@ -120,7 +120,7 @@ GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vec
     std::optional<PagePrefault> prefault;
     if (fresh)
         prefault.emplace(
-            std::vector<PagePrefault::Range>{{layout.frames.data(), count * sizeof(GridRect)},
+            std::vector<PagePrefault::Range>{{layout.frames.data(), count * GridFrames::kBytesEach},
                                              {layout.bottomsSoFar.data(), bandBlocks(count) * sizeof(double)},
                                              {layout.topsFromHere.data(), bandBlocks(count) * sizeof(double)}});
     layout.layOutUntil(shapes, ids, measured, count);
@@ -173,6 +173,7 @@ GridLayout GridLayout::begin(const std::vector<CardShape>& shapes, int tiles, bo
         layout.columns = columnCount(tiles, W);
         layout.columnWidth = std::max((W - (layout.columns - 1) * 16) / layout.columns, 0.0);
     }
+    layout.frames.setSteps(layout.columnWidth, layout.run.iconStep);
     layout.run.heights.assign(std::size_t(layout.columns), 0.0);
     layout.run.iconsSoFar = 0;
     layout.run.laidFrom = 0;
@@ -211,6 +212,7 @@ void GridLayout::layOutUntil(const std::vector<CardShape>& shapes, const std::ve
         GridRect frame;
         if (shape.kind() == CardShape::Case::icon) {
             frame = {20 + double(icon % K) * X, 20 + double(icon / K) * 76, 64, 64};
+            frames.pushIcon(icon % K, frame.y);
             ++icon;
         } else {
             std::size_t t = 0;
@@ -241,9 +243,9 @@ void GridLayout::layOutUntil(const std::vector<CardShape>& shapes, const std::ve
                 }
             }
             frame = {(c + 16) * double(t) + 16, masonryTop + heights[t], c, h};
+            frames.pushCard(t, frame.y, h);
             heights[t] += h + 16;
         }
-        frames.push_back(frame);
         // The block's band: the lowest bottom of the frames up to this place, the last of the block so far.
         if (i % kBandBlock == 0)
             bottomsSoFar.push_back(std::max(frame.maxY(), i ? bottomsSoFar.back() : frame.maxY()));
@@ -302,7 +304,7 @@ bool GridLayout::resumeFrom(std::size_t place, std::size_t count, std::size_t ic
     // The note at `from` is written again as the frames are laid on from there.
     run.notedHeights.resize(noted * columnCount);
     run.notedIcons.resize(noted);
-    frames.resize(from);
+    frames.truncate(from);
     bottomsSoFar.resize(bandBlocks(from)); // `from` begins a block: a note falls on a block's first place
     run.count = count;
     run.icons = icons;

@@ -5,6 +5,7 @@
 // (the cards that meet a rectangle, the card an arrow key moves to). The grid canvas, the card view,
 // the skeleton and the grid checks all call these same functions; nothing here touches a view.
 
+#include "base/PlaceIterator.h"
 #include "library/ItemList.h"
 #include "library/LibraryFilter.h"
 #include "library/LibraryItem.h"
@@ -83,6 +84,78 @@ private:
     std::vector<CardShape> shapes_;
 };
 
+// The frames of a layout by place, read as GridRects, in 24 bytes each rather than 32 (8 MB of a million cards): a
+// card of the masonry stands in a column, whose left edge and width are the layout's, and an icon in a slot of its
+// row, whose left edge is too; each frame keeps its column or slot, its top and its height. The left edges are
+// worked out as the layout works them out, so a frame reads back the very rectangle laid.
+class GridFrames {
+public:
+    using value_type = GridRect;
+    using size_type = std::size_t;
+    class const_iterator : public PlaceIterator<const_iterator, const GridFrames, const GridRect, GridRect> {
+    public:
+        const_iterator() = default;
+
+    private:
+        friend class GridFrames;
+        friend PlaceIterator;
+        const_iterator(const GridFrames* frames, std::size_t at) : PlaceIterator(frames, at) {}
+        static GridRect read(const GridFrames& frames, std::size_t at) { return frames[at]; }
+    };
+    using iterator = const_iterator;
+    // The bytes a frame takes.
+    static constexpr std::size_t kBytesEach = 24;
+
+    // The columns' width and the step between icon slots that the frames pushed after it stand in.
+    void setSteps(double columnWidth, double iconStep) {
+        columnWidth_ = columnWidth;
+        iconStep_ = iconStep;
+    }
+    void pushCard(std::size_t column, double top, double height) {
+        kept_.push_back({top, height, std::int64_t(column)});
+    }
+    void pushIcon(std::size_t slot, double top) { kept_.push_back({top, 64, -std::int64_t(slot) - 1}); }
+
+    GridRect operator[](std::size_t at) const {
+        const Kept& kept = kept_[at];
+        if (kept.place < 0) return {20 + double(-kept.place - 1) * iconStep_, kept.top, 64, 64};
+        return {(columnWidth_ + 16) * double(kept.place) + 16, kept.top, columnWidth_, kept.height};
+    }
+    GridRect front() const { return (*this)[0]; }
+    GridRect back() const { return (*this)[size() - 1]; }
+    std::size_t size() const noexcept { return kept_.size(); }
+    bool empty() const noexcept { return kept_.empty(); }
+    std::size_t capacity() const noexcept { return kept_.capacity(); }
+    void reserve(std::size_t count) { kept_.reserve(count); }
+    void clear() noexcept { kept_.clear(); }
+    // Keeps the first `count` frames (at most as many as there are).
+    void truncate(std::size_t count) {
+        if (count < kept_.size()) kept_.resize(count);
+    }
+    // The frames' own bytes, for their pages to be faulted in ahead.
+    void* data() noexcept { return kept_.data(); }
+    const_iterator begin() const noexcept { return {this, 0}; }
+    const_iterator end() const noexcept { return {this, size()}; }
+
+    friend bool operator==(const GridFrames& a, const GridFrames& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t at = 0; at < a.size(); ++at)
+            if (!(a[at] == b[at])) return false;
+        return true;
+    }
+
+private:
+    struct Kept {
+        double top = 0;
+        double height = 0;
+        std::int64_t place = 0; // the column, or minus one less the icon's slot
+    };
+    static_assert(sizeof(Kept) == kBytesEach);
+    std::vector<Kept> kept_;
+    double columnWidth_ = 0;
+    double iconStep_ = 0;
+};
+
 enum class GridMove { left, right, up, down };
 
 struct GridLayout;
@@ -92,7 +165,7 @@ struct GridLayout {
     static constexpr double kBodyEmphasisLine = 18;
     static constexpr double kCaptionLine = 14;
 
-    std::vector<GridRect> frames; // one per shape, in shape order
+    GridFrames frames; // one per shape, in shape order
     double contentHeight = 0;
     int columns = 1;
     double columnWidth = 0;
@@ -183,7 +256,7 @@ private:
 struct FirstGrid {
     ItemShapes shapes;
     std::vector<CardShape> shownRoom; // empty, with room for the cards shown
-    std::vector<GridRect> framesRoom;
+    GridFrames framesRoom;
     std::vector<double> bandsRoom[2];
     void makeRoom(std::size_t cards);
 };
