@@ -266,6 +266,10 @@ LibraryQuery::Spelling LibraryQuery::Spelling::build(const Entries& entries, con
         });
     Spelling spelling;
     if (slices.empty()) return spelling;
+    // What the index's runs let go of as they were made (blocks of a few MB, which stay with the
+    // allocator until purged) is handed back before the parts are merged: beside them it was the
+    // launch's largest moment at a million items (some 5 MB above what is held once the words are in).
+    Allocator::releaseFreeMemory();
     std::vector<std::vector<PartWord>> parts(kWordParts);
     ThreadPool::userInitiated().parallelFor(kWordParts,
                                             [&](std::size_t part) { parts[part] = mergePart(slices, part); });
