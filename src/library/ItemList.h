@@ -205,9 +205,16 @@ public:
         if (empty() || earlier.empty()) return;
         const std::size_t runs = chunkCount();
         for (std::size_t run = 0; run < runs; ++run) ownRun(run);
-        // The earlier list's item at `at` in place of `mine` where the two are identical.
-        const auto take = [&](Kept& mine, std::size_t at) {
-            if (mine != earlier.slot(at) && mine->isIdentical(earlier[at])) mine = earlier.slot(at);
+        // Which places hold the earlier list's item now.
+        std::vector<std::uint8_t> taken(size(), 0);
+        // The earlier list's item at `at` in place of `mine` (at `place`) where the two are identical.
+        const auto take = [&](Kept& mine, std::size_t place, std::size_t at) {
+            if (mine == earlier.slot(at)) {
+                taken[place] = 1;
+            } else if (mine->isIdentical(earlier[at])) {
+                mine = earlier.slot(at);
+                taken[place] = 1;
+            }
         };
         // First by place, where a list rewritten by another program mostly holds its items still.
         std::vector<std::uint8_t> astray(runs, 0); // runs with a place the earlier list holds another id in
@@ -217,7 +224,7 @@ public:
                 if (at >= earlier.size() || mine[p]->id != earlier[at].id)
                     astray[run] = 1;
                 else
-                    take(mine[p], at);
+                    take(mine[p], at, at);
             }
         });
         // Then the rest by id, through a table made only when items came, went or moved.
@@ -231,10 +238,23 @@ public:
                 for (std::size_t p = 0, at = run * kChunk; p < mine.size(); ++p, ++at) {
                     if (at < earlier.size() && mine[p]->id == earlier[at].id) continue;
                     if (const auto found = placeOf.find(mine[p]->id); found != placeOf.end())
-                        take(mine[p], found->second);
+                        take(mine[p], at, found->second);
                 }
             });
         }
+        // A list just read holds its items in blocks of the slices read together (ItemBlock), each
+        // alive while any of its items is: where most of a run's items are now the earlier list's, the
+        // few left, the changed ones, are copied out of their blocks, so that a rewrite of a few items
+        // does not keep the blocks of all the others' second reading.
+        spread(runs, [&](std::size_t run) {
+            Run& mine = *chunks_[run];
+            const std::size_t first = run * kChunk;
+            std::size_t kept = 0;
+            for (std::size_t p = 0; p < mine.size(); ++p) kept += taken[first + p];
+            if (kept == 0 || 2 * kept < mine.size()) return;
+            for (std::size_t p = 0; p < mine.size(); ++p)
+                if (!taken[first + p]) mine[p] = std::make_shared<LibraryItem>(*mine[p]);
+        });
         for (std::size_t run = 0; run < runs && run < earlier.chunkCount(); ++run)
             if (!sharesChunk(earlier, run) && *chunks_[run] == *earlier.chunks_[run])
                 chunks_.set(run, earlier.chunks_.shared(run));

@@ -262,3 +262,29 @@ TEST(ManifestSlices, itemsReadTogetherShareABlockThatAChangeCopiesOutOfAndAHolde
         EXPECT_EQ(changed[2 * 1024 + 39].title, "picture 2087");
     }
 }
+
+// A list read again after another program changed one item takes the earlier reading's items for
+// the others, and the changed one, copied out of its block, keeps none of the second reading's blocks.
+TEST(ManifestSlices, aListReadAgainKeepsNoBlockForTheFewItemsThatChanged) {
+    const auto textWith = [](const std::string& fourth) {
+        std::string entries;
+        for (int at = 0; at < 2 * 1024 + 40; ++at)
+            entries += (at ? ",\n" : "") +
+                       itemJSON("i" + std::to_string(at),
+                                R"("title": ")" + (at == 4 ? fourth : "picture " + std::to_string(at)) + R"(")");
+        return framedList(entries);
+    };
+    const std::optional<Manifest> earlier =
+        readListTextInSlices(textWith("picture 4"), {0, std::size_t(1) << 20, 1024});
+    std::optional<Manifest> again = readListTextInSlices(textWith("changed"), {0, std::size_t(1) << 20, 1024});
+    ASSERT_TRUE(earlier.has_value());
+    ASSERT_TRUE(again.has_value());
+    const std::weak_ptr<const LibraryItem> sibling = again->items.node(5);
+    again->items.takeIdenticalItems(earlier->items, [](std::size_t count, const auto& body) {
+        for (std::size_t at = 0; at < count; ++at) body(at);
+    });
+    EXPECT_EQ(again->items[4].title, "changed");
+    EXPECT_EQ(again->items.nodeAddress(5), earlier->items.nodeAddress(5));
+    EXPECT_EQ(again->items.nodeAddress(2 * 1024 + 39), earlier->items.nodeAddress(2 * 1024 + 39));
+    EXPECT_TRUE(sibling.expired()) << "the changed item holds the block of the second reading";
+}
