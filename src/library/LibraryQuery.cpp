@@ -507,7 +507,7 @@ std::size_t LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, st
             std::string_view labelText;
             std::int64_t hash = 0;
             if (lent == kNone) {
-                // Looked up only when there are labels: the id is a std::string key's copy.
+                // Looked up only when there are labels.
                 auto label = labels.empty() ? labels.end() : labels.find(item.id);
                 labelText = label == labels.end() ? std::string_view() : label->second;
                 hash = madeHash(item, labelText);

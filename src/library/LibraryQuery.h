@@ -34,9 +34,10 @@ class Calendar;
 class JSONValue;
 class Meanings;
 
-using ItemIdSet = std::unordered_set<std::string>;
+// Both are looked up by an item's id as it lies in the item, without a copy of it.
+using ItemIdSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 // Item id to the text of its picture labels.
-using ItemLabels = std::unordered_map<std::string, std::string>;
+using ItemLabels = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 
 // A run of a query index's entries (see `LibraryQuery::Entries`).
 struct EntryRun;
