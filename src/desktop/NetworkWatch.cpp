@@ -1,6 +1,7 @@
 #include "desktop/NetworkWatch.h"
 
-#include <QCoreApplication>
+#include "base/MainActor.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -54,9 +55,7 @@ void start() {
                 // An unknown state is no report: the backend has not said yet.
                 if (reachability == QNetworkInformation::Reachability::Unknown) return;
                 const bool path = satisfied(reachability);
-                if (QCoreApplication* application = QCoreApplication::instance())
-                    QMetaObject::invokeMethod(
-                        application, [path] { report(path); }, Qt::QueuedConnection);
+                MainActor::post([path] { report(path); });
             };
             store(information->reachability());
             QObject::connect(information, &QNetworkInformation::reachabilityChanged, information, store);
