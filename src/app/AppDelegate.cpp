@@ -80,10 +80,18 @@ std::function<std::pair<std::size_t, std::size_t>()> gridCardsOf(QWidget* window
 // --- the deferred steps ----------------------------------------------------------------------------
 
 void DeferredSteps::afterReveal(std::string name, std::function<void()> step) {
-    LaunchReveal::afterReveal([ran = ran_, name = std::move(name), step = std::move(step)] {
-        ran->push_back(name);
+    afterRevealUntilDone(std::move(name), [step = std::move(step)](const std::function<void()>& done) {
         step();
+        done();
     });
+}
+
+void DeferredSteps::afterRevealUntilDone(std::string name, std::function<void(std::function<void()> done)> step) {
+    LaunchReveal::afterRevealUntilDone(
+        [ran = ran_, name = std::move(name), step = std::move(step)](std::function<void()> done) {
+            ran->push_back(name);
+            step(std::move(done));
+        });
 }
 
 // --- the delegate -------------------------------------------------------------------------------
@@ -309,9 +317,10 @@ void AppDelegate::queueDeferredSteps() {
         HotKeys::registerHotKeys(*Prefs::load(Channel::current()));
         clock.mark("hot-keys");
     });
-    deferred_.afterReveal("capture", [this] {
+    // The shelf's step waits for the bridge, which starts behind the window.
+    deferred_.afterRevealUntilDone("capture", [this](std::function<void()> done) {
         installCaptureDesk();
-        CaptureCommands::startUp(version_, !Environment::value("ROZA_SNAPSHOT"));
+        CaptureCommands::startUp(version_, !Environment::value("ROZA_SNAPSHOT"), std::move(done));
     });
     deferred_.afterReveal("shelf", [&clock] {
         // Saves from the capture commands and the local bridge end at the notch from here on, and

@@ -33,6 +33,8 @@ class SingleInstance;
 class DeferredSteps {
 public:
     void afterReveal(std::string name, std::function<void()> step);
+    // A step that ends when it calls `done`, which the later steps wait for.
+    void afterRevealUntilDone(std::string name, std::function<void(std::function<void()> done)> step);
     // The deferred steps run so far, in order.
     const std::vector<std::string>& ran() const { return *ran_; }
 

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace roza {
@@ -40,7 +42,7 @@ namespace {
 double now() { return monotonicSeconds(); }
 
 struct State {
-    std::deque<std::function<void()>> steps;
+    std::deque<std::function<void(std::function<void()>)>> steps; // each is handed its end
     bool draining = false;
     std::optional<double> shownAt;
     QTimer* observer = nullptr; // looks at the window on every turn of the main loop until the reveal
@@ -82,10 +84,12 @@ void runNext() {
         later(*wait, runNext);
         return;
     }
-    std::function<void()> step = std::move(s.steps.front());
+    auto step = std::move(s.steps.front());
     s.steps.pop_front();
-    step();
-    later(stepGap, runNext);
+    step([generation = s.generation, ended = std::make_shared<bool>(false)] {
+        if (std::exchange(*ended, true) || state().generation != generation) return;
+        later(stepGap, runNext);
+    });
 }
 
 void drain() {
@@ -200,6 +204,13 @@ void begin(QWidget* window) {
 }
 
 void afterReveal(std::function<void()> step) {
+    afterRevealUntilDone([step = std::move(step)](const std::function<void()>& done) {
+        step();
+        done();
+    });
+}
+
+void afterRevealUntilDone(std::function<void(std::function<void()> done)> step) {
     state().steps.push_back(std::move(step));
     if (LaunchShown::shared().shown()) drain();
 }

@@ -62,6 +62,9 @@ constexpr double stepGap = 0.01;
 void begin(QWidget* window);
 // Queues a launch step to run after the reveal (at once when the window is shown already).
 void afterReveal(std::function<void()> step);
+// Queues a launch step that ends when it calls the `done` it is handed (on the main thread, on this
+// turn or a later one): the steps queued after it wait for that.
+void afterRevealUntilDone(std::function<void(std::function<void()> done)> step);
 
 // The number of steps not yet run (checks).
 std::size_t waiting();

@@ -101,28 +101,53 @@ void installBoardImports() {
         });
 }
 
-void startBridge(const std::string& version) { startBridge(version, Channel::current().port); }
+namespace {
 
-void startBridge(const std::string& version, std::uint16_t port) {
+// The application's bridge, made on the main thread and not yet started.
+std::shared_ptr<Bridge> makeBridge(const std::string& version, std::uint16_t port) {
     installBoardImports();
     auto bridge = std::make_shared<Bridge>(port, std::make_shared<WindowBridgeHost>(version, false),
                                            [] { return KnownLibrary::writableLibraryRoot(); });
     auto server = std::make_shared<const MCPServer>(version, AIAccess::serverHooks());
     bridge->mcp = [server](const Bridge::Request& request) { return server->handleRequest(request); };
+    return bridge;
+}
+
+// Starts the bridge (asking first whether another copy's bridge answers on the port, which may take
+// the ask's whole time-out): any thread. Nothing when it listens or another copy's answers.
+std::optional<BridgeTrouble> listen(Bridge& bridge, std::uint16_t port) {
     try {
-        bridge->start();
+        bridge.start();
     } catch (const BridgeListenError& error) {
         const std::string line = "bridge: could not listen on " + std::to_string(port) + ": " + error.description;
         std::fprintf(stderr, "%s\n", line.c_str());
         SystemLog::notice(line); // where a failure nobody saw on a terminal can still be found
-        std::lock_guard guard(sharedLock());
-        troubleSlot() = BridgeTrouble{port, error.description, error.portTaken};
-        return;
+        return BridgeTrouble{port, error.description, error.portTaken};
     }
+    return std::nullopt;
+}
+
+void keepBridge(std::shared_ptr<Bridge> bridge, std::optional<BridgeTrouble> trouble) {
     std::lock_guard guard(sharedLock());
-    troubleSlot().reset();
-    if (!bridge->listening()) return; // another copy's bridge answers on the port
+    troubleSlot() = std::move(trouble);
+    // Another copy's bridge answers on the port, or the listener could not be made.
+    if (troubleSlot() || !bridge->listening()) return;
     bridgeSlot() = std::move(bridge);
+}
+
+} // namespace
+
+void startBridgeBehind(const std::string& version, std::uint16_t port, std::function<void()> then) {
+    std::shared_ptr<Bridge> bridge = makeBridge(version, port);
+    // The ask may wait on another program for its whole time-out, so it runs on a thread of its own (the
+    // shared pools are waited for at quit). The process ends without waiting for it.
+    std::thread([bridge = std::move(bridge), port, then = std::move(then)]() mutable {
+        std::optional<BridgeTrouble> trouble = listen(*bridge, port);
+        MainActor::post([bridge = std::move(bridge), trouble = std::move(trouble), then = std::move(then)]() mutable {
+            keepBridge(std::move(bridge), std::move(trouble));
+            if (then) then();
+        });
+    }).detach();
 }
 
 std::optional<BridgeTrouble> bridgeTrouble() {
@@ -237,18 +262,20 @@ void reloadAfterConversion(const std::string&) {
     MainActor::post([] { Command::perform(Command::reload); });
 }
 
-void startUp(const std::string& version, bool upkeep) {
+void startUp(const std::string& version, bool upkeep, std::function<void()> started) {
     static CommandObserver observer = Command::observe([](Command command) { perform(command); });
-    LaunchClock& clock = LaunchClock::shared();
-    clock.mark("capture");
+    LaunchClock::shared().mark("capture");
     Importer::setConversionHook(reloadAfterConversion);
-    startBridge(version);
-    if (const auto root = upkeep ? KnownLibrary::writableLibraryRoot() : std::nullopt) {
-        startUpkeep(upkeepFor(*root));
-    } else {
-        clock.mark("sweeps-done");
-    }
-    clock.mark("extension-link");
+    startBridgeBehind(version, Channel::current().port, [upkeep, started = std::move(started)] {
+        LaunchClock& clock = LaunchClock::shared();
+        if (const auto root = upkeep ? KnownLibrary::writableLibraryRoot() : std::nullopt) {
+            startUpkeep(upkeepFor(*root));
+        } else {
+            clock.mark("sweeps-done");
+        }
+        clock.mark("extension-link");
+        if (started) started();
+    });
 }
 
 UpkeepWork upkeepFor(const std::filesystem::path& folder) {

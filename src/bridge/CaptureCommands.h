@@ -44,11 +44,11 @@ private:
     bool hidden_;
 };
 
-// Makes and starts the application's bridge on the flavour's port (or `port`), its library the
-// writable one; when the listener cannot be made the program goes on without it, and bridgeTrouble
-// says why. Main thread, once.
-void startBridge(const std::string& version);
-void startBridge(const std::string& version, std::uint16_t port);
+// Makes the application's bridge on `port`, its library the writable one, and starts it on a thread
+// of its own (its first ask, whether another copy's bridge answers on the port, may wait on another
+// program for its whole time-out); it is kept on the main thread, which then runs `then`. When the
+// listener cannot be made the program goes on without it, and bridgeTrouble says why. Main thread, once.
+void startBridgeBehind(const std::string& version, std::uint16_t port, std::function<void()> then);
 
 // The bridge's port when its listener could not be made (another program holds it), and the system's
 // words for why; nothing while it listens, before it starts, or when another copy's bridge answers.
@@ -110,10 +110,10 @@ void announcePaste(const std::optional<LibraryItem>& item);
 void reloadAfterConversion(const std::string& id);
 
 // The launch step: observes the commands (once per process), sets the conversion hook, starts the
-// bridge, and starts the upkeep of the writable library 1.5 s later (or marks "sweeps-done" when
-// there is none, or when `upkeep` is false: snapshot runs picture a library that must hold still).
-// Main thread.
-void startUp(const std::string& version, bool upkeep = true);
+// bridge behind the main thread, and once it is started starts the upkeep of the writable library
+// 1.5 s later (or marks "sweeps-done" when there is none, or when `upkeep` is false: snapshot runs
+// picture a library that must hold still), marks "extension-link" and runs `started`. Main thread.
+void startUp(const std::string& version, bool upkeep, std::function<void()> started);
 
 // The upkeep's steps, replaceable for a check; the defaults are the intake's own.
 struct UpkeepWork {

@@ -107,6 +107,28 @@ TEST_F(LaunchRevealTest, AWindowWithoutALibraryShowsOnTheFirstPassAndThenRunsThe
     ASSERT_TRUE(runUntil([&] { return ran.size() == 3; }, 3000));
 }
 
+TEST_F(LaunchRevealTest, AStepThatEndsLaterHoldsTheNextUntilItIsDone) {
+    Environment::Override snapshot("ROZA_SNAPSHOT", "");
+    QWidget window;
+    LaunchReveal::begin(&window);
+    std::vector<std::string> ran;
+    std::function<void()> end;
+    LaunchReveal::afterRevealUntilDone([&](std::function<void()> done) {
+        ran.push_back("first");
+        end = std::move(done);
+    });
+    LaunchReveal::afterReveal([&] { ran.push_back("second"); });
+    ASSERT_TRUE(runUntil([&] { return !ran.empty(); }, 3000));
+    // The step has not ended: the next waits (its gap is 10 ms), however many turns the loop takes.
+    EXPECT_FALSE(runUntil([&] { return ran.size() > 1; }, 200));
+    EXPECT_EQ(ran, std::vector<std::string>{"first"});
+    end();
+    end(); // a second end is no second go
+    ASSERT_TRUE(runUntil([&] { return ran.size() == 2; }, 3000));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(LaunchReveal::waiting(), 0u);
+}
+
 TEST_F(LaunchRevealTest, ASnapshotRunCountsAsShownAtOnce) {
     Environment::Override snapshot("ROZA_SNAPSHOT", "");
     QWidget window;

@@ -206,7 +206,10 @@ TEST(CaptureNotices, aSavedItemIsAnnouncedWithItsTitleAndAPasteOfNothingSaysSo) 
 
 // When another program holds the bridge's port, the program goes on without a bridge and keeps why,
 // for Settings to say.
+// The bridge's first ask, whether another copy's bridge answers there, then waits for its whole time-out
+// behind the main thread, which goes on meanwhile.
 TEST(BridgeTrouble, aPortAnotherProgramHoldsIsKeptWithWhatNoLongerReachesRoza) {
+    using namespace std::chrono_literals;
     MainLoop loop;
     // Another program's listener: it takes connections and never answers, so it is no bridge of ours.
     const HeldPort held;
@@ -214,7 +217,12 @@ TEST(BridgeTrouble, aPortAnotherProgramHoldsIsKeptWithWhatNoLongerReachesRoza) {
     const std::uint16_t port = held.port();
 
     EXPECT_FALSE(bridgeTrouble());
-    startBridge("1.0", port);
+    bool started = false;
+    startBridgeBehind("1.0", port, [&] { started = true; });
+    // Back at once: nothing is kept before the main loop runs again.
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(bridgeTrouble());
+    ASSERT_TRUE(loop.runUntil([&] { return started; }, 30s));
     const std::optional<BridgeTrouble> trouble = bridgeTrouble();
     ASSERT_TRUE(trouble);
     EXPECT_EQ(trouble->port, port);

@@ -115,7 +115,9 @@ TEST_F(CaptureTabTest, ABridgeThatCouldNotListenIsSaidOnce) {
     }
     const HeldPort held;
     ASSERT_NE(held.port(), 0);
-    startBridge("1.0", held.port());
+    bool started = false;
+    startBridgeBehind("1.0", held.port(), [&] { started = true; });
+    ASSERT_TRUE(spinUntil([&] { return started; }));
     ASSERT_TRUE(bridgeTrouble());
 
     CaptureTab tab(*model);
