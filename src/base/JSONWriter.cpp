@@ -31,17 +31,38 @@ constexpr std::array<char, 256> escapes = [] {
 
 } // namespace
 
-JSONWriter::JSONWriter(bool pretty) : pretty_(pretty) { bytes_.reserve(kReserved); }
+JSONWriter::JSONWriter(bool pretty) : pretty_(pretty) {
+    bytes_.reserve(kReserved);
+    at_ = bytes_.data();
+}
 
 JSONWriter::JSONWriter(bool pretty, std::int64_t depth) : JSONWriter(pretty) { depth_ = depth; }
 
+JSONWriter::JSONWriter(bool pretty, std::int64_t depth, char* into, std::size_t length)
+    : at_(into), roomSize_(length), into_(into), intoSize_(length), pretty_(pretty), depth_(depth) {}
+
 void JSONWriter::grow(std::size_t count) {
+    if (into_ && at_ == into_) {
+        // The given bytes end within the room asked for: the rest is written apart.
+        before_ = used_;
+        used_ = 0;
+    }
     // A stretch at a time, each as long as all before it: the buffer's bytes are zeroed as it is
     // sized, and a small document should touch a page of its room, not the 4 MiB.
     constexpr std::size_t kFirstStretch = 4096;
     std::size_t next = std::max(kFirstStretch, 2 * bytes_.size());
     if (bytes_.capacity() > bytes_.size()) next = std::min(next, bytes_.capacity());
     bytes_.resize(std::max(used_ + count, next));
+    at_ = bytes_.data();
+    roomSize_ = bytes_.size();
+}
+
+bool JSONWriter::finishInPlace() {
+    if (!into_) return false;
+    if (at_ == into_) return used_ == intoSize_;
+    if (before_ + used_ != intoSize_) return false;
+    if (used_ > 0) std::memcpy(into_ + before_, at_, used_);
+    return true;
 }
 
 void JSONWriter::breakDeepLine() {
@@ -139,11 +160,9 @@ void appendShortestNumber(std::string& out, double value) {
     out.append(text, static_cast<std::size_t>(end - text));
 }
 
-namespace {
-
-// Whether any byte of the text must be escaped in a JSON string: a long text in blocks of 16
-// (the last overlapping the one before), a shorter one in words that may overlap.
-bool anyNeedsEscape(std::string_view text) {
+// A long text is looked at in blocks of 16 (the last overlapping the one before), a shorter one in
+// words that may overlap.
+bool needsJSONEscape(std::string_view text) {
     const char* bytes = text.data();
     const std::size_t count = text.size();
 #if defined(__SSE2__)
@@ -178,11 +197,9 @@ bool anyNeedsEscape(std::string_view text) {
     return shortNeedsEscape(bytes + at, count - at, false);
 }
 
-} // namespace
-
 void JSONWriter::writeString(std::string_view text) {
     // Most texts have nothing to escape: they go in with their quotes in one copy.
-    if (!anyNeedsEscape(text)) return writePlainString(text);
+    if (plainTexts_ || !needsJSONEscape(text)) return writePlainString(text);
     std::string escaped;
     escaped.reserve(text.size() + 16);
     appendJSONString(escaped, text);
@@ -222,29 +239,38 @@ void JSONWriter::writeBool(bool value) { append(value ? std::string_view("true")
 
 void JSONWriter::writeNull() { append(std::string_view("null")); }
 
-void JSONWriter::writeValue(const JSONValue& value) {
+namespace {
+
+// A value of any kind as a JSONWriter writes it, or a JSONMeasure counts it.
+template <class Writer> void writeAnyValue(Writer& writer, const JSONValue& value) {
     switch (value.kind()) {
     case JSONValue::Kind::string:
-        return writeString(*value.stringValue());
+        return writer.writeString(*value.stringValue());
     case JSONValue::Kind::integer:
-        return writeInteger(*value.integerValue());
+        return writer.writeInteger(*value.integerValue());
     case JSONValue::Kind::number: {
         const JSONValue::Number& number = *value.numberValue();
-        if (!number.integerText.empty()) return append(number.integerText);
-        return writeNumber(number.value);
+        if (!number.integerText.empty()) return writer.writeEncoded(number.integerText);
+        return writer.writeNumber(number.value);
     }
     case JSONValue::Kind::boolean:
-        return writeBool(*value.boolValue());
+        return writer.writeBool(*value.boolValue());
     case JSONValue::Kind::array:
-        return writeArray([&](ArrayWriter& array) {
-            for (const JSONValue& element : *value.arrayValue()) array.element().writeValue(element);
+        return writer.writeArray([&](auto& array) {
+            for (const JSONValue& element : *value.arrayValue()) writeAnyValue(array.element(), element);
         });
     case JSONValue::Kind::object:
-        return writeObject([&](ObjectWriter& object) { object.writeValueMembers(*value.objectValue()); });
+        return writer.writeObject([&](auto& object) {
+            for (const JSONMember& member : *value.objectValue()) writeAnyValue(object.key(member.key), member.value);
+        });
     case JSONValue::Kind::null:
-        return writeNull();
+        return writer.writeNull();
     }
 }
+
+} // namespace
+
+void JSONWriter::writeValue(const JSONValue& value) { writeAnyValue(*this, value); }
 
 void JSONWriter::writeStringArray(const std::vector<std::string>& texts) {
     writeArray([&](ArrayWriter& array) {
@@ -259,6 +285,7 @@ void JSONWriter::writeStringArray(const PackedTags& texts) {
 }
 
 std::string JSONWriter::takeBytes() {
+    if (into_) return {};
     std::string out;
     // A document that fills less than half its room is copied out at its own length: moved, the
     // text would keep the whole 4 MiB, and many are kept at once (a journal line of each item an
@@ -270,6 +297,8 @@ std::string JSONWriter::takeBytes() {
         out = std::move(bytes_);
     }
     bytes_.clear();
+    at_ = bytes_.data();
+    roomSize_ = 0;
     used_ = 0;
     depth_ = 0;
     return out;
@@ -281,7 +310,7 @@ JSONWriter& ObjectWriter::key(std::string_view name) {
     const auto indent = static_cast<std::size_t>(writer_.pretty_ ? 2 * writer_.depth_ : 0);
     // A plain name at a usual depth (every key of a record): its separators, line and quotes in one
     // go, the line start copied whole and cut to its indent.
-    if (indent < JSONWriter::kLineStart.size() && !anyNeedsEscape(name)) {
+    if (indent < JSONWriter::kLineStart.size() && !needsJSONEscape(name)) {
         char* const start = writer_.room(1 + JSONWriter::kLineStart.size() + name.size() + 4);
         char* at = start;
         *at = ',';
@@ -318,9 +347,48 @@ JSONKey::JSONKey(std::string_view name, bool pretty, std::int64_t depth) : prett
     object.key(name);
     // What the second key wrote: its comma and the rest.
     const std::string_view written = writer.bytes().substr(before);
-    if (written.size() > kRoom || anyNeedsEscape(name)) return;
+    if (written.size() > kRoom || needsJSONEscape(name)) return;
     std::memcpy(text_.data(), written.data(), written.size());
     size_ = static_cast<std::uint8_t>(written.size() - 1);
+}
+
+namespace {
+
+// The length of the text appendJSONString writes (without the slash escaped) for a text with bytes
+// to escape.
+std::size_t escapedSize(std::string_view text) {
+    std::size_t size = 2;
+    for (const char c : text) {
+        const char escape = escapes[static_cast<unsigned char>(c)];
+        size += escape == 0 ? 1 : escape == 'u' ? 6 : 2;
+    }
+    return size;
+}
+
+} // namespace
+
+void JSONMeasure::countEscaped(std::string_view text) {
+    size_ += escapedSize(text);
+    escapes_ = true;
+}
+
+void JSONMeasure::writeNumber(double value) {
+    if (!std::isfinite(value)) return writeNull();
+    char text[64];
+    const char* end = shortestDigits(text, value, false);
+    const std::string_view digits(text, static_cast<std::size_t>(end - text));
+    size_ += digits.size() + (digits.find_first_of(".e") == std::string_view::npos ? 2 : 0);
+}
+
+void JSONMeasure::writeValue(const JSONValue& value) { writeAnyValue(*this, value); }
+
+JSONMeasure& JSONMeasure::Object::key(std::string_view name) {
+    measure_.size_ += count_ > 0;
+    ++count_;
+    measure_.breakLine();
+    measure_.writeString(name);
+    measure_.size_ += measure_.pretty_ ? 2 : 1;
+    return measure_;
 }
 
 void ObjectWriter::writeTextMembers(const TextMap& members) {

@@ -10,6 +10,7 @@
 #include "base/Text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,11 +23,15 @@ namespace roza {
 class ObjectWriter;
 class ArrayWriter;
 class JSONKey;
+class JSONMeasure;
 
 // Appends the text to `out` as a JSON string: quoted, with '"', '\\' and control characters escaped
 // ("/" and every other character as they are, unless `escapeSlash` asks for "\\/" as the sync
 // peers' encoder writes it).
 void appendJSONString(std::string& out, std::string_view text, bool escapeSlash = false);
+// Whether a JSON string of the text escapes any of its bytes (as appendJSONString does without the
+// slash escaped).
+bool needsJSONEscape(std::string_view text);
 // Appends the shortest digits that read back as the same double: plain decimals from 1e-6 up to 1e21,
 // an exponent ("1e+21", "1.5e-07") outside that range and for whole values whose digits would not read
 // as a 64-bit integer (from 2^64 up, below -2^63: "9e+20"); a whole value has no point ("2"). The
@@ -42,6 +47,13 @@ public:
     // A writer of a part of a document that starts inside `depth` levels of nesting, so that parts
     // written apart join into the text one writer would have made.
     JSONWriter(bool pretty, std::int64_t depth);
+    // A writer of such a part straight into the `length` bytes at `into`, which the part is known to
+    // fill (JSONMeasure counts it ahead): it writes none past them, though its appends take room
+    // ahead of what they write; the last bytes, written apart where that room ran short, go into
+    // their place at finishInPlace.
+    JSONWriter(bool pretty, std::int64_t depth, char* into, std::size_t length);
+    JSONWriter(const JSONWriter&) = delete;
+    JSONWriter& operator=(const JSONWriter&) = delete;
 
     bool pretty() const { return pretty_; }
     std::int64_t depth() const { return depth_; }
@@ -56,6 +68,9 @@ public:
     }
 
     void writeString(std::string_view text);
+    // From now on every text written (by writeString, names of members too) is known to have nothing
+    // to escape, as a JSONMeasure of the same calls found: each is written without looking.
+    void textsArePlain() { plainTexts_ = true; }
     // A text its writer knows has nothing to escape (hex digits, a colour's "#rrggbb"), written with
     // its quotes without looking.
     void writePlainString(std::string_view text) {
@@ -88,14 +103,23 @@ public:
     template <class Body> void writeArray(Body&& body);
 
     // Room for this many bytes in all, so that a large document grows in place.
-    void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+    void reserve(std::size_t bytes) {
+        const bool given = into_ && at_ == into_;
+        bytes_.reserve(bytes);
+        if (!given) at_ = bytes_.data();
+    }
     // The bytes the writer holds room for without growing.
     std::size_t capacity() const { return bytes_.capacity(); }
 
-    // What is written so far; valid until the next write.
-    std::string_view bytes() const { return {bytes_.data(), used_}; }
-    // The finished document; the writer is empty afterwards.
+    // What is written so far; valid until the next write. Not for a writer into given bytes.
+    std::string_view bytes() const { return {at_, used_}; }
+    // The finished document; the writer is empty afterwards. Not for a writer into given bytes.
     std::string takeBytes();
+    // How many bytes are written so far.
+    std::size_t size() const { return before_ + used_; }
+    // A writer into given bytes: puts its last bytes in place; whether it wrote exactly the length it
+    // was given (nothing is written past it either way).
+    bool finishInPlace();
 
 private:
     friend class ObjectWriter;
@@ -111,8 +135,8 @@ private:
     // Writes go straight into the buffer's bytes: it is sized ahead of what is written (`used_`), a
     // stretch at a time, so that a small write is a store rather than a call.
     char* room(std::size_t count) {
-        if (bytes_.size() - used_ < count) grow(count);
-        return bytes_.data() + used_;
+        if (roomSize_ - used_ < count) grow(count);
+        return at_ + used_;
     }
     void grow(std::size_t count);
     void append(std::string_view raw) {
@@ -125,8 +149,17 @@ private:
         ++used_;
     }
 
+    // The buffer written into: `bytes_`, or the bytes given, then `bytes_` once their room runs short.
     std::string bytes_;
+    char* at_ = nullptr;
+    std::size_t roomSize_ = 0;
     std::size_t used_ = 0;
+    // For a writer into given bytes: them, and how many were written there before its writes moved
+    // on to `bytes_`.
+    char* into_ = nullptr;
+    std::size_t intoSize_ = 0;
+    std::size_t before_ = 0;
+    bool plainTexts_ = false;
     bool pretty_;
     std::int64_t depth_ = 0;
 };
@@ -191,6 +224,7 @@ public:
 
 private:
     friend class ObjectWriter;
+    friend class JSONMeasure;
     // The comma, then the rest; copied whole and cut to its size.
     static constexpr std::size_t kRoom = 48;
     std::array<char, kRoom + 1> text_{};
@@ -208,6 +242,134 @@ inline JSONWriter& ObjectWriter::key(const JSONKey& name) {
     writer_.used_ += name.size_ + comma;
     return writer_;
 }
+
+// Counts the bytes a JSONWriter of the same form and depth writes for the same calls, without
+// writing any: a record writer written for both (its object and array bodies taking `auto&`) gives
+// the length of its text ahead, so that parts written apart can be written straight into their
+// places in one text.
+class JSONMeasure {
+public:
+    JSONMeasure(bool pretty, std::int64_t depth) : pretty_(pretty), depth_(depth) {}
+
+    class Object {
+    public:
+        explicit Object(JSONMeasure& measure) : measure_(measure) {}
+        JSONMeasure& key(std::string_view name);
+        JSONMeasure& key(const JSONKey& name) {
+            if (name.size_ == 0 || name.depth_ != measure_.depth_ || name.pretty_ != measure_.pretty_)
+                return key(name.name_);
+            measure_.size_ += name.size_ + (count_ > 0);
+            ++count_;
+            return measure_;
+        }
+        std::int64_t count() const { return count_; }
+
+    private:
+        JSONMeasure& measure_;
+        std::int64_t count_ = 0;
+    };
+
+    class Array {
+    public:
+        explicit Array(JSONMeasure& measure) : measure_(measure) {}
+        // The elements of an array from its `written`-th one on, as ArrayWriter's.
+        Array(JSONMeasure& measure, std::int64_t written) : measure_(measure), count_(written) {}
+        JSONMeasure& element() {
+            measure_.size_ += count_ > 0;
+            ++count_;
+            measure_.breakLine();
+            return measure_;
+        }
+        std::int64_t count() const { return count_; }
+
+    private:
+        JSONMeasure& measure_;
+        std::int64_t count_ = 0;
+    };
+
+    bool pretty() const { return pretty_; }
+    std::int64_t depth() const { return depth_; }
+    // The bytes counted so far.
+    std::size_t size() const { return size_; }
+    // Whether a text counted so far has bytes to escape.
+    bool escapes() const { return escapes_; }
+
+    // Counted where they are called, so that a record's count keeps its sum at hand rather than in
+    // memory between calls.
+    void writeString(std::string_view text) {
+        if (!needsJSONEscape(text))
+            size_ += text.size() + 2;
+        else
+            countEscaped(text);
+    }
+    void writePlainString(std::string_view text) { size_ += text.size() + 2; }
+    void writeNumber(double value);
+    void writeInteger(std::int64_t value) {
+        const auto magnitude = static_cast<std::uint64_t>(value);
+        size_ += value < 0 ? 1 + decimalDigits(~magnitude + 1) : decimalDigits(magnitude);
+    }
+    void writeUnsigned(std::uint64_t value) { size_ += decimalDigits(value); }
+    void writeBool(bool value) { size_ += value ? 4 : 5; }
+    void writeNull() { size_ += 4; }
+    void writeValue(const JSONValue& value);
+    void writeEncoded(std::string_view json) { size_ += json.size(); }
+    void writeStringArray(const std::vector<std::string>& texts) {
+        writeArray([&](Array& array) {
+            for (const std::string& text : texts) array.element().writeString(text);
+        });
+    }
+    void writeStringArray(const PackedTags& texts) {
+        writeArray([&](Array& array) {
+            for (std::string_view text : texts) array.element().writeString(text);
+        });
+    }
+    template <class Body> void writeObject(Body&& body) {
+        ++size_;
+        ++depth_;
+        Object object(*this);
+        body(object);
+        --depth_;
+        if (object.count() > 0) breakLine();
+        ++size_;
+    }
+    template <class Body> void writeArray(Body&& body) {
+        ++size_;
+        ++depth_;
+        Array array(*this);
+        body(array);
+        --depth_;
+        if (array.count() > 0) breakLine();
+        ++size_;
+    }
+
+private:
+    void breakLine() {
+        if (pretty_) size_ += 1 + static_cast<std::size_t>(2 * depth_);
+    }
+    void countEscaped(std::string_view text);
+    // The number of decimal digits of the value.
+    static std::size_t decimalDigits(std::uint64_t value) {
+        static constexpr std::array<std::uint64_t, 20> kPowers = [] {
+            std::array<std::uint64_t, 20> powers{};
+            std::uint64_t power = 1;
+            for (std::uint64_t& at : powers) {
+                at = power;
+                power *= 10;
+            }
+            return powers;
+        }();
+        // log10 from log2 (1233 / 4096 is just above log10(2)), then one look at the power it stands
+        // at; zero has a digit, as one has.
+        const std::uint64_t some = value | 1;
+        const auto guess = static_cast<std::size_t>((64 - std::countl_zero(some)) * 1233 >> 12);
+        return guess + 1 - (some < kPowers[guess]);
+    }
+
+    std::size_t size_ = 0;
+    bool escapes_ = false;
+    bool pretty_;
+    std::int64_t depth_;
+};
 
 template <class Body> void JSONWriter::writeObject(Body&& body) {
     append('{');

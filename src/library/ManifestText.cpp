@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <type_traits>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
@@ -49,8 +52,9 @@ struct ItemKeys {
         previewImage{"previewImage", pretty, depth}, hash{"hash", pretty, depth};
 };
 
-void writeItem(JSONWriter& writer, const ItemKeys& keys, const LibraryItem& item) {
-    writer.writeObject([&](ObjectWriter& o) {
+// Written by a JSONWriter, or counted by a JSONMeasure ahead of the writing.
+template <class Writer> void writeItem(Writer& writer, const ItemKeys& keys, const LibraryItem& item) {
+    writer.writeObject([&](auto& o) {
         // The rarer texts are OptionalTexts, `hash` an OptionalDigest: each reads as an optional text.
         auto text = [&](const JSONKey& key, const auto& value) {
             if (value) o.key(key).writeString(*value);
@@ -70,7 +74,7 @@ void writeItem(JSONWriter& writer, const ItemKeys& keys, const LibraryItem& item
             o.key(keys.folder).writeString(*item.folder);
         else
             o.key(keys.folder).writeNull();
-        o.key(keys.notes).writeArray([&](ArrayWriter& notes) {
+        o.key(keys.notes).writeArray([&](auto& notes) {
             for (const JSONValue& note : item.notes) notes.element().writeValue(note);
         });
         o.key(keys.starred).writeBool(item.starred);
@@ -78,11 +82,16 @@ void writeItem(JSONWriter& writer, const ItemKeys& keys, const LibraryItem& item
         if (item.rare().deletedAt) o.key(keys.deletedAt).writeUnsigned(*item.rare().deletedAt);
         o.key(keys.width).writeUnsigned(item.width);
         o.key(keys.height).writeUnsigned(item.height);
-        o.key(keys.palette).writeArray([&](ArrayWriter& colours) {
+        o.key(keys.palette).writeArray([&](auto& colours) {
             std::array<char, 7> scratch;
             const bool plain = item.palette.isPacked();
             for (std::size_t at = 0; at < item.palette.size(); ++at) {
-                JSONWriter& colour = colours.element();
+                Writer& colour = colours.element();
+                // A packed colour is "#" and six hex digits: counted, only its length matters.
+                if (plain && std::is_same_v<Writer, JSONMeasure>) {
+                    colour.writePlainString("#rrggbb");
+                    continue;
+                }
                 const std::string_view text = item.palette.colourIn(at, scratch);
                 plain ? colour.writePlainString(text) : colour.writeString(text);
             }
@@ -108,7 +117,7 @@ void writeItem(JSONWriter& writer, const ItemKeys& keys, const LibraryItem& item
         text(keys.previewImage, item.rare().previewImage);
         if (item.hash) {
             std::array<char, OptionalDigest::kPackedMost> scratch;
-            JSONWriter& hash = o.key(keys.hash);
+            Writer& hash = o.key(keys.hash);
             const std::string_view text = item.hash.textIn(scratch);
             item.hash.isPacked() ? hash.writePlainString(text) : hash.writeString(text);
         }
@@ -134,10 +143,9 @@ void writeList(JSONWriter& writer, const std::vector<Record>& records, const std
 
 // Items in slices of this many, each written on its own thread and joined in order.
 constexpr std::size_t kSliceItems = 2048;
-// A list of at least this many items has its text put together on the pool's threads (some 22 MB),
-// and from the second its slices are measured before they are written into it (some 180 MB).
+// A list of at least this many items (some 22 MB) has its slices counted first and written straight
+// into their places in its text, on the pool's threads.
 constexpr std::size_t kSpreadTextFrom = 16 * kSliceItems;
-constexpr std::size_t kMeasureSlicesFrom = 128 * kSliceItems;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // Which items of a list are the very items of an earlier writing, and where they stood in it: by
@@ -187,20 +195,18 @@ struct SliceText {
     std::string text;
     std::vector<Copy> copies;
     std::uint64_t length = 0; // of the text and its copies
+    bool plain = false;       // counted: no text of it has bytes to escape
 };
 
-// What an encoding keeps of its slices: their texts, or only their lengths (each text let go of as
-// soon as it is made, so that the next slice on its thread writes into the same room).
-enum class SliceTexts { kept, measured };
+// What an encoding makes of its slices: their texts, or only their lengths, counted without
+// writing them (for writing them straight into their places in one text after).
+enum class SliceTexts { kept, counted };
 
 // The items [from, to) as the elements of the list from its `from`-th on, each item's place noted
 // from the slice's start. A run of unchanged items is copied whole with the separators between
-// them, which are the same between any two items of a list at one depth. A slice only measured
-// keeps no text: its bytes are copied to `into` when given, else let go of with its writer, whose
-// room the next slice on the thread then takes.
+// them, which are the same between any two items of a list at one depth.
 SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bool pretty, std::int64_t depth,
-                     const UnchangedItems& unchanged, ItemPlaces& places, SliceTexts texts = SliceTexts::kept,
-                     char* into = nullptr) {
+                     const UnchangedItems& unchanged, ItemPlaces& places) {
     JSONWriter part(pretty, depth);
     ArrayWriter elements(part, static_cast<std::int64_t>(from));
     SliceText slice;
@@ -232,11 +238,30 @@ SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bo
         ++at;
     }
     slice.length = part.bytes().size() + copied;
-    if (texts == SliceTexts::kept)
-        slice.text = part.takeBytes();
-    else if (into)
-        std::memcpy(into, part.bytes().data(), part.bytes().size());
+    slice.text = part.takeBytes();
     return slice;
+}
+
+// The length of the text writeSlice makes of the items [from, to) with none unchanged, counted
+// without writing it, and whether any of its texts has bytes to escape.
+void countSlice(const ItemList& items, std::size_t from, std::size_t to, bool pretty, std::int64_t depth,
+                const ItemKeys& keys, SliceText& slice) {
+    JSONMeasure part(pretty, depth);
+    JSONMeasure::Array elements(part, static_cast<std::int64_t>(from));
+    for (std::size_t at = from; at < to; ++at) writeItem(elements.element(), keys, items[at]);
+    slice.length = part.size();
+    slice.plain = !part.escapes();
+}
+
+// The same text written straight into its place at `into`, and nothing past it; false when it is
+// not as long as counted.
+bool writeSliceInPlace(const ItemList& items, std::size_t from, std::size_t to, bool pretty, std::int64_t depth,
+                       const ItemKeys& keys, const SliceText& counted, char* into) {
+    JSONWriter part(pretty, depth, into, counted.length);
+    if (counted.plain) part.textsArePlain();
+    ArrayWriter elements(part, static_cast<std::int64_t>(from));
+    for (std::size_t at = from; at < to; ++at) writeItem(elements.element(), keys, items[at]);
+    return part.finishInPlace();
 }
 
 // A list's bytes in pieces: the document without its items, where the items go in it, and the
@@ -262,11 +287,16 @@ void writeItems(JSONWriter& writer, const ItemList& items, const std::vector<JSO
         const UnchangedItems unchanged(items, earlier);
         const std::size_t slices = (items.size() + kSliceItems - 1) / kSliceItems;
         encoded.slices.resize(slices);
+        const std::optional<ItemKeys> keys = texts == SliceTexts::counted
+                                                 ? std::optional<ItemKeys>({writer.pretty(), writer.depth() + 1})
+                                                 : std::nullopt;
         auto write = [&](std::size_t slice) {
             const std::size_t from = slice * kSliceItems;
             const std::size_t to = std::min(items.size(), from + kSliceItems);
-            encoded.slices[slice] =
-                writeSlice(items, from, to, writer.pretty(), writer.depth(), unchanged, places, texts);
+            if (keys)
+                countSlice(items, from, to, writer.pretty(), writer.depth(), *keys, encoded.slices[slice]);
+            else
+                encoded.slices[slice] = writeSlice(items, from, to, writer.pretty(), writer.depth(), unchanged, places);
         };
         if (slices < 2) {
             for (std::size_t slice = 0; slice < slices; ++slice) write(slice);
@@ -464,19 +494,33 @@ bool copiable(const EarlierList& earlier) {
     return earlier.places->empty() || earlier.places->back().second <= static_cast<std::uint64_t>(info.st_size);
 }
 
+// The text of a list whose slices were kept, each let go of once it is in.
+std::string joinedText(EncodedList encoded) {
+    std::size_t total = encoded.frame.size();
+    for (const SliceText& slice : encoded.slices) total += slice.text.size();
+    std::string text;
+    text.reserve(total);
+    // Its fresh pages in large pages where the kernel has them free, faulted in by one call into
+    // the kernel rather than one fault for each page as the copies below first write it.
+    populateInLargePages(text.data(), total);
+    text.append(encoded.frame, 0, encoded.itemsAt);
+    for (SliceText& slice : encoded.slices) {
+        text.append(slice.text);
+        std::string().swap(slice.text);
+    }
+    text.append(std::string_view(encoded.frame).substr(encoded.itemsAt));
+    return text;
+}
+
 } // namespace
 
 std::string manifestText(const Manifest& manifest, bool pretty) {
     ItemPlaces places;
-    const std::size_t count = manifest.items.size();
-    // A long list's slices, kept until its text is put together, take as many pages again as the
-    // text; past some hundreds of MB the allocator no longer has them at hand from the last writing,
-    // and faulting them in cost more than writing each slice twice: they are then only measured
-    // first, each let go of as it is made (the next one on its thread takes the same pages), and
-    // written again when the text has room for them.
-    const SliceTexts texts = count < kMeasureSlicesFrom ? SliceTexts::kept : SliceTexts::measured;
-    EncodedList encoded = encodeList(manifest, pretty, nullptr, places, texts);
-    // Without an earlier list no slice copies: its text is all of it. Each slice's place in the text.
+    if (manifest.items.size() < kSpreadTextFrom) return joinedText(encodeList(manifest, pretty, nullptr, places));
+    // A long list's slices are counted first, then written straight into their places in the text
+    // on the pool's threads: every byte written once, where the slices' own texts, copied out of
+    // their writers and then into the text, took three writes of each and as many fresh pages again.
+    EncodedList encoded = encodeList(manifest, pretty, nullptr, places, SliceTexts::counted);
     std::vector<std::size_t> starts;
     starts.reserve(encoded.slices.size());
     std::size_t total = encoded.itemsAt;
@@ -488,43 +532,31 @@ std::string manifestText(const Manifest& manifest, bool pretty) {
     total += end.size();
     std::string text;
     text.reserve(total);
-    if (count < kSpreadTextFrom) {
-        // Its fresh pages in large pages where the kernel has them free, faulted in by one call into
-        // the kernel rather than one fault for each page as the copies below first write it.
-        populateInLargePages(text.data(), total);
-        text.append(encoded.frame, 0, encoded.itemsAt);
-        for (SliceText& slice : encoded.slices) {
-            text.append(slice.text);
-            std::string().swap(slice.text);
-        }
-        text.append(end);
-        return text;
-    }
-    // A long text's pages faulted in on one thread, and its slices copied in on that thread, made
-    // the text's time grow faster than the items: at a million items (686 MB) it took 1.4 s, a third
-    // of it in the one call into the kernel that faulted the text's pages in. They are faulted in on
-    // the pool's threads, the text filled (which then only writes over pages already there), and
-    // the slices copied into their places on the pool: 11 ms at 100,000 items, 110 ms at a million.
+    // A long text's pages faulted in on one thread made its time grow faster than the items: at a
+    // million items (686 MB) a third of it went to the one call into the kernel that faulted them
+    // in. They are faulted in on the pool's threads, and the text filled, which then only writes over
+    // pages already there.
     {
         const PagePrefault prefault({{text.data(), total}}, true);
         text.resize(total);
     }
     std::memcpy(text.data(), encoded.frame.data(), encoded.itemsAt);
     std::memcpy(text.data() + total - end.size(), end.data(), end.size());
-    // A slice's encoding is the same bytes every time: the records do not change meanwhile.
-    const UnchangedItems none(manifest.items, nullptr);
+    const ItemKeys keys{encoded.pretty, encoded.itemsDepth + 1};
+    std::atomic<bool> counted{true};
+    const std::size_t count = manifest.items.size();
     ThreadPool::userInitiated().parallelFor(encoded.slices.size(), [&](std::size_t at) {
-        SliceText& slice = encoded.slices[at];
-        if (texts == SliceTexts::measured) {
-            const std::size_t from = at * kSliceItems;
-            writeSlice(manifest.items, from, std::min(count, from + kSliceItems), encoded.pretty, encoded.itemsDepth,
-                       none, places, SliceTexts::measured, text.data() + starts[at]);
-            return;
-        }
-        std::memcpy(text.data() + starts[at], slice.text.data(), slice.text.size());
-        std::string().swap(slice.text);
+        const std::size_t from = at * kSliceItems;
+        if (!writeSliceInPlace(manifest.items, from, std::min(count, from + kSliceItems), encoded.pretty,
+                               encoded.itemsDepth, keys, encoded.slices[at], text.data() + starts[at]))
+            counted = false;
     });
-    return text;
+    if (counted) return text;
+    // The count and the writing of an item differ: a fault of this program, not of the list, which
+    // is then written as the short one is.
+    std::fprintf(stderr, "library: a list's slice was not as long as counted; its text is written again whole\n");
+    text = std::string();
+    return joinedText(encodeList(manifest, pretty, nullptr, places));
 }
 
 void writeManifestFile(const std::filesystem::path& path, const Manifest& manifest, bool pretty,

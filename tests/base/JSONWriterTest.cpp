@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -323,4 +324,161 @@ TEST(JSONWriter, smallDocumentsShortestNumbersAndEncodedValues) {
     const std::string taken = writer.takeBytes();
     EXPECT_EQ(taken, R"({"whole":1700000000,"part":0.25,"none":null,"coded":[{"mac":"a\/b"},[]]})");
     EXPECT_LT(taken.capacity(), 4096u);
+}
+
+namespace {
+
+// The values of the measure's cases: texts to escape and not, numbers at the edges of their digits,
+// nested values, names written ahead and not.
+constexpr int kMeasureCases = 16;
+
+template <class Writer> void writeMeasureCase(Writer& writer, int which, std::int64_t depth) {
+    static const std::vector<std::string> texts = {"",
+                                                   "plain",
+                                                   "a \"quoted\" word",
+                                                   "back\\slash",
+                                                   "tab\tnl\n",
+                                                   std::string("nul\0x\x1f\x7f", 6),
+                                                   "caf\xC3\xA9 \xF0\x9F\x98\x80",
+                                                   std::string(40, 'w') + "\""};
+    const JSONKey plainName("plainName", writer.pretty(), depth + 1);
+    const JSONKey otherDepth("otherDepth", writer.pretty(), depth + 2);
+    const JSONKey escapedName("esc\"aped", writer.pretty(), depth + 1);
+    const JSONKey longName(std::string_view("a name far too long to be written ahead in its room"), writer.pretty(),
+                           depth + 1);
+    switch (which) {
+    case 0:
+        for (const std::string& text : texts) writer.writeString(text);
+        return;
+    case 1:
+        writer.writePlainString("#a1b2c3");
+        return;
+    case 2:
+        for (std::uint64_t value : {0ull, 9ull, 10ull, 99ull, 100ull, 999999999999ull, 1000000000000ull,
+                                    9999999999999999999ull, 10000000000000000000ull, 18446744073709551615ull})
+            writer.writeUnsigned(value);
+        return;
+    case 3:
+        for (std::int64_t value : {std::int64_t(0), std::int64_t(-1), std::int64_t(-10), std::int64_t(42),
+                                   std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()})
+            writer.writeInteger(value);
+        return;
+    case 4:
+        for (double value : {0.0, -0.0, 2.0, 1.5, 1e21, 1e-7, 123456.789, -3e300, std::nan(""),
+                             std::numeric_limits<double>::infinity()})
+            writer.writeNumber(value);
+        return;
+    case 5:
+        writer.writeBool(true);
+        writer.writeBool(false);
+        writer.writeNull();
+        return;
+    case 6:
+        writer.writeStringArray(texts);
+        return;
+    case 7:
+        writer.writeStringArray(PackedTags{"a", "b\"c", "d"});
+        writer.writeStringArray(PackedTags{});
+        return;
+    case 8:
+        writer.writeValue(*JSONValue::decode(R"({"a": [1, -2, 2.5, 1e300, "x\"y", true, null, {}, []],)"
+                                             R"( "b\n": {"c": {"d": 12345678901234567890}}, "e": 1.0})"));
+        return;
+    case 9:
+        writer.writeObject([&](auto& object) {
+            object.key(plainName).writeString("v");
+            object.key(otherDepth).writeString("w");
+            object.key(escapedName).writeNull();
+            object.key(longName).writeBool(true);
+            object.key("spelled").writeUnsigned(7);
+            object.key("spel\"led").writeUnsigned(8);
+        });
+        return;
+    case 10:
+        writer.writeObject([](auto&) {});
+        writer.writeArray([](auto&) {});
+        return;
+    case 11:
+        // Deeper than the line starts written whole.
+        writer.writeValue(*JSONValue::decode(std::string(40, '[') + "\"deep\"" + std::string(40, ']')));
+        return;
+    case 12:
+        writer.writeArray([](auto& array) {
+            for (int at = 0; at < 3; ++at) array.element().writeString(texts[std::size_t(at)]);
+        });
+        return;
+    case 13:
+        writer.writeObject([&](auto& object) {
+            object.key(plainName).writeArray([](auto& array) { array.element().writeInteger(-5); });
+        });
+        return;
+    case 14:
+        writer.writeValue(JSONValue::string("only a string"));
+        return;
+    case 15:
+        writer.writeValue(*JSONValue::decode("[18446744073709551615, -9223372036854775808, 0.1, 3]"));
+        return;
+    }
+}
+
+} // namespace
+
+// A measure counts every byte a writer of the same form and depth writes for the same calls, whatever
+// they write, and tells whether a text had bytes to escape; names written ahead for another depth,
+// with bytes to escape or too long are counted as the writer spells them out.
+TEST(JSONWriter, aMeasureCountsTheBytesTheWriterWrites) {
+    const std::set<int> escaping = {0, 6, 7, 8, 9, 12};
+    for (bool pretty : {true, false})
+        for (std::int64_t depth : {std::int64_t(0), std::int64_t(2), std::int64_t(35)})
+            for (int which = 0; which < kMeasureCases; ++which) {
+                JSONWriter writer(pretty, depth);
+                JSONMeasure measure(pretty, depth);
+                writeMeasureCase(writer, which, depth);
+                writeMeasureCase(measure, which, depth);
+                EXPECT_EQ(measure.size(), writer.bytes().size())
+                    << which << (pretty ? " pretty " : " compact ") << depth << ": " << writer.bytes();
+                EXPECT_EQ(measure.escapes(), escaping.count(which) > 0) << which;
+            }
+}
+
+// A writer into given bytes writes its text there and nothing past them, also where its room ran
+// short before their end (its last bytes written apart, then put in place), however long the text
+// that ran past; it tells a text shorter or longer than the bytes given, still writing nothing past
+// them. Texts known to need no escape are written as they are.
+TEST(JSONWriter, aWriterIntoGivenBytesFillsThemAndNothingPast) {
+    auto write = [](JSONWriter& writer, std::size_t tail) {
+        writer.writeArray([&](ArrayWriter& array) {
+            for (int at = 0; at < 50; ++at) {
+                array.element().writeObject([&](ObjectWriter& object) {
+                    object.key("n").writeUnsigned(std::uint64_t(at) * 1000003);
+                    object.key("t").writeString("text \"" + std::to_string(at) + "\"");
+                });
+            }
+            array.element().writeString(std::string(tail, 'z'));
+        });
+    };
+    for (bool pretty : {true, false})
+        for (std::size_t tail : {std::size_t(0), std::size_t(30), std::size_t(100000)}) {
+            JSONWriter whole(pretty, 1);
+            write(whole, tail);
+            const std::string expected(whole.bytes());
+            for (long off : {0L, -1L, 1L}) {
+                const std::size_t length = expected.size() + static_cast<std::size_t>(off);
+                std::string room(length + 200, '#');
+                JSONWriter into(pretty, 1, room.data(), length);
+                write(into, tail);
+                EXPECT_EQ(into.size(), expected.size());
+                EXPECT_EQ(into.finishInPlace(), off == 0) << off;
+                EXPECT_EQ(room.substr(length), std::string(200, '#')) << "written past, " << off;
+                if (off == 0) {
+                    EXPECT_EQ(room.substr(0, length), expected) << (pretty ? "pretty " : "compact ") << tail;
+                }
+            }
+        }
+    std::string room(9, '#');
+    JSONWriter plain(false, 0, room.data(), 7);
+    plain.textsArePlain();
+    plain.writeString("a\"b\\c");
+    EXPECT_TRUE(plain.finishInPlace());
+    EXPECT_EQ(room, "\"a\"b\\c\"##");
 }

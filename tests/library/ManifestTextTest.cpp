@@ -325,3 +325,46 @@ TEST(ManifestText, oddValuesWrittenReadAndWrittenAgainAreTheSameBytes) {
     EXPECT_NE(manifestText(manifest, false).find(R"("palette":["#abc","red",""])"), std::string::npos);
     EXPECT_NE(manifestText(manifest, false).find(R"("hash":"9F86D081")"), std::string::npos);
 }
+
+// A long list's slices are counted first and then written straight into their places in its text:
+// the very bytes of a writing of its slices one by one, pretty and compact, whether a slice's texts
+// have bytes to escape or none, with members of every kind, and with an item whose one text is
+// longer than the room a writer takes at once at a slice's end (slices of 2048 items) and in its middle.
+TEST(ManifestText, aLongListWrittenInItsPlacesIsTheTextOfItsSlicesWrittenOneByOne) {
+    Manifest manifest;
+    for (std::size_t i = 0; i < 40000; ++i) {
+        LibraryItem item;
+        item.id = "item-" + std::to_string(i);
+        item.kind = i % 3 ? "image" : "font";
+        item.title = "Picture " + std::to_string(i);
+        item.file = item.id.str() + ".jpg";
+        item.bytes = i * 7919;
+        item.addedAt = 1736035200000ULL + i;
+        item.tags = {"tag-" + std::to_string(i % 7), "caf\u00e9"};
+        if (i % 2 == 0) item.palette = {"#102030", "#ffeedd"};
+        if (i % 11 == 0) item.palette = {"#ABC", "red"};
+        if (i % 5 == 0) item.hash = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+        if (i % 13 == 0) item.folder = "Board " + std::to_string(i % 4);
+        if (i % 101 == 0) {
+            item.makeRare().stroke = 1.5 + double(i);
+            item.makeRare().weights = std::vector<std::string>{"400", "700"};
+            item.makeRare().deletedAt = 1736035200 + i;
+            item.notes = {*JSONValue::decode(R"({"at": [1, -2, 2.5, true, null], "by": "someone"})")};
+        }
+        // Texts to escape in a few slices only.
+        if (i == 5000 || i == 5001) item.title = "Picture \"quoted\"\n\\";
+        if (i == 9000) item.notes = {*JSONValue::decode(R"({"a\"name": "x\u0001y"})")};
+        if (i == 2 * 2048 - 1 || i == 7 * 2048 + 1000) item.ocr = std::string(5 << 20, 'o');
+        manifest.items.push_back(std::move(item));
+    }
+    manifest.unreadableItems = {JSONValue::string("not an item")};
+    manifest.tags = {"tag-0"};
+    for (bool pretty : {true, false}) {
+        SCOPED_TRACE(pretty ? "pretty" : "compact");
+        testing::internal::CaptureStderr();
+        const std::string text = manifestText(manifest, pretty);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the counts and the writing differ";
+        const WrittenList oneByOne(manifest, pretty, nullptr);
+        EXPECT_TRUE(sameBytes(text, oneByOne.text()));
+    }
+}
