@@ -197,9 +197,7 @@ bool needsJSONEscape(std::string_view text) {
     return shortNeedsEscape(bytes + at, count - at, false);
 }
 
-void JSONWriter::writeString(std::string_view text) {
-    // Most texts have nothing to escape: they go in with their quotes in one copy.
-    if (plainTexts_ || !needsJSONEscape(text)) return writePlainString(text);
+void JSONWriter::writeEscaped(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size() + 16);
     appendJSONString(escaped, text);

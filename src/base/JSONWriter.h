@@ -67,7 +67,11 @@ public:
         used_ += indent + 1;
     }
 
-    void writeString(std::string_view text);
+    // Most texts have nothing to escape: they go in with their quotes in one copy.
+    void writeString(std::string_view text) {
+        if (plainTexts_ || !needsJSONEscape(text)) return writePlainString(text);
+        writeEscaped(text);
+    }
     // From now on every text written (by writeString, names of members too) is known to have nothing
     // to escape, as a JSONMeasure of the same calls found: each is written without looking.
     void textsArePlain() { plainTexts_ = true; }
@@ -76,7 +80,7 @@ public:
     void writePlainString(std::string_view text) {
         char* at = room(text.size() + 2);
         at[0] = '"';
-        if (!text.empty()) std::memcpy(at + 1, text.data(), text.size());
+        copyText(at + 1, text.data(), text.size());
         at[text.size() + 1] = '"';
         used_ += text.size() + 2;
     }
@@ -132,6 +136,29 @@ private:
         return line;
     }();
     void breakDeepLine();
+    // Copies the bytes of a text, a short one (as most of a record's are) without a call.
+    static void copyText(char* to, const char* from, std::size_t count) {
+        if (count >= 16) {
+            std::memcpy(to, from, count);
+        } else if (count >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + count - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + count - 8, &tail, 8);
+        } else if (count >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + count - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + count - 4, &tail, 4);
+        } else if (count > 0) {
+            to[0] = from[0];
+            to[count / 2] = from[count / 2];
+            to[count - 1] = from[count - 1];
+        }
+    }
+    void writeEscaped(std::string_view text);
     // Writes go straight into the buffer's bytes: it is sized ahead of what is written (`used_`), a
     // stretch at a time, so that a small write is a store rather than a call.
     char* room(std::size_t count) {

@@ -52,6 +52,20 @@ TEST(JSONWriter, stringLiterals) {
     for (const auto& c : cases) EXPECT_EQ(stringText(c.text), c.written);
 }
 
+// A text with nothing to escape goes in whole between its quotes, whatever its length (short ones are
+// copied in pieces that overlap), into given bytes too.
+TEST(JSONWriter, aPlainTextOfAnyLengthGoesInWhole) {
+    std::string text;
+    for (std::size_t length = 0; length <= 40; ++length, text += char('a' + length % 26)) {
+        EXPECT_EQ(stringText(text), '"' + text + '"') << length;
+        std::string room(length + 4, '#');
+        JSONWriter into(false, 0, room.data(), length + 2);
+        into.writeString(text);
+        EXPECT_TRUE(into.finishInPlace());
+        EXPECT_EQ(room, '"' + text + "\"##") << length;
+    }
+}
+
 // Text is passed over eight bytes at a time (the writer's in blocks of sixteen, the last overlapping
 // the one before): a byte to escape is found wherever it falls in a word or a block, at their edges
 // and in the short tail, with or without the slash escaped.
