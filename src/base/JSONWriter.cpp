@@ -73,36 +73,7 @@ void JSONWriter::breakDeepLine() {
     used_ += indent + 1;
 }
 
-namespace {
-
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-// Whether one of the eight bytes is zero; exact, though which byte is not told.
-constexpr bool hasZeroByte(std::uint64_t word) { return ((word - kEveryByte) & ~word & kHighBits) != 0; }
-
-// Whether one of the eight bytes must be escaped: a control character, '"', '\\', or '/' when asked.
-constexpr bool needsEscape(std::uint64_t word, bool escapeSlash) {
-    const bool control = ((word - kEveryByte * 0x20) & ~word & kHighBits) != 0;
-    return control || hasZeroByte(word ^ (kEveryByte * '"')) || hasZeroByte(word ^ (kEveryByte * '\\')) ||
-           (escapeSlash && hasZeroByte(word ^ (kEveryByte * '/')));
-}
-
-// The same for fewer than eight bytes: four and more as two words of four that may overlap, fewer
-// among plain letters.
-[[gnu::always_inline]] inline bool shortNeedsEscape(const char* bytes, std::size_t count, bool escapeSlash) {
-    if (count >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, bytes, sizeof head);
-        std::memcpy(&tail, bytes + count - 4, sizeof tail);
-        return needsEscape(std::uint64_t(head) | (std::uint64_t(tail) << 32), escapeSlash);
-    }
-    std::uint64_t word = kEveryByte * 'a';
-    for (std::size_t at = 0; at < count; ++at) word = (word << 8) | static_cast<unsigned char>(bytes[at]);
-    return needsEscape(word, escapeSlash);
-}
-
-} // namespace
+using namespace jsonbytes;
 
 void appendJSONString(std::string& out, std::string_view text, bool escapeSlash) {
     out.push_back('"');
@@ -160,28 +131,24 @@ void appendShortestNumber(std::string& out, double value) {
     out.append(text, static_cast<std::size_t>(end - text));
 }
 
-// A long text is looked at in blocks of 16 (the last overlapping the one before), a shorter one in
-// words that may overlap.
-bool needsJSONEscape(std::string_view text) {
+bool jsonbytes::longNeedsEscape(std::string_view text) {
     const char* bytes = text.data();
     const std::size_t count = text.size();
 #if defined(__SSE2__)
+    // In blocks of 16, the last overlapping the one before.
     constexpr std::size_t kBlock = 16;
-    if (count >= kBlock) {
-        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1f);
-        const auto blockNeeds = [&](std::size_t at) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-            const __m128i found =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-                             _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
-            return _mm_movemask_epi8(found) != 0;
-        };
-        std::size_t at = 0;
-        for (; at + kBlock <= count; at += kBlock)
-            if (blockNeeds(at)) return true;
-        return at < count && blockNeeds(count - kBlock);
-    }
-#endif
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1f);
+    const auto blockNeeds = [&](std::size_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
+        return _mm_movemask_epi8(found) != 0;
+    };
+    std::size_t at = 0;
+    for (; at + kBlock <= count; at += kBlock)
+        if (blockNeeds(at)) return true;
+    return at < count && blockNeeds(count - kBlock);
+#else
     std::size_t at = 0;
     for (; at + 8 <= count; at += 8) {
         std::uint64_t word;
@@ -189,12 +156,10 @@ bool needsJSONEscape(std::string_view text) {
         if (needsEscape(word, false)) return true;
     }
     if (at == count) return false;
-    if (count >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + count - 8, sizeof word);
-        return needsEscape(word, false);
-    }
-    return shortNeedsEscape(bytes + at, count - at, false);
+    std::uint64_t word;
+    std::memcpy(&word, bytes + count - 8, sizeof word);
+    return needsEscape(word, false);
+#endif
 }
 
 void JSONWriter::writeEscaped(std::string_view text) {
@@ -350,44 +315,24 @@ JSONKey::JSONKey(std::string_view name, bool pretty, std::int64_t depth) : prett
     size_ = static_cast<std::uint8_t>(written.size() - 1);
 }
 
-namespace {
-
-// The length of the text appendJSONString writes (without the slash escaped) for a text with bytes
-// to escape.
-std::size_t escapedSize(std::string_view text) {
+std::size_t JSONMeasure::escapedSize(std::string_view text) {
     std::size_t size = 2;
     for (const char c : text) {
-        const char escape = escapes[static_cast<unsigned char>(c)];
+        const char escape = roza::escapes[static_cast<unsigned char>(c)];
         size += escape == 0 ? 1 : escape == 'u' ? 6 : 2;
     }
     return size;
 }
 
-} // namespace
-
-void JSONMeasure::countEscaped(std::string_view text) {
-    size_ += escapedSize(text);
-    escapes_ = true;
-}
-
-void JSONMeasure::writeNumber(double value) {
-    if (!std::isfinite(value)) return writeNull();
+std::size_t JSONMeasure::numberSize(double value) {
+    if (!std::isfinite(value)) return 4;
     char text[64];
     const char* end = shortestDigits(text, value, false);
     const std::string_view digits(text, static_cast<std::size_t>(end - text));
-    size_ += digits.size() + (digits.find_first_of(".e") == std::string_view::npos ? 2 : 0);
+    return digits.size() + (digits.find_first_of(".e") == std::string_view::npos ? 2 : 0);
 }
 
-void JSONMeasure::writeValue(const JSONValue& value) { writeAnyValue(*this, value); }
-
-JSONMeasure& JSONMeasure::Object::key(std::string_view name) {
-    measure_.size_ += count_ > 0;
-    ++count_;
-    measure_.breakLine();
-    measure_.writeString(name);
-    measure_.size_ += measure_.pretty_ ? 2 : 1;
-    return measure_;
-}
+void JSONMeasure::countValue(const JSONValue& value) { writeAnyValue(*this, value); }
 
 void ObjectWriter::writeTextMembers(const TextMap& members) {
     writeMembers(members, [](JSONWriter& writer, const std::string& text) { writer.writeString(text); });

@@ -29,9 +29,55 @@ class JSONMeasure;
 // ("/" and every other character as they are, unless `escapeSlash` asks for "\\/" as the sync
 // peers' encoder writes it).
 void appendJSONString(std::string& out, std::string_view text, bool escapeSlash = false);
+
+// Looking at eight bytes at a time for one to escape in a JSON string.
+namespace jsonbytes {
+
+inline constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Whether one of the eight bytes is zero; exact, though which byte is not told.
+constexpr bool hasZeroByte(std::uint64_t word) { return ((word - kEveryByte) & ~word & kHighBits) != 0; }
+
+// Whether one of the eight bytes must be escaped: a control character, '"', '\\', or '/' when asked.
+constexpr bool needsEscape(std::uint64_t word, bool escapeSlash) {
+    const bool control = ((word - kEveryByte * 0x20) & ~word & kHighBits) != 0;
+    return control || hasZeroByte(word ^ (kEveryByte * '"')) || hasZeroByte(word ^ (kEveryByte * '\\')) ||
+           (escapeSlash && hasZeroByte(word ^ (kEveryByte * '/')));
+}
+
+// The same for fewer than eight bytes: four and more as two words of four that may overlap, fewer
+// among plain letters.
+[[gnu::always_inline]] inline bool shortNeedsEscape(const char* bytes, std::size_t count, bool escapeSlash) {
+    if (count >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, bytes, sizeof head);
+        std::memcpy(&tail, bytes + count - 4, sizeof tail);
+        return needsEscape(std::uint64_t(head) | (std::uint64_t(tail) << 32), escapeSlash);
+    }
+    std::uint64_t word = kEveryByte * 'a';
+    for (std::size_t at = 0; at < count; ++at) word = (word << 8) | static_cast<unsigned char>(bytes[at]);
+    return needsEscape(word, escapeSlash);
+}
+
+// A text of 16 bytes or more.
+bool longNeedsEscape(std::string_view text);
+
+} // namespace jsonbytes
+
 // Whether a JSON string of the text escapes any of its bytes (as appendJSONString does without the
-// slash escaped).
-bool needsJSONEscape(std::string_view text);
+// slash escaped). A short text, as most of a record's are, is looked at where it is asked, in words
+// that may overlap.
+inline bool needsJSONEscape(std::string_view text) {
+    const std::size_t count = text.size();
+    if (count >= 16) return jsonbytes::longNeedsEscape(text);
+    if (count < 8) return jsonbytes::shortNeedsEscape(text.data(), count, false);
+    std::uint64_t head, tail;
+    std::memcpy(&head, text.data(), sizeof head);
+    std::memcpy(&tail, text.data() + count - 8, sizeof tail);
+    return jsonbytes::needsEscape(head, false) || jsonbytes::needsEscape(tail, false);
+}
+
 // Appends the shortest digits that read back as the same double: plain decimals from 1e-6 up to 1e21,
 // an exponent ("1e+21", "1.5e-07") outside that range and for whole values whose digits would not read
 // as a 64-bit integer (from 2^64 up, below -2^63: "9e+20"); a whole value has no point ("2"). The
@@ -281,7 +327,14 @@ public:
     class Object {
     public:
         explicit Object(JSONMeasure& measure) : measure_(measure) {}
-        JSONMeasure& key(std::string_view name);
+        JSONMeasure& key(std::string_view name) {
+            measure_.size_ += count_ > 0;
+            ++count_;
+            measure_.breakLine();
+            measure_.writeString(name);
+            measure_.size_ += measure_.pretty_ ? 2 : 1;
+            return measure_;
+        }
         JSONMeasure& key(const JSONKey& name) {
             if (name.size_ == 0 || name.depth_ != measure_.depth_ || name.pretty_ != measure_.pretty_)
                 return key(name.name_);
@@ -321,16 +374,19 @@ public:
     // Whether a text counted so far has bytes to escape.
     bool escapes() const { return escapes_; }
 
-    // Counted where they are called, so that a record's count keeps its sum at hand rather than in
-    // memory between calls.
+    // Counted where they are called, and no call is given the measure itself: a record's count then
+    // keeps its sum at hand rather than in memory, where every count added to it waited for the one
+    // before.
     void writeString(std::string_view text) {
-        if (!needsJSONEscape(text))
+        if (!needsJSONEscape(text)) {
             size_ += text.size() + 2;
-        else
-            countEscaped(text);
+            return;
+        }
+        size_ += escapedSize(text);
+        escapes_ = true;
     }
     void writePlainString(std::string_view text) { size_ += text.size() + 2; }
-    void writeNumber(double value);
+    void writeNumber(double value) { size_ += numberSize(value); }
     void writeInteger(std::int64_t value) {
         const auto magnitude = static_cast<std::uint64_t>(value);
         size_ += value < 0 ? 1 + decimalDigits(~magnitude + 1) : decimalDigits(magnitude);
@@ -338,7 +394,12 @@ public:
     void writeUnsigned(std::uint64_t value) { size_ += decimalDigits(value); }
     void writeBool(bool value) { size_ += value ? 4 : 5; }
     void writeNull() { size_ += 4; }
-    void writeValue(const JSONValue& value);
+    void writeValue(const JSONValue& value) {
+        JSONMeasure inner(pretty_, depth_);
+        inner.countValue(value);
+        size_ += inner.size_;
+        escapes_ = escapes_ || inner.escapes_;
+    }
     void writeEncoded(std::string_view json) { size_ += json.size(); }
     void writeStringArray(const std::vector<std::string>& texts) {
         writeArray([&](Array& array) {
@@ -373,7 +434,9 @@ private:
     void breakLine() {
         if (pretty_) size_ += 1 + static_cast<std::size_t>(2 * depth_);
     }
-    void countEscaped(std::string_view text);
+    static std::size_t escapedSize(std::string_view text);
+    static std::size_t numberSize(double value);
+    void countValue(const JSONValue& value);
     // The number of decimal digits of the value.
     static std::size_t decimalDigits(std::uint64_t value) {
         static constexpr std::array<std::uint64_t, 20> kPowers = [] {

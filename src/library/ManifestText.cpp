@@ -54,6 +54,18 @@ struct ItemKeys {
 
 // Written by a JSONWriter, or counted by a JSONMeasure ahead of the writing.
 template <class Writer> void writeItem(Writer& writer, const ItemKeys& keys, const LibraryItem& item) {
+    constexpr bool counting = std::is_same_v<Writer, JSONMeasure>;
+    // The digits of a packed palette and digest are made before the item's first member is written:
+    // copied straight after they were made, each copy waited for their stores to be done.
+    const bool packedColours = item.palette.isPacked();
+    std::array<std::array<char, 7>, PackedPalette::kPackedMost> colourDigits;
+    std::array<std::string_view, PackedPalette::kPackedMost> colourTexts;
+    // A packed colour is "#" and six hex digits: counted, only its length matters.
+    if (packedColours && !counting)
+        for (std::size_t at = 0; at < item.palette.size(); ++at)
+            colourTexts[at] = item.palette.colourIn(at, colourDigits[at]);
+    std::array<char, OptionalDigest::kPackedMost> hashDigits;
+    const std::string_view hashText = item.hash ? item.hash.textIn(hashDigits) : std::string_view();
     writer.writeObject([&](auto& o) {
         // The rarer texts are OptionalTexts, `hash` an OptionalDigest: each reads as an optional text.
         auto text = [&](const JSONKey& key, const auto& value) {
@@ -84,16 +96,12 @@ template <class Writer> void writeItem(Writer& writer, const ItemKeys& keys, con
         o.key(keys.height).writeUnsigned(item.height);
         o.key(keys.palette).writeArray([&](auto& colours) {
             std::array<char, 7> scratch;
-            const bool plain = item.palette.isPacked();
             for (std::size_t at = 0; at < item.palette.size(); ++at) {
                 Writer& colour = colours.element();
-                // A packed colour is "#" and six hex digits: counted, only its length matters.
-                if (plain && std::is_same_v<Writer, JSONMeasure>) {
-                    colour.writePlainString("#rrggbb");
-                    continue;
-                }
-                const std::string_view text = item.palette.colourIn(at, scratch);
-                plain ? colour.writePlainString(text) : colour.writeString(text);
+                if (packedColours)
+                    colour.writePlainString(counting ? std::string_view("#rrggbb") : colourTexts[at]);
+                else
+                    colour.writeString(item.palette.colourIn(at, scratch));
             }
         });
         if (item.animated) o.key(keys.animated).writeBool(true);
@@ -116,10 +124,8 @@ template <class Writer> void writeItem(Writer& writer, const ItemKeys& keys, con
         text(keys.previewDescription, item.rare().previewDescription);
         text(keys.previewImage, item.rare().previewImage);
         if (item.hash) {
-            std::array<char, OptionalDigest::kPackedMost> scratch;
             Writer& hash = o.key(keys.hash);
-            const std::string_view text = item.hash.textIn(scratch);
-            item.hash.isPacked() ? hash.writePlainString(text) : hash.writeString(text);
+            item.hash.isPacked() ? hash.writePlainString(hashText) : hash.writeString(hashText);
         }
     });
 }
@@ -243,9 +249,10 @@ SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bo
 }
 
 // The length of the text writeSlice makes of the items [from, to) with none unchanged, counted
-// without writing it, and whether any of its texts has bytes to escape.
-void countSlice(const ItemList& items, std::size_t from, std::size_t to, bool pretty, std::int64_t depth,
-                const ItemKeys& keys, SliceText& slice) {
+// without writing it, and whether any of its texts has bytes to escape. The count is made in one
+// piece, so that its sum stays at hand rather than in memory.
+[[gnu::flatten]] void countSlice(const ItemList& items, std::size_t from, std::size_t to, bool pretty,
+                                 std::int64_t depth, const ItemKeys& keys, SliceText& slice) {
     JSONMeasure part(pretty, depth);
     JSONMeasure::Array elements(part, static_cast<std::int64_t>(from));
     for (std::size_t at = from; at < to; ++at) writeItem(elements.element(), keys, items[at]);
