@@ -1,5 +1,6 @@
 #include "sync/SyncOrder.h"
 
+#include "base/ParallelParts.h"
 #include "base/Text.h"
 
 #include <algorithm>
@@ -8,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace roza {
@@ -61,54 +65,71 @@ std::optional<SyncOrder> SyncOrder::latest(const std::vector<SyncOrder>& orders)
 std::vector<std::size_t> canonicalPlaces(std::span<const std::string_view> texts,
                                          std::span<const std::uint8_t> groups) {
     const auto groupOf = [&](std::size_t place) -> std::uint8_t { return groups.empty() ? 0 : groups[place]; };
-    std::vector<std::size_t> places(texts.size());
-    for (std::size_t place = 0; place < texts.size(); ++place) places[place] = place;
+    // A long list is read in parts over the pool: whether its texts are ASCII, and what the texts of
+    // each group all begin with (a group's texts may share a long one, as "item-17…" ids do).
+    constexpr std::size_t kTextsAPart = 32768;
+    using Prefixes = std::array<std::optional<std::string_view>, 256>;
+    const auto narrowed = [](std::optional<std::string_view>& prefix, std::string_view text) {
+        if (!prefix) {
+            prefix = text;
+            return;
+        }
+        std::size_t same = 0;
+        while (same < prefix->size() && same < text.size() && (*prefix)[same] == text[same]) ++same;
+        prefix = prefix->substr(0, same);
+    };
+    std::mutex joined;
     bool ascii = true;
-    for (std::string_view text : texts) ascii = ascii && !hasNonAscii(text);
+    Prefixes shared{};
+    forEachPart(texts.size(), kTextsAPart, [&](std::size_t from, std::size_t to) {
+        bool partAscii = true;
+        Prefixes prefixes{};
+        for (std::size_t place = from; place < to; ++place) {
+            partAscii = partAscii && !hasNonAscii(texts[place]);
+            narrowed(prefixes[groupOf(place)], texts[place]);
+        }
+        const std::lock_guard lock(joined);
+        ascii = ascii && partAscii;
+        for (std::size_t group = 0; group < prefixes.size(); ++group)
+            if (prefixes[group]) narrowed(shared[group], *prefixes[group]);
+    });
+    std::vector<std::size_t> places(texts.size());
     if (!ascii) {
+        for (std::size_t place = 0; place < texts.size(); ++place) places[place] = place;
         std::sort(places.begin(), places.end(), [&](std::size_t a, std::size_t b) {
             if (groupOf(a) != groupOf(b)) return groupOf(a) < groupOf(b);
             return canonicalOrder(texts[a], texts[b]) < 0;
         });
         return places;
     }
-    // What the texts of each group all begin with (a group's texts may share a long one, as "item-17…"
-    // ids do), and past it the next eight bytes of each text, the first of them highest, zeros past its
-    // end: two texts whose bytes there differ order as those bytes do.
-    std::array<std::optional<std::string_view>, 256> shared{};
-    for (std::size_t place = 0; place < texts.size(); ++place) {
-        std::optional<std::string_view>& prefix = shared[groupOf(place)];
-        const std::string_view text = texts[place];
-        if (!prefix) {
-            prefix = text;
-            continue;
-        }
-        std::size_t same = 0;
-        while (same < prefix->size() && same < text.size() && (*prefix)[same] == text[same]) ++same;
-        prefix = prefix->substr(0, same);
-    }
+    // Past what its group's texts begin with, the next eight bytes of each text, the first of them
+    // highest, zeros past its end: two texts whose bytes there differ order as those bytes do.
     struct Keyed {
         std::uint64_t head;
         std::uint8_t group;
         std::size_t place;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(texts.size());
-    for (std::size_t place = 0; place < texts.size(); ++place) {
-        const std::uint8_t group = groupOf(place);
-        const std::size_t from = shared[group]->size();
-        const std::string_view text = texts[place];
-        std::uint64_t head = 0;
-        for (std::size_t k = 0; k < 8; ++k)
-            head = (head << 8) | (from + k < text.size() ? static_cast<unsigned char>(text[from + k]) : 0u);
-        keyed.push_back({head, group, place});
-    }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    // Every record is written below: none is cleared first.
+    const std::unique_ptr<Keyed[]> keyed(new Keyed[texts.size()]);
+    forEachPart(texts.size(), kTextsAPart, [&](std::size_t from, std::size_t to) {
+        for (std::size_t place = from; place < to; ++place) {
+            const std::uint8_t group = groupOf(place);
+            const std::size_t start = shared[group]->size();
+            const std::string_view text = texts[place];
+            std::uint64_t head = 0;
+            for (std::size_t k = 0; k < 8; ++k)
+                head = (head << 8) | (start + k < text.size() ? static_cast<unsigned char>(text[start + k]) : 0u);
+            keyed[place] = {head, group, place};
+        }
+    });
+    parallelSort(keyed.get(), keyed.get() + texts.size(), [&](const Keyed& a, const Keyed& b) {
         if (a.group != b.group) return a.group < b.group;
         if (a.head != b.head) return a.head < b.head;
         return texts[a.place] < texts[b.place];
     });
-    for (std::size_t i = 0; i < keyed.size(); ++i) places[i] = keyed[i].place;
+    forEachPart(texts.size(), kTextsAPart, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) places[i] = keyed[i].place;
+    });
     return places;
 }
 
