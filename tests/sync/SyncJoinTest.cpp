@@ -3,14 +3,17 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
+#include "intake/LinkKey.h"
 #include "library/JournalDerivedIds.h"
 #include "sync/SyncReplica.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using namespace roza;
 using namespace roza::SyncJoin;
@@ -56,6 +59,7 @@ SyncView::Item synced(SyncFields fields, SyncFields machine = {}) {
 SyncView::Item syncedPicture(const std::string& fingerprint) {
     return synced({}, {{"fingerprint", SyncValue::text(fingerprint)}});
 }
+SyncView::Item syncedLink(const std::string& address) { return synced({{"source", SyncValue::text(address)}}); }
 
 std::vector<std::string> idsOf(const std::vector<std::reference_wrapper<const LocalItem>>& items) {
     std::vector<std::string> ids;
@@ -174,6 +178,113 @@ TEST(SyncJoinPlanTest, ALibraryAlreadySyncedAddsNothing) {
     const Plan plan = SyncJoin::plan(local, items);
     EXPECT_TRUE(plan.add.empty());
     EXPECT_EQ(plan.leftOut, (Counts{{"already synced", 10404}}));
+}
+
+// The plan's rule read plainly, one item after another, to hold the plan of a long list to.
+Plan plannedOneByOne(const std::vector<LocalItem>& local, const SyncView::Items& synced) {
+    std::set<std::string> syncedKeys, chosenKeys;
+    for (const auto& [id, item] : synced) {
+        if (const auto print = item.fingerprint()) syncedKeys.insert("f:" + *print);
+        if (const auto found = item.fields.find("source"); found != item.fields.end())
+            if (const auto* address = std::get_if<std::string>(&found->second.value))
+                syncedKeys.insert("a:" + normalisedLinkKey(*address));
+    }
+    Plan out;
+    Counts counts;
+    for (const LocalItem& item : local) {
+        if (item.inTrash) {
+            ++counts["in Trash"];
+            continue;
+        }
+        if (const auto same = synced.find(item.id); same != synced.end()) {
+            const auto print = same->second.fingerprint();
+            if (!item.fingerprint || (print && *print == *item.fingerprint)) {
+                ++counts["already synced"];
+                continue;
+            }
+        }
+        std::vector<std::string> keys;
+        if (item.fingerprint) keys.push_back("f:" + *item.fingerprint);
+        if (item.address) keys.push_back("a:" + *item.address);
+        const auto among = [&](const std::set<std::string>& set) {
+            return std::any_of(keys.begin(), keys.end(), [&](const std::string& key) { return set.contains(key); });
+        };
+        if (among(syncedKeys)) {
+            ++counts["already synced"];
+        } else if (among(chosenKeys)) {
+            ++counts["a copy of one being added"];
+        } else {
+            out.add.emplace_back(item);
+            chosenKeys.insert(keys.begin(), keys.end());
+        }
+    }
+    out.leftOut = counts;
+    return out;
+}
+
+// Long enough to be planned in parts on the pool: items known by their ids (one written decomposed),
+// by a synced item's fingerprint or address, copies of each other in runs and in chains (a copy by its
+// fingerprint holds no claim on its address), in the Trash, and new.
+TEST(SyncJoinPlanTest, ALongListIsPlannedAsItemByItem) {
+    SyncView::Items synced;
+    for (int j = 0; j < 30000; ++j) {
+        const std::string id = "s" + std::to_string(j);
+        if (j % 5 == 0)
+            synced.emplace(id, syncedLink("https://s" + std::to_string(j) + ".example.com/page"));
+        else
+            synced.emplace(id, syncedPicture("fs" + std::to_string(j)));
+    }
+    synced.emplace("caf\u00e9", syncedPicture("f-cafe"));
+    std::vector<LocalItem> local;
+    for (int j = 0; j < 70000; ++j) {
+        const std::string n = std::to_string(j);
+        const std::string k = std::to_string((j * 7) % 30000 / 5 * 5 + 1);
+        switch (j % 10) {
+        case 0:
+            local.push_back(trashed(picture("t" + n, "fs" + k)));
+            break;
+        case 1:
+            local.push_back(picture("s" + k, "fs" + k));
+            break;
+        case 2:
+            local.push_back(picture("s" + k, "other" + n));
+            break;
+        case 3:
+            local.push_back(picture("n" + n, "fs" + k));
+            break;
+        case 4:
+            local.push_back(link("n" + n, "https://s" + std::to_string((j * 7) % 30000 / 5 * 5) + ".example.com/page"));
+            break;
+        case 5:
+            local.push_back(picture("n" + n, "run" + std::to_string(j / 100)));
+            break;
+        case 6:
+            local.push_back(link("n" + n, "https://run" + std::to_string(j / 100) + ".example.com"));
+            break;
+        case 7: {
+            LocalItem item = picture("n" + n, "chain" + std::to_string(j / 30));
+            item.address = "https://chain" + std::to_string((j + 10) / 30) + ".example.com";
+            local.push_back(item);
+            break;
+        }
+        case 8:
+            local.push_back(picture("n" + n, "new" + n));
+            break;
+        default:
+            local.push_back(picture("n" + n, std::nullopt));
+            break;
+        }
+    }
+    local.push_back(picture("cafe\u0301", std::nullopt));
+    local.push_back(picture("n-last", "chain0"));
+
+    const Plan expected = plannedOneByOne(local, synced);
+    const Plan plan = SyncJoin::plan(local, synced);
+    EXPECT_EQ(idsOf(plan.add), idsOf(expected.add));
+    EXPECT_EQ(plan.leftOut, expected.leftOut);
+    // Every way of being left out occurs, and many are added.
+    EXPECT_EQ(plan.leftOut.size(), 3u);
+    EXPECT_GT(plan.add.size(), 20000u);
 }
 
 // Changes read as "op kind:id detail" lines, so a run's whole order shows in one comparison.
