@@ -68,6 +68,13 @@ public:
         for (const auto& [name, value] : other) map.entries_.emplace_back(name, convert(value));
         return map;
     }
+    // Entries already in the standard order of their names, no two canonically equal (not checked),
+    // taken as they are.
+    static CanonicalFlatMap ofOrdered(std::vector<value_type>&& entries) {
+        CanonicalFlatMap map;
+        map.entries_ = std::move(entries);
+        return map;
+    }
     CanonicalFlatMap& operator=(std::initializer_list<value_type> entries) {
         entries_.clear();
         insert(entries.begin(), entries.end());

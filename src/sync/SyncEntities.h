@@ -85,6 +85,9 @@ public:
     const_iterator begin() const { return {&blocks_, 0}; }
     const_iterator end() const { return {&blocks_, size_}; }
     std::size_t size() const { return size_; }
+    // The entity taken in `place`th (below size()), as a walk reaches it: parts of a walk can start
+    // anywhere.
+    const value_type& atPlace(std::size_t place) const { return entry(place); }
     bool empty() const { return size_ == 0; }
     void reserve(std::size_t count);
     void clear();

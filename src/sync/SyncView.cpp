@@ -1,11 +1,16 @@
 #include "sync/SyncView.h"
 
 #include "base/Digest.h"
+#include "base/PagePrefault.h"
+#include "base/ParallelParts.h"
+#include "base/ThreadPool.h"
 #include "records/SyncCoding.h"
 #include "sync/SyncReplica.h"
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace roza {
@@ -41,35 +46,70 @@ std::uint64_t leadingBytes(std::string_view id) {
     return lead;
 }
 
-// The made, unforgotten entities of every kind, each kind in id order, from one walk over the replica.
+// A long replica is walked, and its items viewed, in parts of some 16,000 over the pool.
+constexpr std::size_t kEntitiesAPart = 16384;
+
+// The made, unforgotten entities of every kind, each kind in id order, from one walk over the replica
+// in parts.
 std::array<Live, 5> liveByKind(const SyncEntities& entities) {
     struct Keyed {
         std::uint64_t lead;
         std::string_view id;
         const SyncEntity* entity;
     };
-    std::array<std::vector<Keyed>, 5> keyed;
-    std::array<bool, 5> ascii;
-    ascii.fill(true);
-    keyed[static_cast<std::size_t>(Kind::item)].reserve(entities.size());
-    for (const auto& [target, entity] : entities) {
-        if (!entity.created || entity.forgotten) continue;
-        const auto kind = static_cast<std::size_t>(target.kind);
-        keyed[kind].push_back({leadingBytes(target.id), target.id, &entity});
-        if (ascii[kind] && hasNonAscii(target.id)) ascii[kind] = false;
-    }
+    struct Part {
+        std::array<std::vector<Keyed>, 5> keyed;
+        std::array<bool, 5> ascii{true, true, true, true, true};
+    };
+    const std::size_t parts = std::max<std::size_t>(1, (entities.size() + kEntitiesAPart - 1) / kEntitiesAPart);
+    std::vector<Part> walked(parts);
+    const auto walk = [&](std::size_t k) {
+        const std::size_t from = entities.size() * k / parts, to = entities.size() * (k + 1) / parts;
+        Part& part = walked[k];
+        part.keyed[static_cast<std::size_t>(Kind::item)].reserve(to - from);
+        for (std::size_t place = from; place < to; ++place) {
+            const auto& [target, entity] = entities.atPlace(place);
+            if (!entity.created || entity.forgotten) continue;
+            const auto kind = static_cast<std::size_t>(target.kind);
+            part.keyed[kind].push_back({leadingBytes(target.id), target.id, &entity});
+            if (part.ascii[kind] && hasNonAscii(target.id)) part.ascii[kind] = false;
+        }
+    };
+    if (parts == 1)
+        walk(0);
+    else
+        ThreadPool::userInitiated().parallelFor(parts, walk);
     std::array<Live, 5> live;
-    for (std::size_t kind = 0; kind < keyed.size(); ++kind) {
-        std::vector<Keyed>& entries = keyed[kind];
-        // Ids the program makes are ASCII, whose canonical order is their byte order.
-        if (ascii[kind])
-            std::sort(entries.begin(), entries.end(),
-                      [](const Keyed& a, const Keyed& b) { return a.lead != b.lead ? a.lead < b.lead : a.id < b.id; });
+    for (std::size_t kind = 0; kind < live.size(); ++kind) {
+        std::size_t count = 0;
+        bool ascii = true;
+        std::vector<std::size_t> starts;
+        for (const Part& part : walked) {
+            starts.push_back(count);
+            count += part.keyed[kind].size();
+            ascii = ascii && part.ascii[kind];
+        }
+        // Every record is written below: none is cleared first.
+        const std::unique_ptr<Keyed[]> entries(new Keyed[count]);
+        const auto gather = [&](std::size_t k) {
+            std::copy(walked[k].keyed[kind].begin(), walked[k].keyed[kind].end(), entries.get() + starts[k]);
+        };
+        if (parts == 1)
+            gather(0);
         else
-            std::sort(entries.begin(), entries.end(),
-                      [](const Keyed& a, const Keyed& b) { return canonicalOrder(a.id, b.id) < 0; });
-        live[kind].reserve(entries.size());
-        for (const Keyed& entry : entries) live[kind].emplace_back(entry.id, entry.entity);
+            ThreadPool::userInitiated().parallelFor(parts, gather);
+        // Ids the program makes are ASCII, whose canonical order is their byte order.
+        if (ascii)
+            parallelSort(entries.get(), entries.get() + count, [](const Keyed& a, const Keyed& b) {
+                return a.lead != b.lead ? a.lead < b.lead : a.id < b.id;
+            });
+        else
+            parallelSort(entries.get(), entries.get() + count,
+                         [](const Keyed& a, const Keyed& b) { return canonicalOrder(a.id, b.id) < 0; });
+        live[kind].resize(count);
+        forEachPart(count, kEntitiesAPart, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) live[kind][i] = {entries[i].id, entries[i].entity};
+        });
     }
     return live;
 }
@@ -272,11 +312,20 @@ std::string SyncView::canonicalText() const {
 
 std::string SyncView::digest() const { return hexLower(sha256(canonicalText())); }
 
+SyncView::~SyncView() {
+    if (items.size() <= kEntitiesAPart) return;
+    forEachPart(items.size(), kEntitiesAPart, [&](std::size_t from, std::size_t to) {
+        for (auto entry = items.begin() + std::ptrdiff_t(from); entry != items.begin() + std::ptrdiff_t(to); ++entry) {
+            std::string().swap(entry->first);
+            entry->second = Item();
+        }
+    });
+}
+
 SyncView SyncReplica::view() const {
     SyncView view;
     const std::array<Live, 5> live = liveByKind(entities);
     const Live& items = live[static_cast<std::size_t>(Kind::item)];
-    view.items.reserve(items.size());
 
     CanonicalMap<const SyncEntity*> boards = present(live[static_cast<std::size_t>(Kind::board)]);
     if (rules.deletedBoardSave == SyncRuleBook::DeletedBoardSave::bringsBoardBack) {
@@ -296,26 +345,42 @@ SyncView SyncReplica::view() const {
     const TextMap tagIDs = SyncView::canonicalIDs(namesOf(tags));
     const CanonicalMap<const SyncEntity*> groups = present(live[static_cast<std::size_t>(Kind::group)]);
 
-    for (const auto& [id, entity] : items) {
-        SyncView::Item item;
-        item.created = *entity->created;
-        item.fields = withoutOrders(entity->fields);
-        if (auto board = item.fields.find("board"); board != item.fields.end()) {
-            if (const std::string* text = std::get_if<std::string>(&board->second.value)) {
-                auto canonical = boardIDs.find(*text);
-                board->second = canonical == boardIDs.end() ? SyncValue::none() : SyncValue::text(canonical->second);
-            }
-        }
-        for (const auto& [tagID, adds] : entity->tagAdds) {
-            if (adds.empty()) continue;
-            auto canonical = tagIDs.find(tagID);
-            if (canonical == tagIDs.end()) continue;
-            if (const std::string* name = tags.at(canonical->second)->text("name")) item.tags.insert(*name);
-        }
-        item.comments = withoutOrders(entity->comments);
-        item.machine = SyncView::machineBundle(*entity);
-        view.items.emplace_hint(view.items.end(), std::string(id), std::move(item));
+    // The items side by side on the pool, each in its place of the view, which is in id order.
+    std::vector<std::pair<std::string, SyncView::Item>> viewed;
+    viewed.reserve(items.size());
+    {
+        // A million items' entries are some 230 MB of fresh pages: faulted in on the pool (in large
+        // pages where the system has them free) while this thread makes the entries.
+        std::optional<PagePrefault> prefault;
+        if (items.size() > kEntitiesAPart)
+            prefault.emplace(std::vector<PagePrefault::Range>{{viewed.data(), items.size() * sizeof(viewed[0])}}, true);
+        viewed.resize(items.size());
     }
+    forEachPart(items.size(), kEntitiesAPart, [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at) {
+            const auto& [id, entity] = items[at];
+            auto& [key, item] = viewed[at];
+            key = id;
+            item.created = *entity->created;
+            item.fields = withoutOrders(entity->fields);
+            if (auto board = item.fields.find("board"); board != item.fields.end()) {
+                if (const std::string* text = std::get_if<std::string>(&board->second.value)) {
+                    auto canonical = boardIDs.find(*text);
+                    board->second =
+                        canonical == boardIDs.end() ? SyncValue::none() : SyncValue::text(canonical->second);
+                }
+            }
+            for (const auto& [tagID, adds] : entity->tagAdds) {
+                if (adds.empty()) continue;
+                auto canonical = tagIDs.find(tagID);
+                if (canonical == tagIDs.end()) continue;
+                if (const std::string* name = tags.at(canonical->second)->text("name")) item.tags.insert(*name);
+            }
+            item.comments = withoutOrders(entity->comments);
+            item.machine = SyncView::machineBundle(*entity);
+        }
+    });
+    view.items = SyncView::Items::ofOrdered(std::move(viewed));
     for (const auto& [id, board] : boards) {
         if (!canonicallyEqual(boardIDs.at(id), id)) continue;
         SyncFields fields = withoutOrders(board->fields);

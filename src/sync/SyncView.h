@@ -47,6 +47,15 @@ struct SyncView {
     FieldsByID things;
     CanonicalFlatMap<SyncOrder> thingMade;
 
+    SyncView() = default;
+    SyncView(const SyncView&) = default;
+    SyncView(SyncView&&) noexcept = default;
+    SyncView& operator=(const SyncView&) = default;
+    SyncView& operator=(SyncView&&) noexcept = default;
+    // A long view's items are let go of in parts on the pool: a million of them hold some three
+    // million blocks.
+    ~SyncView();
+
     bool operator==(const SyncView&) const = default;
 
     // Every id to the smallest id whose name is the same once trimmed of spaces and tabs and

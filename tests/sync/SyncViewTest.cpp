@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace roza;
 
 namespace {
@@ -37,6 +39,54 @@ const SyncValue& field(const SyncView& view, const std::string& itemId, const st
 }
 
 } // namespace
+
+// Enough items to be walked, ordered and viewed in parts on the pool, a few with ids beyond ASCII:
+// the view reads the same whatever order the items were made in, in id order, each item whole; a copy
+// let go of leaves the view it was copied from as it was.
+TEST(SyncView, aLongReplicaIsViewedWholeInIdOrder) {
+    constexpr int kItems = 50000;
+    const auto idOf = [](int n) { return (n % 1000 == 0 ? "\u00e9-" : "i") + std::to_string(n); };
+    const auto make = [&](const std::vector<int>& order) {
+        Library library;
+        library.with("A", 1, Kind::board, "b1", create({{"name", text("Board")}}))
+            .with("A", 2, Kind::tag, "t1", create({{"name", text("red")}}));
+        for (const int n : order) {
+            library.with("A", 10 + n, Kind::item, idOf(n),
+                         create({{"title", text("Picture " + std::to_string(n))}, {"board", text("b1")}}));
+            library.with("A", 10 + n, Kind::item, idOf(n), machine({{"fingerprint", text("f" + std::to_string(n))}}));
+            if (n % 3 == 0) library.with("A", 10 + n, Kind::item, idOf(n), {SyncOp::TagAdd{"t1"}});
+            if (n % 7 == 0) library.with("A", 10 + n, Kind::item, idOf(n), {SyncOp::Forget{}});
+        }
+        return library;
+    };
+    std::vector<int> forwards(kItems), shuffled(kItems);
+    for (int n = 0; n < kItems; ++n) {
+        forwards[n] = n;
+        shuffled[n] = int((std::int64_t(n) * 7919) % kItems);
+    }
+    const Library first = make(forwards);
+    const SyncView view = first.view();
+    // Made in another order, the items were made by other changes (their made orders differ).
+    EXPECT_EQ(view.canonicalText(), make(shuffled).view().canonicalText());
+
+    int live = 0;
+    for (int n = 0; n < kItems; ++n) live += n % 7 != 0;
+    ASSERT_EQ(view.items.size(), std::size_t(live));
+    EXPECT_TRUE(std::is_sorted(view.items.begin(), view.items.end(),
+                               [](const auto& a, const auto& b) { return canonicalOrder(a.first, b.first) < 0; }));
+    for (const int n : {1, 3, 1000, 2000, 49999}) {
+        const SyncView::Item& item = view.items.at(idOf(n));
+        EXPECT_EQ(field(view, idOf(n), "title"), text("Picture " + std::to_string(n)));
+        EXPECT_EQ(field(view, idOf(n), "board"), text("b1"));
+        EXPECT_EQ(item.fingerprint(), "f" + std::to_string(n));
+        EXPECT_EQ(item.tags.contains("red"), n % 3 == 0) << n;
+    }
+    EXPECT_FALSE(view.items.contains(idOf(7)));
+    const std::string digest = view.digest();
+    { const SyncView copy = view; }
+    EXPECT_EQ(view.digest(), digest);
+    EXPECT_EQ(view.items.size(), std::size_t(live));
+}
 
 TEST(SyncView, emptyReplicaAndLiveItems) {
     EXPECT_EQ(SyncReplica().view(), SyncView());
