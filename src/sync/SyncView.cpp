@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -50,8 +51,8 @@ std::uint64_t leadingBytes(std::string_view id) {
 constexpr std::size_t kEntitiesAPart = 16384;
 
 // The made, unforgotten entities of every kind, each kind in id order, from one walk over the replica
-// in parts.
-std::array<Live, 5> liveByKind(const SyncEntities& entities) {
+// in parts. Once the walk has counted the live items, `beside(count)` runs alongside the ordering.
+std::array<Live, 5> liveByKind(const SyncEntities& entities, const std::function<void(std::size_t)>& beside) {
     struct Keyed {
         std::uint64_t lead;
         std::string_view id;
@@ -79,8 +80,10 @@ std::array<Live, 5> liveByKind(const SyncEntities& entities) {
         walk(0);
     else
         ThreadPool::userInitiated().parallelFor(parts, walk);
+    std::size_t items = 0;
+    for (const Part& part : walked) items += part.keyed[static_cast<std::size_t>(Kind::item)].size();
     std::array<Live, 5> live;
-    for (std::size_t kind = 0; kind < live.size(); ++kind) {
+    const auto order = [&](std::size_t kind) {
         std::size_t count = 0;
         bool ascii = true;
         std::vector<std::size_t> starts;
@@ -110,6 +113,20 @@ std::array<Live, 5> liveByKind(const SyncEntities& entities) {
         forEachPart(count, kEntitiesAPart, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) live[kind][i] = {entries[i].id, entries[i].entity};
         });
+    };
+    const auto orderAll = [&] {
+        for (std::size_t kind = 0; kind < live.size(); ++kind) order(kind);
+    };
+    if (items > kEntitiesAPart) {
+        ThreadPool::userInitiated().parallelFor(2, [&](std::size_t k) {
+            if (k == 0)
+                beside(items);
+            else
+                orderAll();
+        });
+    } else {
+        beside(items);
+        orderAll();
     }
     return live;
 }
@@ -324,7 +341,17 @@ SyncView::~SyncView() {
 
 SyncView SyncReplica::view() const {
     SyncView view;
-    const std::array<Live, 5> live = liveByKind(entities);
+    // The view's entries are made while the entities are put in order: a million items' entries are
+    // some 230 MB of fresh pages, faulted in on the pool (in large pages where the system has them
+    // free) as they are made.
+    std::vector<std::pair<std::string, SyncView::Item>> viewed;
+    const std::array<Live, 5> live = liveByKind(entities, [&](std::size_t count) {
+        viewed.reserve(count);
+        std::optional<PagePrefault> prefault;
+        if (count > kEntitiesAPart)
+            prefault.emplace(std::vector<PagePrefault::Range>{{viewed.data(), count * sizeof(viewed[0])}}, true);
+        viewed.resize(count);
+    });
     const Live& items = live[static_cast<std::size_t>(Kind::item)];
 
     CanonicalMap<const SyncEntity*> boards = present(live[static_cast<std::size_t>(Kind::board)]);
@@ -346,16 +373,6 @@ SyncView SyncReplica::view() const {
     const CanonicalMap<const SyncEntity*> groups = present(live[static_cast<std::size_t>(Kind::group)]);
 
     // The items side by side on the pool, each in its place of the view, which is in id order.
-    std::vector<std::pair<std::string, SyncView::Item>> viewed;
-    viewed.reserve(items.size());
-    {
-        // A million items' entries are some 230 MB of fresh pages: faulted in on the pool (in large
-        // pages where the system has them free) while this thread makes the entries.
-        std::optional<PagePrefault> prefault;
-        if (items.size() > kEntitiesAPart)
-            prefault.emplace(std::vector<PagePrefault::Range>{{viewed.data(), items.size() * sizeof(viewed[0])}}, true);
-        viewed.resize(items.size());
-    }
     forEachPart(items.size(), kEntitiesAPart, [&](std::size_t from, std::size_t to) {
         for (std::size_t at = from; at < to; ++at) {
             const auto& [id, entity] = items[at];
