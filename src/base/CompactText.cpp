@@ -32,7 +32,7 @@ void CompactText::assign(std::string_view text) {
     *this = std::move(made);
 }
 
-void CompactText::lend(std::string_view text, TextRoom& room) {
+void CompactText::lendOrAssign(std::string_view text, TextRoom& room) {
     if (text.size() <= kInlineMost) return assign(text);
     // Placed first: the text given may be a part of this one's own.
     const char* at = room.placeWithNul(text);

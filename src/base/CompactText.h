@@ -54,7 +54,14 @@ public:
     void assign(std::string_view text);
     // The text given, a text longer than kInlineMost placed in `room` rather than on the heap: for a
     // record kept beside the room, which lives no longer than it.
-    void lend(std::string_view text, TextRoom& room);
+    void lend(std::string_view text, TextRoom& room) {
+        // A short text is written in place (moved, as it may be a part of this one's own) unless this one is
+        // on the heap, which the text may be a part of.
+        if (text.size() > kInlineMost || tag_ == kFar) return lendOrAssign(text, room);
+        std::memmove(bytes_, text.data(), text.size());
+        bytes_[text.size()] = 0;
+        tag_ = std::uint8_t(text.size());
+    }
     void clear() noexcept {
         release();
         bytes_[0] = 0;
@@ -151,6 +158,7 @@ private:
     }
     // Into a value that holds nothing on the heap.
     void setFresh(std::string_view text);
+    void lendOrAssign(std::string_view text, TextRoom& room);
     void release() noexcept;
     void takeFrom(CompactText& other) noexcept {
         if (other.isLent()) {

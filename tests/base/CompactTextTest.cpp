@@ -155,9 +155,17 @@ TEST(CompactText, aTextLentByARoomIsCopiedOrMovedOutAsATextOfItsOwn) {
         part.lend(compactTextCases().back().text, room);
         part.lend(part.view().substr(1), room);
         EXPECT_EQ(part.view(), compactTextCases().back().text.substr(1));
+        part.lend(part.view().substr(2, 9), room);
+        EXPECT_EQ(part.view(), compactTextCases().back().text.substr(3, 9));
+        part.lend(part.view().substr(1), room);
+        EXPECT_EQ(part.view(), compactTextCases().back().text.substr(4, 8));
         part = "owned again";
         EXPECT_FALSE(part.isLent());
         EXPECT_EQ(part, "owned again");
+        CompactText heap(std::string(40, 'h') + "tail");
+        heap.lend(heap.view().substr(38), room);
+        EXPECT_EQ(heap, "hhtail");
+        EXPECT_FALSE(heap.isFar());
     }
     for (std::size_t at = 0; at < compactTextCases().size(); ++at) {
         const CompactTextCase& c = compactTextCases()[at];
