@@ -14,12 +14,18 @@ void releaseFreeMemory() {}
 
 std::size_t allocatedBytes() { return __sanitizer_get_current_allocated_bytes(); }
 
+std::size_t blockSizeFor(std::size_t bytes) { return bytes; }
+
+std::size_t wholeBlockAtMost(std::size_t bytes) { return bytes; }
+
 } // namespace roza::Allocator
 
 #else
 
 #include <jemalloc/jemalloc.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -84,6 +90,20 @@ std::size_t allocatedBytes() {
     size = sizeof(allocated);
     if (mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0) return 0;
     return allocated;
+}
+
+std::size_t blockSizeFor(std::size_t bytes) {
+    const std::size_t size = nallocx(bytes > 0 ? bytes : 1, 0);
+    return size >= bytes ? size : bytes;
+}
+
+std::size_t wholeBlockAtMost(std::size_t bytes) {
+    // jemalloc's sizes are four to each doubling (16-byte steps below 128): the step below `bytes`,
+    // or the smallest size over it where that is not one of them.
+    if (bytes < 16) return blockSizeFor(bytes);
+    const std::size_t step = std::max<std::size_t>(16, std::bit_floor(bytes) / 4);
+    const std::size_t size = bytes - bytes % step;
+    return blockSizeFor(size) == size ? size : blockSizeFor(bytes);
 }
 
 } // namespace roza::Allocator

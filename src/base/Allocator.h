@@ -17,5 +17,11 @@ namespace roza::Allocator {
 void releaseFreeMemory();
 // The bytes the program holds allocated now.
 std::size_t allocatedBytes();
+// The size of the block the allocator gives for a request of `bytes` (its size class), all of which a
+// caller that asks for that size may use: at least `bytes`.
+std::size_t blockSizeFor(std::size_t bytes);
+// The largest such size that is at most `bytes` (for `bytes` below the smallest, the smallest): a block
+// asked for with it has no room the caller did not ask for.
+std::size_t wholeBlockAtMost(std::size_t bytes);
 
 } // namespace roza::Allocator

@@ -1,5 +1,7 @@
 #include "base/CompactText.h"
 
+#include "base/TextRoom.h"
+
 #include <new>
 #include <ostream>
 
@@ -16,21 +18,26 @@ void CompactText::setFresh(std::string_view text) {
     char* at = static_cast<char*>(::operator new(size + 1));
     std::memcpy(at, text.data(), size);
     at[size] = 0;
-    std::memcpy(bytes_, &at, sizeof at);
-    std::memcpy(bytes_ + sizeof at, &size, sizeof size);
-    tag_ = kFar;
+    setFar(at, size, kFar);
 }
 
 void CompactText::release() noexcept {
-    if (!isFar()) return;
-    ::operator delete(farData(), farSize() + 1);
-    tag_ = 0;
+    if (tag_ == kFar) ::operator delete(farData(), farSize() + 1);
+    if (isFar()) tag_ = 0;
 }
 
 void CompactText::assign(std::string_view text) {
     // Made first and then moved in: the text given may be a part of this one's own.
     CompactText made(text);
     *this = std::move(made);
+}
+
+void CompactText::lendOrAssign(std::string_view text, TextRoom& room) {
+    if (text.size() <= kInlineMost) return assign(text);
+    // Placed first: the text given may be a part of this one's own.
+    const char* at = room.placeWithNul(text);
+    release();
+    setFar(at, text.size(), kLent);
 }
 
 std::ostream& operator<<(std::ostream& out, const CompactText& text) { return out << text.view(); }

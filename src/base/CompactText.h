@@ -6,6 +6,8 @@
 // the heap, in one block of its length. Either way its bytes end in a NUL (c_str), and it may hold any byte,
 // NUL among them. It reads like a const std::string: it converts to std::string_view (and, by a copy, to
 // std::string), compares with texts of every kind by their bytes, and has the usual reading members.
+// A record read with others may keep its longer texts in their TextRoom instead (`lend`): such a text
+// is the room's, and a copy of it, or a move out of it, makes a text of its own.
 
 #include <compare>
 #include <cstddef>
@@ -19,6 +21,8 @@
 
 namespace roza {
 
+class TextRoom;
+
 class CompactText {
 public:
     // The longest text kept in the value itself.
@@ -30,6 +34,8 @@ public:
     CompactText(const std::string& text) { setFresh(text); }
     CompactText(const char* text) { setFresh(text); }
     CompactText(const CompactText& other) { setFresh(other.view()); }
+    // A text lent by a room is copied, so that no text outlives its room (the move stays noexcept, so that
+    // containers move records rather than copy them: a copy short of memory ends the program).
     CompactText(CompactText&& other) noexcept { takeFrom(other); }
     CompactText& operator=(const CompactText& other) {
         if (this != &other) assign(other.view());
@@ -46,6 +52,16 @@ public:
 
     // The text given, which may be a part of this one's own.
     void assign(std::string_view text);
+    // The text given, a text longer than kInlineMost placed in `room` rather than on the heap: for a
+    // record kept beside the room, which lives no longer than it.
+    void lend(std::string_view text, TextRoom& room) {
+        // A short text is written in place (moved, as it may be a part of this one's own) unless this one is
+        // on the heap, which the text may be a part of.
+        if (text.size() > kInlineMost || tag_ == kFar) return lendOrAssign(text, room);
+        std::memmove(bytes_, text.data(), text.size());
+        bytes_[text.size()] = 0;
+        tag_ = std::uint8_t(text.size());
+    }
     void clear() noexcept {
         release();
         bytes_[0] = 0;
@@ -68,8 +84,10 @@ public:
     std::string str() const { return std::string(view()); }
     operator std::string() const { return str(); }
 
-    // Whether the text is kept on the heap (longer than kInlineMost).
-    bool isFar() const noexcept { return tag_ == kFar; }
+    // Whether the text is kept outside the value (longer than kInlineMost): on the heap, or in a room.
+    bool isFar() const noexcept { return tag_ >= kLent; }
+    // Whether the text is a room's.
+    bool isLent() const noexcept { return tag_ == kLent; }
     bool empty() const noexcept { return tag_ == 0; }
     std::size_t size() const noexcept { return isFar() ? farSize() : tag_; }
     std::size_t length() const noexcept { return size(); }
@@ -125,7 +143,7 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const CompactText& text);
 
 private:
-    static constexpr std::uint8_t kFar = 0xff;
+    static constexpr std::uint8_t kFar = 0xff, kLent = 0xfe;
 
     std::string_view near() const noexcept { return std::string_view(bytes_, tag_); }
     char* farData() const noexcept {
@@ -140,16 +158,26 @@ private:
     }
     // Into a value that holds nothing on the heap.
     void setFresh(std::string_view text);
+    void lendOrAssign(std::string_view text, TextRoom& room);
     void release() noexcept;
     void takeFrom(CompactText& other) noexcept {
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-        tag_ = other.tag_;
+        if (other.isLent()) {
+            setFresh(other.view());
+        } else {
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+            tag_ = other.tag_;
+        }
         other.bytes_[0] = 0;
         other.tag_ = 0;
     }
+    void setFar(const char* at, std::size_t size, std::uint8_t tag) noexcept {
+        std::memcpy(bytes_, &at, sizeof at);
+        std::memcpy(bytes_ + sizeof at, &size, sizeof size);
+        tag_ = tag;
+    }
 
     // Near: the text and its NUL, the tag its length. Far: a pointer to the heap block (the text and its NUL)
-    // and the length, the tag kFar.
+    // and the length, the tag kFar; or the same in a room, the tag kLent.
     alignas(std::size_t) char bytes_[23] = {};
     std::uint8_t tag_ = 0;
 };

@@ -351,7 +351,7 @@ JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labe
     if (!item.tags.empty()) summary.set("tags", texts(item.tags.texts()));
     if (item.folder && !item.folder->empty()) summary.set("board", text(*item.folder));
     if (item.url)
-        summary.set("url", text(*item.url));
+        summary.set("url", text(std::string(*item.url)));
     else if (item.source.starts_with("http"))
         summary.set("url", text(item.source));
     if (item.ocr && !item.ocr->empty()) summary.set("words", text(cut(*item.ocr, 160)));
@@ -388,11 +388,13 @@ JSONValue MCPServer::itemDetails(const LibraryItem& item, const LibraryReading& 
     }
     if (!notes.empty()) members.set("notes", texts(notes));
     if (item.rare().previewTitle && !item.rare().previewTitle->empty())
-        members.set("pageTitle", text(*item.rare().previewTitle));
+        members.set("pageTitle", text(std::string(*item.rare().previewTitle)));
     if (item.rare().previewDescription && !item.rare().previewDescription->empty())
         members.set("pageDescription", text(cut(*item.rare().previewDescription, 600)));
-    if (item.rare().family && !item.rare().family->empty()) members.set("family", text(*item.rare().family));
-    if (item.rare().foundry && !item.rare().foundry->empty()) members.set("foundry", text(*item.rare().foundry));
+    if (item.rare().family && !item.rare().family->empty())
+        members.set("family", text(std::string(*item.rare().family)));
+    if (item.rare().foundry && !item.rare().foundry->empty())
+        members.set("foundry", text(std::string(*item.rare().foundry)));
     if (item.rare().weights && !item.rare().weights->empty()) members.set("weights", texts(*item.rare().weights));
     if (item.animated) members.set("animated", JSONValue::boolean(true));
     return details;

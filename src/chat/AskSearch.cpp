@@ -196,7 +196,8 @@ std::string AskSearch::itemLine(const LibraryItem& item, const ItemLabels& label
     if (!item.format.empty()) parts.push_back(item.format);
     if (!item.tags.empty()) parts.push_back("tags: " + joined(item.tags.texts(), ", "));
     if (item.folder && !item.folder->empty()) parts.push_back("folder: " + *item.folder);
-    if (item.rare().foundry && !item.rare().foundry->empty()) parts.push_back("foundry: " + *item.rare().foundry);
+    if (item.rare().foundry && !item.rare().foundry->empty())
+        parts.push_back("foundry: " + std::string(*item.rare().foundry));
     if (item.ocr && !item.ocr->empty()) {
         std::string words;
         std::size_t at = 0, taken = 0;

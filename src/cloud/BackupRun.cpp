@@ -327,7 +327,7 @@ std::set<std::string> copyCovers(const Manifest& manifest, const fs::path& libra
     for (const LibraryItem& item : manifest.items)
         if (item.kind == "link" && !item.deleted && item.rare().previewImage && !item.rare().previewImage->empty() &&
             item.rare().previewImage->find('/') == std::string::npos)
-            names.push_back(*item.rare().previewImage);
+            names.emplace_back(*item.rare().previewImage);
     std::set<std::string> present;
     if (names.empty()) return present;
     const fs::path covers = backup / "covers";

@@ -269,7 +269,7 @@ void bringCopied(std::vector<CopiedPair>& pairs, const LibraryStore& library, Im
                                   icons ? first.setId : std::nullopt, library, thumbnails);
             for (const LibraryItem& saved : result.items) {
                 std::optional<ArchivedItem> item;
-                if (saved.rare().originPath) item = take(lastComponent(*saved.rare().originPath));
+                if (saved.rare().originPath) item = take(lastComponent(std::string(*saved.rare().originPath)));
                 if (!item && saved.hash) item = takeByHash(buckets, *saved.hash);
                 if (!item) continue;
                 patches.emplace_back(saved.id, item->patch());

@@ -25,8 +25,8 @@ bool parsesAsURL(const std::string& text) {
 bool copyItems(const std::vector<LibraryItem>& items, const LibraryReading& reading) {
     std::vector<std::string> urls;
     for (const LibraryItem& item : items) {
-        if (item.kind == "link" && item.url && parsesAsURL(*item.url)) {
-            urls.push_back(*item.url);
+        if (item.kind == "link" && item.url && parsesAsURL(std::string(*item.url))) {
+            urls.emplace_back(*item.url);
             continue;
         }
         // An item without a file of its own has nothing to copy: its path would name the library's

@@ -4,8 +4,12 @@
 // it decodes, so that a library's items cost their own bytes and no allocation or count of holders each (a
 // million items held one by one took 256 bytes each). Each item is handed out as a list's shared item that holds
 // the whole block (the aliasing form of std::shared_ptr), so the block lives while any of its items is held; a
-// list that changes one of them copies it out first, as it does any item another holder shares.
+// list that changes one of them copies it out first, as it does any item another holder shares. The texts of its
+// items that do not fit in them (most titles, the read words, the web addresses, the program's own ids) are kept
+// in the block's room, one after another, rather than in a heap block each; an item copied or moved out of the
+// block takes its texts with it, and one changed where it lies replaces them with its own.
 
+#include "base/TextRoom.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
 
@@ -15,22 +19,35 @@
 
 namespace roza {
 
+class JSONTapeValue;
+
 class ItemBlock {
 public:
     // Room for at most `most` items: the block never grows past it, so an item taken stays where it is.
-    explicit ItemBlock(std::size_t most) : items_(std::make_shared<std::vector<LibraryItem>>()) {
-        items_->reserve(most);
-    }
+    explicit ItemBlock(std::size_t most) : held_(std::make_shared<Held>(most)) { held_->items.reserve(most); }
 
-    // A fresh item at the end, to read into; at most `most` of them.
-    LibraryItem& next() { return items_->emplace_back(); }
-    // Takes back the last item (one that could not be read), letting go of what it held.
-    void dropLast() { items_->pop_back(); }
+    // Reads the next item from `object` (as LibraryItem::decodeInto does), its texts in the block's room: true
+    // when it is an item, which is then the last (keepLast); false, leaving nothing, when it is not.
+    bool readNext(const JSONTapeValue& object) {
+        held_->room.beginRecord();
+        if (LibraryItem::decodeInto(object, held_->items.emplace_back(), &held_->room)) return true;
+        held_->items.pop_back();
+        return false;
+    }
     // The last item, as a list holds it.
-    ItemList::Kept keepLast() const { return ItemList::Kept(items_, &items_->back()); }
+    ItemList::Kept keepLast() const { return ItemList::Kept(held_, &held_->items.back()); }
+
+    // The bytes the room holds for the items' texts, for tests.
+    std::size_t roomBytes() const { return held_->room.heldBytes(); }
 
 private:
-    std::shared_ptr<std::vector<LibraryItem>> items_;
+    struct Held {
+        explicit Held(std::size_t most) : room(most) {}
+        // Made first, so it goes after the items that point into it.
+        TextRoom room;
+        std::vector<LibraryItem> items;
+    };
+    std::shared_ptr<Held> held_;
 };
 
 } // namespace roza

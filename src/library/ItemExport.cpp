@@ -150,7 +150,7 @@ Plan entries(const std::vector<LibraryItem>& items, const fs::path& root, const 
                 ++plan.missing;
                 continue;
             }
-            source = Source::link(*item.url);
+            source = Source::link(std::string(*item.url));
         } else {
             // A name with a NUL in it would be tested, and copied, as a shorter one.
             const std::string path = item.filePath(root);

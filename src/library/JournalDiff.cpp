@@ -36,7 +36,7 @@ std::string kindName(Kind kind) { return std::string(NameIds::rawValue(kind)); }
 
 // A standard optional or an item's OptionalText.
 template <class Optional> SyncValue optionalText(const Optional& text) {
-    return text ? SyncValue::text(*text) : SyncValue::none();
+    return text ? SyncValue::text(std::string(*text)) : SyncValue::none();
 }
 
 SyncValue unsignedNumber(std::uint64_t value) { return SyncValue::number(static_cast<double>(value)); }

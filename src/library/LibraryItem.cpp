@@ -115,7 +115,8 @@ class ItemReading {
     static_assert(std::is_trivially_destructible_v<InternedText::Ahead>, "a look-up begun needs no ending");
 
 public:
-    explicit ItemReading(LibraryItem& item) : item_(item) {}
+    // The item's longer id, title, file name, read words and web address are lent by `room` when given.
+    ItemReading(LibraryItem& item, TextRoom* room) : item_(item), room_(room) {}
 
     // The member under the key in `slot` of itemKeys (itemKeys.size() for another key).
     void read(std::size_t slot, const JSONTapeValue& value) {
@@ -123,16 +124,16 @@ public:
         bool ok = true;
         switch (slot) {
         case 0:
-            ok = readValue(value, item_.id);
+            ok = text(value, item_.id);
             break;
         case 1:
             ok = shared(kKind, value, item_.kind);
             break;
         case 2:
-            ok = readValue(value, item_.title);
+            ok = text(value, item_.title);
             break;
         case 3:
-            ok = readValue(value, item_.file);
+            ok = text(value, item_.file);
             break;
         case 4:
             ok = shared(kSize, value, item_.size);
@@ -199,7 +200,7 @@ public:
             ok = readOptional(value, rare().originalFile);
             break;
         case 23:
-            ok = readOptional(value, item_.ocr);
+            ok = optionalText(value, item_.ocr);
             break;
         case 24:
             ok = readOptional(value, rare().path);
@@ -229,7 +230,7 @@ public:
             ok = readOptional(value, rare().foundry);
             break;
         case 33:
-            ok = readOptional(value, item_.url);
+            ok = optionalText(value, item_.url);
             break;
         case 34:
             ok = readOptional(value, rare().setId);
@@ -310,6 +311,25 @@ private:
     const InternedText::Ahead& ahead(unsigned which) {
         return *std::launder(reinterpret_cast<InternedText::Ahead*>(aheadBytes_ + which * sizeof(InternedText::Ahead)));
     }
+    // A text, lent by the room when there is one; false when the value is not a text.
+    bool text(const JSONTapeValue& value, CompactText& out) {
+        if (!room_) return readValue(value, out);
+        const std::optional<std::string_view> text = value.string();
+        if (!text) return false;
+        out.lend(*text, *room_);
+        return true;
+    }
+    // An optional text the same way: null is none.
+    bool optionalText(const JSONTapeValue& value, OptionalText& out) {
+        if (!room_) return readOptional(value, out);
+        if (const std::optional<std::string_view> text = value.string()) {
+            out.lend(*text, *room_);
+            return true;
+        }
+        if (!value.isNull()) return false;
+        out.reset();
+        return true;
+    }
     // A member with a default: read, or the default back for null.
     template <class T> static bool defaulted(const JSONTapeValue& value, T& out, T fallback) {
         if (readValue(value, out)) return true;
@@ -323,6 +343,7 @@ private:
     }
 
     LibraryItem& item_;
+    TextRoom* room_;
     std::uint64_t met_ = 0, unread_ = 0;
     unsigned begun_ = 0; // the shared fields whose look-ups are begun
     alignas(InternedText::Ahead) unsigned char aheadBytes_[kSharedCount * sizeof(InternedText::Ahead)];
@@ -341,9 +362,9 @@ bool LibraryItem::decodeInto(const JSONElement& object, LibraryItem& item) {
     return decodeInto(JSONTapeValue(object), item);
 }
 
-bool LibraryItem::decodeInto(const JSONTapeValue& object, LibraryItem& item) {
+bool LibraryItem::decodeInto(const JSONTapeValue& object, LibraryItem& item, TextRoom* room) {
     if (!object || !object.isObject()) return false;
-    ItemReading reading(item);
+    ItemReading reading(item, room);
     object.forEachMember(itemKeyIndex(),
                          [&](std::size_t slot, const JSONTapeValue& value) { reading.read(slot, value); });
     if (!reading.finish()) return false;

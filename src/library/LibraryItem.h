@@ -28,6 +28,7 @@ namespace roza {
 
 class JSONElement;
 class JSONTapeValue;
+class TextRoom;
 
 struct LibraryItem {
     // The members most items lack, in one block that an item without any of them does not have: 8 bytes
@@ -112,8 +113,10 @@ public:
     static std::optional<LibraryItem> decode(const JSONElement& object);
     // The same into a fresh item: false, leaving it partly read, when the object cannot be an item.
     static bool decodeInto(const JSONElement& object, LibraryItem& item);
-    // The same for a value read off its parse's tape (a list's entries walked on the tape).
-    static bool decodeInto(const JSONTapeValue& object, LibraryItem& item);
+    // The same for a value read off its parse's tape (a list's entries walked on the tape). With a room, the
+    // item's texts that do not fit in it are lent by the room (CompactText::lend, OptionalText::lend): for an
+    // item that stays where it is beside the room and lives no longer than it (ItemBlock).
+    static bool decodeInto(const JSONTapeValue& object, LibraryItem& item, TextRoom* room = nullptr);
 
     // Whether a file name of an item of this kind stays inside the library folder.
     static bool fileNameStaysInside(std::string_view name, std::string_view kind);

@@ -654,7 +654,7 @@ void LibraryStore::dropRemovedFiles(const std::vector<LibraryItem>& removed, con
     fs::path files = root / "files";
     fs::path thumbs = root / "thumbs";
     for (const LibraryItem& item : removed) {
-        if (item.rare().originalFile && !isKept(*item.rare().originalFile))
+        if (item.rare().originalFile && !isKept(std::string(*item.rare().originalFile)))
             removeBelow(files, *item.rare().originalFile);
         if (item.kind != "link" && !item.file.empty() && !isKept(item.file) &&
             !(item.hash && neededHashes.count(*item.hash))) {
@@ -665,7 +665,7 @@ void LibraryStore::dropRemovedFiles(const std::vector<LibraryItem>& removed, con
             }
             if (const auto& removedFile = LibraryStoreHooks::installed().itemFileRemoved) removedFile(item.file, root);
         }
-        if (item.rare().previewImage && !isKept(*item.rare().previewImage))
+        if (item.rare().previewImage && !isKept(std::string(*item.rare().previewImage)))
             removeBelow(thumbs, *item.rare().previewImage);
     }
 }

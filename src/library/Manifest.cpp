@@ -217,12 +217,10 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
         walked[task].wait(0, std::memory_order_acquire);
         ItemBlock block(to - from);
         for (std::size_t at = from; at < to; ++at) {
-            if (LibraryItem::decodeInto(entries[at], block.next())) {
+            if (block.readNext(JSONTapeValue(entries[at])))
                 decoded[at] = block.keepLast();
-            } else {
-                block.dropLast();
+            else
                 unreadable[task].push_back(entries[at].value());
-            }
         }
         letGo.decoded(task);
     });

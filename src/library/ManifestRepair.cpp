@@ -149,7 +149,7 @@ std::optional<LibraryItem> ItemRepair::repairedAlone(const LibraryItem& item, st
     if (item.kind == "icon" && item.rare().path) {
         bool unread = false;
         if (auto paint = IconPaint::svgPaint(*item.rare().path, item.file, root_, IconPaint::sharedMemo(), &unread))
-            edit().makeRare().path = "<g" + *paint + ">" + *item.rare().path + "</g>";
+            edit().makeRare().path = "<g" + *paint + ">" + std::string(*item.rare().path) + "</g>";
         if (unread) unsettled_.store(true, std::memory_order_relaxed);
     }
 

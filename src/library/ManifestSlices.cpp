@@ -508,12 +508,10 @@ bool decodeEntries(const std::optional<JSONElement>& list, SliceEntries& into) {
     into.items.reserve(list->count());
     ItemBlock block(list->count());
     for (JSONTapeValue entry : JSONTapeValue(*list).elements()) {
-        if (LibraryItem::decodeInto(entry, block.next())) {
+        if (block.readNext(entry))
             into.items.push_back(block.keepLast());
-        } else {
-            block.dropLast();
+        else
             into.raw.push_back(entry.element().value());
-        }
     }
     return true;
 }

@@ -278,7 +278,8 @@ std::optional<std::string> JournalReplay::libraryMismatch(const Manifest& starti
         if (!agrees("title", SyncValue::text(item.title))) return head + " title";
         if (!agrees("starred", SyncValue::flag(item.starred))) return head + " star";
         if (!agrees("trash", SyncValue::flag(item.deleted))) return head + " trash";
-        if (!agrees("url", item.url ? SyncValue::text(*item.url) : SyncValue::none())) return head + " link";
+        if (!agrees("url", item.url ? SyncValue::text(std::string(*item.url)) : SyncValue::none()))
+            return head + " link";
 
         std::optional<std::string> board;
         if (const std::string* id = textIn(fields, "board"))

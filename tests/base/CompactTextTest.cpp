@@ -1,4 +1,5 @@
 #include "base/CompactText.h"
+#include "base/TextRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -124,4 +125,53 @@ TEST(CompactText, comparesAndOrdersAsItsBytesDo) {
     EXPECT_EQ(seen.size(), texts.size());
     std::map<std::string, int, std::less<>> byName = {{"abc", 1}};
     EXPECT_EQ(byName.count(CompactText("abc")), 1u);
+}
+
+// A text lent by a room is the room's only past the inline limit; a copy of it and a move out of it
+// own their bytes, and hold them once the room is gone, as does a lent text assigned over.
+TEST(CompactText, aTextLentByARoomIsCopiedOrMovedOutAsATextOfItsOwn) {
+    std::vector<CompactText> copies, moved, assignedOver;
+    {
+        TextRoom room(compactTextCases().size());
+        std::vector<CompactText> lent(compactTextCases().size());
+        for (std::size_t at = 0; at < lent.size(); ++at) {
+            const CompactTextCase& c = compactTextCases()[at];
+            room.beginRecord();
+            lent[at].lend(c.text, room);
+            expectHolds(lent[at], c.text, c.name);
+            EXPECT_EQ(lent[at].isLent(), c.far) << c.name;
+            EXPECT_EQ(lent[at].isFar(), c.far) << c.name;
+        }
+        for (std::size_t at = 0; at < lent.size(); ++at) {
+            copies.push_back(lent[at]);
+            CompactText over("was here before, and on the heap too");
+            over = lent[at];
+            assignedOver.push_back(std::move(over));
+        }
+        for (CompactText& text : lent) moved.push_back(std::move(text));
+        for (const CompactText& text : lent) EXPECT_TRUE(text.empty());
+        // A part of a lent text lent again, and a lent text given a text of its own.
+        CompactText part;
+        part.lend(compactTextCases().back().text, room);
+        part.lend(part.view().substr(1), room);
+        EXPECT_EQ(part.view(), compactTextCases().back().text.substr(1));
+        part.lend(part.view().substr(2, 9), room);
+        EXPECT_EQ(part.view(), compactTextCases().back().text.substr(3, 9));
+        part.lend(part.view().substr(1), room);
+        EXPECT_EQ(part.view(), compactTextCases().back().text.substr(4, 8));
+        part = "owned again";
+        EXPECT_FALSE(part.isLent());
+        EXPECT_EQ(part, "owned again");
+        CompactText heap(std::string(40, 'h') + "tail");
+        heap.lend(heap.view().substr(38), room);
+        EXPECT_EQ(heap, "hhtail");
+        EXPECT_FALSE(heap.isFar());
+    }
+    for (std::size_t at = 0; at < compactTextCases().size(); ++at) {
+        const CompactTextCase& c = compactTextCases()[at];
+        for (const std::vector<CompactText>* made : {&copies, &moved, &assignedOver}) {
+            EXPECT_FALSE((*made)[at].isLent()) << c.name;
+            expectHolds((*made)[at], c.text, c.name);
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "base/OptionalText.h"
+#include "base/TextRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(OptionalText, comparesAsTheStandardOptional) {
 TEST(OptionalText, copiesAreIndependent) {
     OptionalText original = "words";
     OptionalText copy = original;
-    *copy += " more";
+    copy = std::string(*copy) + " more";
     EXPECT_EQ(original, "words");
     EXPECT_EQ(copy, "words more");
 
@@ -58,4 +59,47 @@ TEST(OptionalText, copiesAreIndependent) {
     moved = std::nullopt;
     EXPECT_FALSE(moved.has_value());
     static_assert(sizeof(OptionalText) == sizeof(void*));
+}
+
+// A text lent by a room (an empty one too) reads as any other; a copy of it and a move out of it own
+// their bytes, and hold them once the room is gone.
+TEST(OptionalText, aTextLentByARoomIsCopiedOrMovedOutAsATextOfItsOwn) {
+    const std::vector<std::string> texts = {"", "a", std::string(300, 'w'), std::string("nul\0inside", 10),
+                                            "words read from the picture number 7"};
+    std::vector<OptionalText> copies, moved, swapped;
+    {
+        TextRoom room(texts.size());
+        std::vector<OptionalText> lent(texts.size());
+        for (std::size_t at = 0; at < texts.size(); ++at) {
+            room.beginRecord();
+            lent[at].lend(texts[at], room);
+            EXPECT_TRUE(lent[at].isLent());
+            ASSERT_TRUE(lent[at].has_value());
+            EXPECT_EQ(*lent[at], texts[at]);
+            EXPECT_EQ(lent[at]->size(), texts[at].size());
+            EXPECT_EQ(lent[at], texts[at]);
+            EXPECT_EQ(std::optional<std::string>(lent[at]), texts[at]);
+        }
+        for (const OptionalText& text : lent) copies.push_back(text);
+        for (std::size_t at = 0; at < texts.size(); ++at) {
+            OptionalText other = "mine";
+            other.swap(lent[at]);
+            EXPECT_EQ(lent[at], "mine");
+            swapped.push_back(std::move(other));
+        }
+        for (std::size_t at = 0; at < texts.size(); ++at) lent[at].lend(texts[at], room);
+        for (OptionalText& text : lent) moved.push_back(std::move(text));
+        for (const OptionalText& text : lent) EXPECT_FALSE(text.has_value());
+        // A lent text given another.
+        OptionalText replaced;
+        replaced.lend("lent", room);
+        replaced.emplace(2, 'o');
+        EXPECT_FALSE(replaced.isLent());
+        EXPECT_EQ(replaced, "oo");
+    }
+    for (std::size_t at = 0; at < texts.size(); ++at)
+        for (const std::vector<OptionalText>* made : {&copies, &moved, &swapped}) {
+            EXPECT_FALSE((*made)[at].isLent()) << at;
+            EXPECT_EQ((*made)[at], texts[at]) << at;
+        }
 }

@@ -288,3 +288,61 @@ TEST(ManifestSlices, aListReadAgainKeepsNoBlockForTheFewItemsThatChanged) {
     EXPECT_EQ(again->items.nodeAddress(2 * 1024 + 39), earlier->items.nodeAddress(2 * 1024 + 39));
     EXPECT_TRUE(sibling.expired()) << "the changed item holds the block of the second reading";
 }
+
+// A list whose items' texts the reading keeps in its blocks' rooms (ids, titles, file names, read words
+// and web addresses about the length an item keeps in itself and far past it, empty, with a NUL inside
+// or characters of two bytes across the limit) is written back byte for byte, read from its file, from
+// the text at hand and from a text the reading writes into.
+TEST(ManifestSlices, textsKeptInTheBlocksRoomAreWrittenBackByteForByte) {
+    const std::vector<std::string> edges = {
+        "",
+        std::string(22, 'a'),
+        std::string(23, 'b'),
+        std::string(21, 'c') + "\u00e9",
+        std::string(20, 'd') + "\u00e9",
+        std::string("nul\0inside", 10),
+        std::string(30, 'f') + std::string(1, '\0') + "tail",
+        "i18f6a1b2c3d4e5f60718293a4b5c6dm2a3b4c1f",
+        "Caf\u00e9 \u2014 \"quoted\" and back\\slash, \\u0041 far past the inline room",
+        std::string(5000, 'L')};
+    Manifest manifest;
+    for (std::size_t i = 0; i < 3 * 1024 + 17; ++i) {
+        const std::string& edge = edges[i % edges.size()];
+        LibraryItem item;
+        item.id = edge + std::to_string(i);
+        item.kind = "image";
+        item.title = edges[(i + 1) % edges.size()];
+        item.file = i % 3 ? edges[(i + 2) % edges.size()] + std::to_string(i) : std::string();
+        item.addedAt = 1 + i;
+        if (i % 4 != 1) item.ocr = edges[(i + 3) % edges.size()];
+        if (i % 5 != 2) item.url = edges[(i + 4) % edges.size()];
+        manifest.items.push_back(std::move(item));
+    }
+    for (bool pretty : {true, false}) {
+        SCOPED_TRACE(pretty ? "pretty" : "compact");
+        const std::string text = manifestText(manifest, pretty);
+        const TempLibrary folder;
+        folder.write("library.json", text);
+        for (const ManifestSlicing& slicing : {ManifestSlicing{0, 3000, 2}, ManifestSlicing{0, 1 << 18, 1024}}) {
+            std::string writable;
+            writable.reserve(text.size() + JSONParser::padding());
+            writable = text;
+            std::optional<Manifest> reads[] = {readManifestInSlices(folder.root / "library.json", slicing),
+                                               readListTextInSlices(text, slicing),
+                                               readListTextInSlices(writable, slicing)};
+            for (std::optional<Manifest>& read : reads) {
+                ASSERT_TRUE(read.has_value());
+                ASSERT_EQ(read->items.size(), manifest.items.size());
+                EXPECT_TRUE(read->items[8].title.isLent());
+                EXPECT_TRUE(read->items[6].url.isLent());
+                EXPECT_EQ(manifestText(*read, pretty), text);
+                // A copy of the list, its items copied out of their blocks, once the reading is gone.
+                const std::vector<LibraryItem> copied = read->items;
+                read.reset();
+                Manifest again;
+                again.items = copied;
+                EXPECT_EQ(manifestText(again, pretty), text);
+            }
+        }
+    }
+}

@@ -152,12 +152,13 @@ std::optional<std::string> iconDocument(const LibraryItem& item, Appearance appe
     std::string viewBox = "0 0 24 24";
     if (item.rare().viewBox && item.rare().viewBox->find_first_not_of(kViewBoxCharacters) == std::string::npos)
         viewBox = *item.rare().viewBox;
-    std::optional<std::string> markup = SvgMarkup::cleaned(*item.rare().path);
+    std::optional<std::string> markup = SvgMarkup::cleaned(std::string(*item.rare().path));
     if (!markup) return std::nullopt;
     // Only a colour value may stand in for currentColor: any other text could close the attribute.
-    const bool ownColour =
-        item.rare().color && *item.rare().color != "currentColor" && SavedIcon::isColourValue(*item.rare().color);
-    *markup = SvgMarkup::replaceAll(std::move(*markup), "currentColor", ownColour ? *item.rare().color : ink);
+    const bool ownColour = item.rare().color && *item.rare().color != "currentColor" &&
+                           SavedIcon::isColourValue(std::string(*item.rare().color));
+    *markup =
+        SvgMarkup::replaceAll(std::move(*markup), "currentColor", ownColour ? std::string(*item.rare().color) : ink);
     return SavedIcon::wrapped(viewBox, ink, std::llround(size), *markup);
 }
 

@@ -623,7 +623,8 @@ QRectF QuickLookLayer::cardFrame() const {
     case Content::linkTitle: {
         const TextStyle style = titleStyle();
         const QString title =
-            QString::fromStdString(item_->rare().previewTitle ? *item_->rare().previewTitle : item_->title.str())
+            QString::fromStdString(item_->rare().previewTitle ? std::string(*item_->rare().previewTitle)
+                                                              : item_->title.str())
                 .simplified();
         const double wide = std::min(style.width(title) + 2 * messagePadding, room.width);
         const int lines = std::max(1, style.lineCount(title, wide - 2 * messagePadding));
@@ -788,7 +789,8 @@ void QuickLookLayer::paintContent(QPainter& p, const QRectF& card, const QRect& 
     case Content::linkTitle: {
         const TextStyle style = titleStyle();
         const QString title =
-            QString::fromStdString(item_->rare().previewTitle ? *item_->rare().previewTitle : item_->title.str())
+            QString::fromStdString(item_->rare().previewTitle ? std::string(*item_->rare().previewTitle)
+                                                              : item_->title.str())
                 .simplified();
         style.draw(p, card.adjusted(messagePadding, messagePadding, -messagePadding, -messagePadding), title,
                    Colours::textPrimary.color(), true);

@@ -33,7 +33,7 @@ namespace {
 std::string viewBoxOf(const LibraryItem& item) {
     // A stored view box of only the allowed characters is written as it is, an empty one too.
     if (item.rare().viewBox && item.rare().viewBox->find_first_not_of(kViewBoxCharacters) == std::string::npos)
-        return *item.rare().viewBox;
+        return std::string(*item.rare().viewBox);
     return "0 0 24 24";
 }
 
@@ -100,7 +100,8 @@ std::optional<std::string> SavedIcon::document(const LibraryItem& item, Appearan
     const std::string ink = inkText(appearance);
     std::string mode = item.rare().color.value_or("currentColor");
     if (!isColourValue(mode)) mode = "currentColor";
-    const auto inner = cleaned(*item.rare().path, strokeText(strokeWidth(item)), mode == "currentColor" ? ink : mode);
+    const auto inner =
+        cleaned(std::string(*item.rare().path), strokeText(strokeWidth(item)), mode == "currentColor" ? ink : mode);
     if (!inner) return std::nullopt;
     return wrapped(viewBoxOf(item), ink, static_cast<long long>(side), *inner);
 }

@@ -847,11 +847,11 @@ void CardView::drawIcon() {
 
 std::string CardView::linkHost(const LibraryItem& item) {
     if (item.url) {
-        const QUrl url(QString::fromStdString(*item.url), QUrl::StrictMode);
+        const std::string text(*item.url);
+        const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
         if (url.isValid() && !url.host().isEmpty()) {
             std::string host = url.host(QUrl::FullyDecoded).toStdString();
             // The host as written: QUrl lower-cases it, so take the written spelling back from the text.
-            const std::string& text = *item.url;
             const std::string lowered = fullLowercased(text);
             if (auto at = lowered.find(host); at != std::string::npos) host = text.substr(at, host.size());
             if (host.compare(0, 4, "www.") == 0) host = host.substr(4);
@@ -864,7 +864,7 @@ std::string CardView::linkHost(const LibraryItem& item) {
 std::string CardView::linkTitle(const LibraryItem& item) {
     const std::string host = linkHost(item);
     if (item.rare().previewTitle) {
-        const std::string preview = trimmedBlank(*item.rare().previewTitle);
+        const std::string preview = trimmedBlank(std::string(*item.rare().previewTitle));
         if (!preview.empty()) return preview;
     }
     const std::string T = trimmedBlank(item.title);

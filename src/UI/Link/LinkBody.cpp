@@ -267,7 +267,8 @@ LinkBody::LinkBody(LinkViewModel& link, QWidget* parent) : QWidget(parent), link
         title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         words->addWidget(title_);
         if (const auto& about = link.item().rare().previewDescription; about && !about->empty()) {
-            description_ = styledLabel(QString::fromStdString(*about), TextStyle::body, Colours::gray10, content);
+            description_ =
+                styledLabel(QString::fromStdString(std::string(*about)), TextStyle::body, Colours::gray10, content);
             description_->setTextInteractionFlags(Qt::TextSelectableByMouse);
             words->addWidget(description_);
         }

@@ -283,7 +283,7 @@ void captureBatches() {
         const Manifest manifest = readLibrary(library);
         std::set<std::string> urls;
         for (const LibraryItem& item : manifest.items)
-            if (item.url) urls.insert(*item.url);
+            if (item.url) urls.emplace(*item.url);
         std::set<std::string> wanted;
         for (int n = 1; n <= 4; ++n)
             wanted.insert(https(BoardHosts::kPinterestSite, "/pin/e1_c" + std::to_string(n) + "/"));
@@ -335,7 +335,7 @@ void captureBatches() {
         bool titled = true;
         for (const LibraryItem& item : manifest.items)
             if (item.folder == std::optional<std::string>("Private refs")) {
-                if (item.url) urls.insert(*item.url);
+                if (item.url) urls.emplace(*item.url);
                 titled = titled && item.title == "A poster";
             }
         const auto log = web->requestLog();
@@ -431,7 +431,7 @@ void arenaChannel() {
         std::set<std::string> urls;
         std::size_t pictures = 0;
         for (const LibraryItem& item : manifest.items) {
-            if (item.url) urls.insert(*item.url);
+            if (item.url) urls.emplace(*item.url);
             if (item.kind == "image") ++pictures;
         }
         check("six at a time, every picture saved exactly once",

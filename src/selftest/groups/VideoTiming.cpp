@@ -147,7 +147,7 @@ std::string outcomeWords(const DropOutcome& outcome, const fs::path& root) {
         parts.push_back("no thumbnail");
     }
     if (item.converting) parts.push_back("waiting to convert");
-    if (item.rare().convertError) parts.push_back("error: " + *item.rare().convertError);
+    if (item.rare().convertError) parts.push_back("error: " + std::string(*item.rare().convertError));
     if (item.kind == "video" && !item.converting) parts.push_back(playWords(root / "files" / item.file));
     std::string words;
     for (std::size_t i = 0; i < parts.size(); ++i) words += (i ? std::string(kMiddleDot) : std::string()) + parts[i];

@@ -26,7 +26,7 @@ Target target(const LibraryItem& item) {
 }
 
 std::string title(const LibraryItem& item) {
-    if (item.rare().previewTitle && !item.rare().previewTitle->empty()) return *item.rare().previewTitle;
+    if (item.rare().previewTitle && !item.rare().previewTitle->empty()) return std::string(*item.rare().previewTitle);
     if (!item.title.empty()) return item.title;
     return "Untitled";
 }
