@@ -4,6 +4,7 @@
 #include "base/JSONParser.h"
 
 #include "ItemJSON.h"
+#include "support/ItemTextEdges.h"
 #include "TempLibrary.h"
 
 #include <gtest/gtest.h>
@@ -294,17 +295,7 @@ TEST(ManifestSlices, aListReadAgainKeepsNoBlockForTheFewItemsThatChanged) {
 // or characters of two bytes across the limit) is written back byte for byte, read from its file, from
 // the text at hand and from a text the reading writes into.
 TEST(ManifestSlices, textsKeptInTheBlocksRoomAreWrittenBackByteForByte) {
-    const std::vector<std::string> edges = {
-        "",
-        std::string(22, 'a'),
-        std::string(23, 'b'),
-        std::string(21, 'c') + "\u00e9",
-        std::string(20, 'd') + "\u00e9",
-        std::string("nul\0inside", 10),
-        std::string(30, 'f') + std::string(1, '\0') + "tail",
-        "i18f6a1b2c3d4e5f60718293a4b5c6dm2a3b4c1f",
-        "Caf\u00e9 \u2014 \"quoted\" and back\\slash, \\u0041 far past the inline room",
-        std::string(5000, 'L')};
+    const std::vector<std::string> edges = itemTextEdges();
     Manifest manifest;
     for (std::size_t i = 0; i < 3 * 1024 + 17; ++i) {
         const std::string& edge = edges[i % edges.size()];

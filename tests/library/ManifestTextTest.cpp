@@ -1,6 +1,7 @@
 #include "library/ManifestText.h"
 #include "library/LibraryWriteError.h"
 #include "library/TempLibrary.h"
+#include "support/ItemTextEdges.h"
 
 #include <gtest/gtest.h>
 
@@ -246,18 +247,8 @@ TEST(ManifestText, oddValuesWrittenReadAndWrittenAgainAreTheSameBytes) {
     const std::vector<std::optional<std::string>> hashes = {std::nullopt, sha, sha.substr(1), "9F86D081",
                                                             "not hex",    "",  sha + "00",    "a\"b\\c"};
     const std::vector<std::string> shortTexts = {"", "image", "Caf\u00e9", "Cafe\u0301", "1,2 Mo", "Jan 5, 2025"};
-    // Ids, titles and file names about the length an item keeps in itself (22 bytes): at it, one past, a
-    // character of two bytes across it, a NUL inside, and far past it.
-    const std::vector<std::string> edgeTexts = {
-        "",
-        std::string(22, 'a'),
-        std::string(23, 'b'),
-        std::string(21, 'c') + "\u00e9",
-        std::string(20, 'd') + "\u00e9",
-        std::string("nul\0inside", 10),
-        std::string(21, 'e') + std::string(1, '\0'),
-        "i18f6a1b2c3d4e5f60718293a4b5c6dm2a3b4c1f",
-        "Caf\u00e9 \u2014 \"quoted\" and back\\slash, far past the inline room"};
+    // Ids, titles and file names about the length an item keeps in itself.
+    const std::vector<std::string> edgeTexts = itemTextEdges();
     Manifest manifest;
     for (std::size_t i = 0; i < 42; ++i) {
         LibraryItem item;
