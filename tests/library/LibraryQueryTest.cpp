@@ -579,6 +579,31 @@ TEST(LibraryQueryScoring, theBestOfALimitAreTheFirstOfTheWholeOrder) {
     EXPECT_LT(std::stoi(tied[0].substr(1)), std::stoi(tied[1].substr(1)));
 }
 
+TEST(LibraryQueryScoring, aSearchOfOneKindTakesThatKindAlone) {
+    const std::vector<std::string> kinds = {"image", "video", "link", "font", "icon", "zine", ""};
+    ItemList items;
+    for (int i = 0; i < 70; ++i)
+        items.push_back(item("i" + std::to_string(i), "red", 1000 + static_cast<std::uint64_t>(i),
+                             kinds[std::size_t(i) % 7], [&](LibraryItem& one) { one.deleted = i % 9 == 0; }));
+    const auto expectKinds = [&](const LibraryQuery& query, const ItemList& list) {
+        for (const std::string& kind : kinds) {
+            Ids wanted;
+            for (std::size_t at = list.size(); at-- > 0;)
+                if (!list[at].deleted && list[at].kind == kind) wanted.push_back(list[at].id);
+            EXPECT_EQ(idsOf(query.find({"red"}, kind).toVector()), wanted) << "kind \"" << kind << "\"";
+        }
+    };
+    const LibraryQuery before(items, "en-US");
+    expectKinds(before, items);
+    // An index made over the earlier one, after items changed their kinds.
+    ItemList changed = items;
+    changed.changing(3).kind = "image";
+    changed.changing(1).kind = "zine";
+    changed.changing(2).kind = "video";
+    const LibraryQuery after(changed, "en-US", {}, &before);
+    expectKinds(after, changed);
+}
+
 // --- scopes and filters --------------------------------------------------------------------------
 
 class LibraryQueryFilters : public ::testing::Test {
