@@ -513,7 +513,8 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
                     if (save.kind == code) match(save);
             }
         } else {
-            for (const std::size_t place : AskSearch::findPlaces(joined, 100000, matcher)) {
+            for (const std::size_t place :
+                 AskSearch::findPlaces(joined, 100000, matcher, LibraryQuery::Placed::anyOrder)) {
                 if (byPlace)
                     matchPlace(place);
                 else

@@ -355,7 +355,8 @@ ItemList LibraryQuery::find(const std::vector<std::string>& words, const std::op
 }
 
 std::vector<std::size_t> LibraryQuery::findPlaces(const std::vector<std::string>& words,
-                                                  const std::optional<std::string>& kind, std::size_t limit) const {
+                                                  const std::optional<std::string>& kind, std::size_t limit,
+                                                  Placed placed) const {
     std::vector<std::string> asked;
     for (const std::string& word : words)
         if (std::string bytes = folded(word); !bytes.empty()) asked.push_back(std::move(bytes));
@@ -413,7 +414,9 @@ std::vector<std::size_t> LibraryQuery::findPlaces(const std::vector<std::string>
     // A few of many come off a heap; most of them are put apart from the rest and sorted.
     const std::size_t kept = std::min(limit, records.size());
     const auto end = records.begin() + std::ptrdiff_t(kept);
-    if (kept < records.size() / 8) {
+    if (placed == Placed::anyOrder) {
+        if (kept < records.size()) std::nth_element(records.begin(), end, records.end(), better);
+    } else if (kept < records.size() / 8) {
         std::partial_sort(records.begin(), end, records.end(), better);
     } else {
         if (kept < records.size()) std::nth_element(records.begin(), end, records.end(), better);

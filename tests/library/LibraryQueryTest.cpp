@@ -571,6 +571,13 @@ TEST(LibraryQueryScoring, theBestOfALimitAreTheFirstOfTheWholeOrder) {
             for (std::size_t place : query.findPlaces(asked.words, asked.kind, limit))
                 placed.push_back(items[place].id);
             EXPECT_EQ(placed, first) << asked.words.front() << " limit " << limit;
+            // Asked for in any order, the same best ones.
+            Ids anyOrder, firstSorted = first;
+            for (std::size_t place : query.findPlaces(asked.words, asked.kind, limit, LibraryQuery::Placed::anyOrder))
+                anyOrder.push_back(items[place].id);
+            std::sort(anyOrder.begin(), anyOrder.end());
+            std::sort(firstSorted.begin(), firstSorted.end());
+            EXPECT_EQ(anyOrder, firstSorted) << asked.words.front() << " limit " << limit;
         }
     }
     // Of items that tie on everything but their place, the earlier comes first.
