@@ -105,7 +105,8 @@ std::optional<std::string> AskSearch::questionKind(const std::vector<std::string
     return std::nullopt;
 }
 
-std::vector<std::size_t> AskSearch::findPlaces(std::string_view question, std::size_t limit, const Matcher& matcher) {
+std::vector<std::size_t> AskSearch::findPlaces(std::string_view question, std::size_t limit, const Matcher& matcher,
+                                               LibraryQuery::Placed placed) {
     if (limit == 0) return {};
     const std::vector<std::string> words = questionWords(question);
     if (words.empty()) return {};
@@ -117,7 +118,7 @@ std::vector<std::size_t> AskSearch::findPlaces(std::string_view question, std::s
         if (!leftOut) searched.push_back(word);
     }
     std::vector<std::size_t> places;
-    if (!searched.empty()) places = matcher.query.findPlaces(searched, kind, limit);
+    if (!searched.empty()) places = matcher.query.findPlaces(searched, kind, limit, placed);
     if (places.empty() && kind) {
         // The newest `limit` of the kind, ties in list order.
         const ItemList& items = matcher.query.items();

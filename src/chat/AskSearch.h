@@ -34,8 +34,10 @@ public:
 
     // The items the question is about, best first, at most `limit`.
     std::vector<LibraryItem> find(std::string_view question, std::size_t limit, const LibraryReading& reading);
-    // The same as places in the matcher's items, nothing copied.
-    static std::vector<std::size_t> findPlaces(std::string_view question, std::size_t limit, const Matcher& matcher);
+    // The same as places in the matcher's items, nothing copied; best first, or in any order for a
+    // caller that takes them as a set.
+    static std::vector<std::size_t> findPlaces(std::string_view question, std::size_t limit, const Matcher& matcher,
+                                               LibraryQuery::Placed placed = LibraryQuery::Placed::bestFirst);
     // The kept matcher of the reading's library, or a new one when its items or labels changed.
     Matcher matcher(const LibraryReading& reading);
     // Keeps a matcher built elsewhere over the reading's items (the window builds one with every

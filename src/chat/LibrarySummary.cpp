@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -95,7 +97,15 @@ bool newer(const Save& a, const Save& b) {
     return a.place < b.place;
 }
 
-// The live saves of one run of the list's places (`ItemList::kChunk` of them).
+// How many of a group's newest saves a summary lists at most (a board's).
+constexpr std::size_t kMostListed = 15;
+// How many saves ahead of the one read a pass over scattered saves asks for.
+constexpr std::size_t kAhead = 8;
+
+// The live saves of one run of the list's places (`ItemList::kChunk` of them), with what a question
+// asks of the run as a whole worked out once: the count of each kind, the newest few, the span of
+// their times and the saves of each board, so that most questions read a few numbers of most runs
+// rather than every save of them.
 struct SaveRun {
     std::vector<Save> saves;               // in the list's order
     std::vector<std::string_view> kinds;   // every kind met
@@ -104,6 +114,13 @@ struct SaveRun {
     // starts, then the end.
     std::string texts;
     std::vector<std::size_t> starts;
+    std::vector<std::size_t> kindCounts;    // per kind
+    std::vector<Save> newest;               // the newest kMostListed, newest first
+    std::uint64_t earliest = 0, latest = 0; // the least and the most `addedAt`
+    // The places in `saves` of the saves on each board: those of board f from folderStarts[f] to
+    // folderStarts[f + 1], in the list's order.
+    std::vector<std::uint32_t> onFolders;
+    std::vector<std::uint32_t> folderStarts;
 
     SaveRun(const ItemList& items, std::size_t first, std::size_t end) {
         std::unordered_map<std::string_view, std::uint32_t> textPlaces;
@@ -128,38 +145,61 @@ struct SaveRun {
             return static_cast<std::uint32_t>(found - names.begin());
         };
         saves.reserve(end - first);
+        BestKept<Save, bool (*)(const Save&, const Save&)> best(kMostListed, newer);
         for (std::size_t place = first; place < end; ++place) {
             const LibraryItem& item = items[place];
             if (item.deleted) continue;
             Save save{&item, item.addedAt, static_cast<std::uint32_t>(place)};
             save.kind = placeIn(kinds, item.kind);
+            if (save.kind == kindCounts.size()) kindCounts.push_back(0);
+            ++kindCounts[save.kind];
             if (item.folder) save.folder = placeIn(folders, *item.folder);
             if (item.url) save.url = textOf(*item.url);
             save.source = textOf(item.source);
+            earliest = saves.empty() ? save.addedAt : std::min(earliest, save.addedAt);
+            latest = std::max(latest, save.addedAt);
+            best.offer(save);
             saves.push_back(save);
         }
         starts.push_back(texts.size());
+        newest = best.takeBestFirst();
+        folderStarts.assign(folders.size() + 1, 0);
+        for (const Save& save : saves)
+            if (save.folder != kNone) ++folderStarts[save.folder + 1];
+        for (std::size_t f = 0; f < folders.size(); ++f) folderStarts[f + 1] += folderStarts[f];
+        onFolders.resize(folderStarts.back());
+        std::vector<std::uint32_t> next(folderStarts.begin(), folderStarts.end() - 1);
+        for (std::size_t at = 0; at < saves.size(); ++at)
+            if (saves[at].folder != kNone) onFolders[next[saves[at].folder]++] = static_cast<std::uint32_t>(at);
     }
 
-    // Per text, whether it holds any of the words (lower-cased themselves, none holding a zero byte).
-    std::vector<bool> textsHolding(const std::vector<std::string>& words) const {
+    // The places in `saves` of the saves on the board of this place in `folders`.
+    std::span<const std::uint32_t> onFolder(std::size_t f) const {
+        return std::span<const std::uint32_t>(onFolders).subspan(folderStarts[f],
+                                                                 folderStarts[f + 1] - folderStarts[f]);
+    }
+
+    // Per text, whether it holds any of the words (lower-cased themselves, none holding a zero byte);
+    // and whether any does.
+    std::pair<std::vector<bool>, bool> textsHolding(const std::vector<std::string>& words) const {
         std::vector<bool> holds(starts.size() - 1, false);
+        bool any = false;
         for (const std::string& word : words) {
-            if (word.empty()) return std::vector<bool>(holds.size(), true);
+            if (word.empty()) return {std::vector<bool>(holds.size(), true), !holds.empty()};
+            // memmem rather than find: the first byte of a word is met in most addresses
+            // (".com"), where find stops at each one to compare the rest.
             std::size_t at = 0;
-            while ((at = std::string_view(texts).find(word, at)) != std::string_view::npos) {
+            while (at < texts.size()) {
+                const void* hit = ::memmem(texts.data() + at, texts.size() - at, word.data(), word.size());
+                if (!hit) break;
+                at = std::size_t(static_cast<const char*>(hit) - texts.data());
                 const auto text = std::size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
                 holds[text] = true;
+                any = true;
                 at = starts[text + 1];
             }
         }
-        return holds;
-    }
-    // Per board name, whether it is the board.
-    std::vector<bool> foldersNaming(const std::string& board) const {
-        std::vector<bool> naming(folders.size());
-        for (std::size_t f = 0; f < folders.size(); ++f) naming[f] = canonicallyEqual(folders[f], board);
-        return naming;
+        return {std::move(holds), any};
     }
 };
 
@@ -205,42 +245,68 @@ struct Group {
     std::vector<const LibraryItem*> newest;
 };
 
-// The group of the live saves that pass (`passes(run, save)`), with its `most` newest kept on a small
-// heap as they come. Saves are added at the end of the list, so from the end the newest come first
-// and most of the others are turned away by one comparison.
-template <class Passes> Group groupOf(const Columns& live, std::size_t most, Passes&& passes) {
-    Group group;
-    std::vector<std::pair<std::string_view, std::size_t>> counts;
-    std::vector<std::size_t> perKind;
-    BestKept<Save, bool (*)(const Save&, const Save&)> best(most, newer);
-    for (std::size_t r = live.runs.size(); r-- > 0;) {
-        const SaveRun& run = *live.runs[r];
-        perKind.assign(run.kinds.size(), 0);
-        for (auto walk = run.saves.rbegin(); walk != run.saves.rend(); ++walk) {
-            const Save& save = *walk;
-            if (!passes(r, save)) continue;
-            ++group.count;
-            ++perKind[save.kind];
-            best.offer(save);
-        }
+// A group gathered run by run: a run all of whose saves belong adds its counts and its newest few;
+// a run of which some do has those saves offered one by one. The newest `most` are kept on a small
+// heap as they come, in an order that is total, so the runs may come in any order.
+class GroupMaker {
+public:
+    explicit GroupMaker(std::size_t most) : most_(most), best_(most, newer) {}
+
+    void addEvery(const SaveRun& run) {
+        count_ += run.saves.size();
+        addCounts(run, run.kindCounts);
+        for (std::size_t k = 0; k < run.newest.size() && k < most_; ++k) best_.offer(run.newest[k]);
+    }
+    // The saves of the run that pass (`passes(save)`).
+    template <class Passes> void addPassing(const SaveRun& run, Passes&& passes) {
+        perKind_.assign(run.kinds.size(), 0);
+        const auto offer = [&](const Save& save) {
+            if (!passes(save)) return;
+            ++count_;
+            ++perKind_[save.kind];
+            best_.offer(save);
+        };
+        // Saves are added at the end of the list, so from the end the newest come first and most of
+        // the others are turned away by one comparison.
+        for (auto at = run.saves.rbegin(); at != run.saves.rend(); ++at) offer(*at);
+        addCounts(run, perKind_);
+    }
+
+    // One save of the run.
+    void addOne(const SaveRun& run, const Save& save) {
+        ++count_;
+        const std::string_view kind = run.kinds[save.kind];
+        auto counted = std::find_if(counts_.begin(), counts_.end(), [&](const auto& c) { return c.first == kind; });
+        if (counted == counts_.end()) counted = counts_.insert(counted, {kind, 0});
+        ++counted->second;
+        best_.offer(save);
+    }
+
+    Group take() {
+        Group group;
+        group.count = count_;
+        for (const Save& save : best_.takeBestFirst()) group.newest.push_back(save.item);
+        group.kinds = kindsText(std::move(counts_));
+        return group;
+    }
+
+private:
+    void addCounts(const SaveRun& run, const std::vector<std::size_t>& perKind) {
         for (std::size_t k = 0; k < perKind.size(); ++k) {
             if (perKind[k] == 0) continue;
             auto kind =
-                std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == run.kinds[k]; });
-            if (kind == counts.end()) kind = counts.insert(kind, {run.kinds[k], 0});
+                std::find_if(counts_.begin(), counts_.end(), [&](const auto& c) { return c.first == run.kinds[k]; });
+            if (kind == counts_.end()) kind = counts_.insert(kind, {run.kinds[k], 0});
             kind->second += perKind[k];
         }
     }
-    for (const Save& save : best.takeBestFirst()) group.newest.push_back(save.item);
-    group.kinds = kindsText(std::move(counts));
-    return group;
-}
 
-// Calls `each(run, save)` for every live save.
-template <class Each> void eachSave(const Columns& live, Each&& each) {
-    for (std::size_t r = 0; r < live.runs.size(); ++r)
-        for (const Save& save : live.runs[r]->saves) each(r, save);
-}
+    std::size_t most_;
+    std::size_t count_ = 0;
+    std::vector<std::pair<std::string_view, std::size_t>> counts_;
+    std::vector<std::size_t> perKind_;
+    BestKept<Save, bool (*)(const Save&, const Save&)> best_;
+};
 
 } // namespace
 
@@ -297,7 +363,10 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
 
     const std::shared_ptr<const Columns> columns = columnsOf(*reading);
     const Columns& live = *columns;
-    const Group whole = groupOf(live, 12, [](std::size_t, const Save&) { return true; });
+    GroupMaker every(12);
+    // From the last run, where the newest are, so that the others' newest are turned away at once.
+    for (auto run = live.runs.rbegin(); run != live.runs.rend(); ++run) every.addEvery(**run);
+    const Group whole = every.take();
     const std::size_t total = whole.count;
     const std::size_t boards = manifest.folders.size();
 
@@ -315,26 +384,50 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
     };
 
     if (sectionBoard) {
-        std::vector<std::vector<bool>> isIt;
-        for (const auto& run : live.runs) isIt.push_back(run->foldersNaming(*sectionBoard));
-        const auto onBoard = [&](std::size_t r, const Save& save) {
-            return save.folder != kNone && isIt[r][save.folder];
+        // The runs name the same boards by the same kept bytes: a name is compared once, and kept
+        // by where its bytes lie in a small table that forgets a name whose place another takes.
+        struct Named {
+            const char* data = nullptr;
+            std::size_t size = 0;
+            bool naming = false;
         };
-        const Group onIt = groupOf(live, 15, onBoard);
+        std::array<Named, 256> seen{};
+        // The board's saves by where they lie, then read with the ones a few ahead asked for: over a
+        // large library each is a read of memory of its own (a save, then its item).
+        std::vector<std::pair<const SaveRun*, const Save*>> saves;
+        for (const auto& run : live.runs)
+            for (std::size_t f = 0; f < run->folders.size(); ++f) {
+                const std::string_view name = run->folders[f];
+                Named& known = seen[(reinterpret_cast<std::uintptr_t>(name.data()) >> 4) % seen.size()];
+                if (known.data != name.data() || known.size != name.size())
+                    known = {name.data(), name.size(), canonicallyEqual(name, *sectionBoard)};
+                if (known.naming)
+                    for (const std::uint32_t at : run->onFolder(f)) saves.emplace_back(run.get(), &run->saves[at]);
+            }
+        GroupMaker onBoard(kMostListed);
+        // From the end, where the newest are, so that most of the others are turned away at once.
+        for (std::size_t k = saves.size(); k-- > 0;) {
+            if (k >= kAhead) __builtin_prefetch(saves[k - kAhead].second);
+            onBoard.addOne(*saves[k].first, *saves[k].second);
+        }
+        std::unordered_map<std::string_view, std::size_t> tagCounts;
+        for (std::size_t k = 0; k < saves.size(); ++k) {
+            if (k + kAhead < saves.size()) __builtin_prefetch(&saves[k + kAhead].second->item->tags);
+            for (std::string_view tag : saves[k].second->item->tags) ++tagCounts[tag];
+        }
+        const Group onIt = onBoard.take();
         lines.push_back("Board \"" + *sectionBoard + "\": " + std::to_string(onIt.count) + " saves" +
                         (onIt.count == 0 ? std::string() : " (" + onIt.kinds + ")") + ".");
-        std::map<std::string, std::size_t> tagCounts;
-        eachSave(live, [&](std::size_t r, const Save& save) {
-            if (onBoard(r, save))
-                for (std::string_view tag : save.item->tags) ++tagCounts[std::string(tag)];
-        });
-        Counts tags(tagCounts.begin(), tagCounts.end());
+        Counts tags;
+        for (const auto& [tag, count] : tagCounts) tags.emplace_back(std::string(tag), count);
+        // In the order of their bytes first, so that tags the standard order holds equal keep one order.
+        std::sort(tags.begin(), tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         sortCounts(tags);
         if (tags.size() > 6) tags.resize(6);
         if (!tags.empty()) lines.push_back("Its most used tags: " + countsText(tags) + ".");
         if (onIt.count > 0) {
             lines.push_back("Its saves, newest first:");
-            addItemLines(onIt.newest, 15);
+            addItemLines(onIt.newest, kMostListed);
         }
     } else if (thisBoard) {
         lines.push_back("No board is open right now, so there is no \"this board\". Ask about a board by name.");
@@ -343,12 +436,8 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
     if (contains(q, " board") && !named && !thisBoard) {
         // Counted by the board's very name first, then gathered by name in the standard order.
         std::unordered_map<std::string_view, std::size_t> byName;
-        for (const auto& run : live.runs) {
-            std::vector<std::size_t> inRun(run->folders.size(), 0);
-            for (const Save& save : run->saves)
-                if (save.folder != kNone) ++inRun[save.folder];
-            for (std::size_t f = 0; f < inRun.size(); ++f) byName[run->folders[f]] += inRun[f];
-        }
+        for (const auto& run : live.runs)
+            for (std::size_t f = 0; f < run->folders.size(); ++f) byName[run->folders[f]] += run->onFolder(f).size();
         CanonicalMap<std::size_t> perBoard;
         for (const auto& [name, count] : byName) perBoard[std::string(name)] += count;
         Counts counts;
@@ -365,11 +454,31 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
     const std::optional<TimeSpan> span = timeSpan(question, now, calendar);
     const double from = span ? std::max(0.0, span->from) : 0;
     const double to = span ? std::max(0.0, span->to) : 0;
-    const auto inSpan = [&](std::size_t, const Save& save) {
+    const auto inSpan = [&](const Save& save) {
         const auto added = static_cast<double>(save.addedAt);
         return !span || (from <= added && added < to);
     };
-    const Group spanned = span ? groupOf(live, 12, inSpan) : whole;
+    // Whether the span holds every save of a run, none of them, or some (the times of a run are
+    // mostly close together, as its items were saved one after the other).
+    enum class Held { every, none, some };
+    const auto heldOf = [&](const SaveRun& run) {
+        if (!span) return Held::every;
+        const auto earliest = static_cast<double>(run.earliest), latest = static_cast<double>(run.latest);
+        if (run.saves.empty() || latest < from || earliest >= to) return Held::none;
+        return from <= earliest && latest < to ? Held::every : Held::some;
+    };
+    const Group spanned = [&] {
+        if (!span) return whole;
+        GroupMaker inIt(12);
+        for (const auto& run : live.runs) {
+            const Held held = heldOf(*run);
+            if (held == Held::every)
+                inIt.addEvery(*run);
+            else if (held == Held::some)
+                inIt.addPassing(*run, inSpan);
+        }
+        return inIt.take();
+    }();
     if (span)
         lines.push_back("Saved " + span->words + ": " + std::to_string(spanned.count) +
                         (spanned.count == 0 ? std::string() : " (" + spanned.kinds + ")") + ".");
@@ -383,35 +492,50 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
         const ItemList& indexed = matcher.query.items();
         const bool byPlace = indexed.sharesEveryChunk(items) && matcher.query.firstById().size() == items.size();
         std::vector<bool> matchedPlaces(byPlace ? items.size() : 0, false);
+        // By place, the runs that hold a matched place (a run is the list's places of its chunk).
+        std::vector<bool> runsMatched(byPlace ? live.runs.size() : 0, false);
         std::unordered_set<std::string_view> matchedIds;
+        const auto matchPlace = [&](std::size_t place) {
+            matchedPlaces[place] = true;
+            runsMatched[place >> ItemList::kChunkBits] = true;
+        };
         const auto match = [&](const Save& save) {
             if (byPlace)
-                matchedPlaces[save.place] = true;
+                matchPlace(save.place);
             else
                 matchedIds.insert(save.item->id);
         };
         if (!searched) {
             for (const auto& run : live.runs) {
                 const std::size_t code = std::find(run->kinds.begin(), run->kinds.end(), *kind) - run->kinds.begin();
+                if (code == run->kinds.size()) continue;
                 for (const Save& save : run->saves)
                     if (save.kind == code) match(save);
             }
         } else {
-            for (const std::size_t place : AskSearch::findPlaces(joined, 100000, matcher)) {
+            for (const std::size_t place :
+                 AskSearch::findPlaces(joined, 100000, matcher, LibraryQuery::Placed::anyOrder)) {
                 if (byPlace)
-                    matchedPlaces[place] = true;
+                    matchPlace(place);
                 else
                     matchedIds.insert(indexed[place].id);
             }
             for (const auto& run : live.runs) {
-                const std::vector<bool> holds = run->textsHolding(plain);
+                const auto [holds, any] = run->textsHolding(plain);
+                if (!any) continue;
                 for (const Save& save : run->saves)
                     if (holds[save.source] || (save.url != kNone && holds[save.url])) match(save);
             }
         }
-        const Group found = groupOf(live, 10, [&](std::size_t r, const Save& save) {
-            return inSpan(r, save) && (byPlace ? matchedPlaces[save.place] : matchedIds.contains(save.item->id));
-        });
+        GroupMaker matching(10);
+        for (std::size_t r = 0; r < live.runs.size(); ++r) {
+            const SaveRun& run = *live.runs[r];
+            if ((byPlace && !runsMatched[r]) || heldOf(run) == Held::none) continue;
+            matching.addPassing(run, [&](const Save& save) {
+                return inSpan(save) && (byPlace ? matchedPlaces[save.place] : matchedIds.contains(save.item->id));
+            });
+        }
+        const Group found = matching.take();
         lines.push_back("Saves matching \"" + joined + "\"" + (spanLeftOut ? " in that time" : "") + ": " +
                         std::to_string(found.count) + (found.count == 0 ? std::string() : " (" + found.kinds + ")") +
                         ".");

@@ -29,7 +29,9 @@ constexpr std::size_t kFewRunsHere = 4;
 
 std::uint8_t traitsOf(const LibraryItem& item) {
     std::uint8_t traits = 0;
-    if (item.kind == "image" || item.kind == "video" || item.kind == "link") traits |= shown;
+    if (item.kind == "image") traits |= shown | image;
+    if (item.kind == "video") traits |= shown | video;
+    if (item.kind == "link") traits |= shown | link;
     if (item.kind == "font") traits |= font;
     if (item.kind == "icon") traits |= icon;
     if (item.deleted) traits |= deleted;

@@ -441,9 +441,11 @@ public:
     // The first `limit` of the same: only the best are sorted and taken.
     ItemList find(const std::vector<std::string>& words, const std::optional<std::string>& kind,
                   std::size_t limit) const;
-    // The places of the same in `items()`: nothing copied.
+    // The places of the same in `items()`: nothing copied. A caller that takes them as a set asks
+    // for them in any order, and the best `limit` are put apart from the rest but not sorted.
+    enum class Placed { bestFirst, anyOrder };
     std::vector<std::size_t> findPlaces(const std::vector<std::string>& words, const std::optional<std::string>& kind,
-                                        std::size_t limit) const;
+                                        std::size_t limit, Placed placed = Placed::bestFirst) const;
 
     // The steps of the searches.
     std::vector<std::size_t> candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,

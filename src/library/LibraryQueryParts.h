@@ -76,7 +76,18 @@ inline int colourBit(std::string_view word) {
     }
 }
 
-// What the scopes ask of an item, worked out once per index.
-enum Trait : std::uint8_t { shown = 1, font = 2, icon = 4, deleted = 8, unboarded = 16 };
+// What the scopes ask of an item, worked out once per index: `shown` is any of the three kinds the
+// grid shows beside its own bit (`image`, `video`, `link`), so that a search of one kind tells its
+// candidates from these bytes alone, without a read of each item.
+enum Trait : std::uint8_t {
+    shown = 1,
+    font = 2,
+    icon = 4,
+    deleted = 8,
+    unboarded = 16,
+    image = 32,
+    video = 64,
+    link = 128
+};
 
 } // namespace roza::LibraryQueryParts

@@ -355,25 +355,30 @@ ItemList LibraryQuery::find(const std::vector<std::string>& words, const std::op
 }
 
 std::vector<std::size_t> LibraryQuery::findPlaces(const std::vector<std::string>& words,
-                                                  const std::optional<std::string>& kind, std::size_t limit) const {
+                                                  const std::optional<std::string>& kind, std::size_t limit,
+                                                  Placed placed) const {
     std::vector<std::string> asked;
     for (const std::string& word : words)
         if (std::string bytes = folded(word); !bytes.empty()) asked.push_back(std::move(bytes));
     if (asked.empty() || limit == 0) return {};
     const ItemList& all = data_->items;
     const std::vector<std::uint8_t>& traits = data_->traits();
-    // The traits tell fonts and icons without a look at the item, and which items cannot be of the
-    // other kinds: only those that may be are looked at.
+    // The traits tell the five kinds without a look at the item, and which items cannot be of any
+    // other kind: only those that may be are looked at.
     std::uint8_t need = 0, refuse = deleted;
     if (kind && *kind == "font")
         need = font;
     else if (kind && *kind == "icon")
         need = icon;
-    else if (kind && (*kind == "image" || *kind == "video" || *kind == "link"))
-        need = shown;
+    else if (kind && *kind == "image")
+        need = image;
+    else if (kind && *kind == "video")
+        need = video;
+    else if (kind && *kind == "link")
+        need = link;
     else if (kind)
         refuse |= shown | font | icon;
-    const bool lookAtKind = kind && need != font && need != icon;
+    const bool lookAtKind = kind && need == 0;
     const auto candidatesIn = [&](std::size_t start, std::size_t end) {
         std::vector<std::size_t> out;
         out.reserve(end - start);
@@ -382,15 +387,18 @@ std::vector<std::size_t> LibraryQuery::findPlaces(const std::vector<std::string>
                 out.push_back(i);
         return out;
     };
-    // A look at every item is a read of memory each: over many, slices of them are looked at side
-    // by side.
+    // Over many items (a look at the item's kind is a read of memory each), slices of them are
+    // looked at side by side.
     std::vector<std::size_t> candidates;
-    if (!lookAtKind || all.size() <= 32 * kSlice) {
+    if (all.size() <= 32 * kSlice) {
         candidates = candidatesIn(0, all.size());
     } else {
-        candidates.reserve(all.size());
-        for (const std::vector<std::size_t>& slice :
-             SliceResults<std::vector<std::size_t>>::collect(all.size(), candidatesIn))
+        const std::vector<std::vector<std::size_t>> slices =
+            SliceResults<std::vector<std::size_t>>::collect(all.size(), candidatesIn);
+        std::size_t count = 0;
+        for (const std::vector<std::size_t>& slice : slices) count += slice.size();
+        candidates.reserve(count);
+        for (const std::vector<std::size_t>& slice : slices)
             candidates.insert(candidates.end(), slice.begin(), slice.end());
     }
     auto [records, n] = askWords(candidates, asked);
@@ -406,7 +414,9 @@ std::vector<std::size_t> LibraryQuery::findPlaces(const std::vector<std::string>
     // A few of many come off a heap; most of them are put apart from the rest and sorted.
     const std::size_t kept = std::min(limit, records.size());
     const auto end = records.begin() + std::ptrdiff_t(kept);
-    if (kept < records.size() / 8) {
+    if (placed == Placed::anyOrder) {
+        if (kept < records.size()) std::nth_element(records.begin(), end, records.end(), better);
+    } else if (kept < records.size() / 8) {
         std::partial_sort(records.begin(), end, records.end(), better);
     } else {
         if (kept < records.size()) std::nth_element(records.begin(), end, records.end(), better);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace roza;
 
@@ -274,6 +275,122 @@ TEST(LibrarySummary, aChangedListIsSummarisedAsAFreshOne) {
         summaries(after);
         before = after;
     }
+}
+
+TEST(LibrarySummary, aLibraryOfManyRunsIsCountedAsItsItemsSay) {
+    // Several runs of the list's places: times that rise through some runs and jump about in one, a
+    // span whose ends fall inside runs, one board written in two forms of its accent, deleted items.
+    TempLibrary home;
+    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    TempLibrary folder;
+    const std::string composed = "Caf\u00e9", decomposed = "Cafe\u0301";
+    const char* kinds[] = {"image", "video", "link", "font", "icon"};
+    const double hour = 3600000.0, start = utc(2025, 1, 1);
+    Manifest manifest;
+    manifest.folders = {composed, "Other"};
+    for (int i = 0; i < 1800; ++i) {
+        LibraryItem item;
+        item.id = "i" + std::to_string(10000 + i);
+        item.title = item.id;
+        item.kind = kinds[i % 5];
+        const int at = i >= 1024 && i < 1536 ? 1024 + (i * 7919) % 512 : i;
+        item.addedAt = static_cast<std::uint64_t>(start + at * hour);
+        if (i % 3 == 0) item.folder = i % 2 ? composed : decomposed;
+        if (i % 3 == 1) item.folder = "Other";
+        item.tags = {"t" + std::to_string(i % 7)};
+        item.deleted = i % 13 == 0;
+        manifest.items.push_back(std::move(item));
+    }
+    const double now = start + 1500 * hour;
+    const LibraryReading reading(folder.root, manifest, LibraryReading::ThumbNames{});
+    const auto linesOf = [&](const std::string& question) {
+        std::vector<std::string> out;
+        for (std::string_view line :
+             splitNonEmpty(Chat::librarySummary(question, &reading, std::nullopt, now, kCalendar), '\n'))
+            out.emplace_back(line);
+        return out;
+    };
+    // What the lines should say, counted from the items themselves.
+    std::vector<const LibraryItem*> live;
+    for (const LibraryItem& item : manifest.items)
+        if (!item.deleted) live.push_back(&item);
+    const auto newestFirst = [](std::vector<const LibraryItem*> items) {
+        std::sort(items.begin(), items.end(), [](const LibraryItem* a, const LibraryItem* b) {
+            return a->addedAt != b->addedAt ? a->addedAt > b->addedAt : std::string(a->id) < std::string(b->id);
+        });
+        return items;
+    };
+    const auto where = [&](const std::function<bool(const LibraryItem&)>& passes) {
+        std::vector<const LibraryItem*> out;
+        for (const LibraryItem* item : live)
+            if (passes(*item)) out.push_back(item);
+        return newestFirst(out);
+    };
+    const auto itemIds = [](const std::vector<std::string>& lines, const std::string& heading, std::size_t most) {
+        std::vector<std::string> ids;
+        auto at = std::find(lines.begin(), lines.end(), heading);
+        for (++at; at < lines.end() && at->rfind("- ", 0) == 0 && ids.size() < most; ++at)
+            ids.push_back(at->substr(2, at->find(' ', 2) - 2));
+        return ids;
+    };
+    const auto idsOf = [](const std::vector<const LibraryItem*>& items, std::size_t most) {
+        std::vector<std::string> ids;
+        for (std::size_t k = 0; k < items.size() && k < most; ++k) ids.push_back(items[k]->id);
+        return ids;
+    };
+
+    const std::string question = "what did I save last week on the caf\u00e9 board";
+    const auto lines = linesOf(question);
+    EXPECT_EQ(lines[0], "Whole library: " + std::to_string(live.size()) + " saves (" + Chat::kindSummary(live) +
+                            "), on 2 boards.");
+    const auto onBoard = where([&](const LibraryItem& item) {
+        return item.folder && (*item.folder == composed || *item.folder == decomposed);
+    });
+    EXPECT_EQ(lines[1], "Board \"" + composed + "\": " + std::to_string(onBoard.size()) + " saves (" +
+                            Chat::kindSummary(onBoard) + ").");
+    std::map<std::string, std::size_t> tagCounts;
+    for (const LibraryItem* item : onBoard) ++tagCounts[std::string(item->tags.front())];
+    std::vector<std::pair<std::string, std::size_t>> tags(tagCounts.begin(), tagCounts.end());
+    std::stable_sort(tags.begin(), tags.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string tagLine = "Its most used tags: ";
+    for (std::size_t k = 0; k < 6; ++k)
+        tagLine += (k ? ", " : "") + tags[k].first + " (" + std::to_string(tags[k].second) + ")";
+    EXPECT_EQ(lines[2], tagLine + ".");
+    EXPECT_EQ(itemIds(lines, "Its saves, newest first:", 15), idsOf(onBoard, 15));
+
+    const std::optional<TimeSpan> span = Chat::timeSpan(question, now, kCalendar);
+    ASSERT_TRUE(span);
+    const auto inSpan = [&](const LibraryItem& item) {
+        return span->from <= static_cast<double>(item.addedAt) && static_cast<double>(item.addedAt) < span->to;
+    };
+    const auto spanned = where(inSpan);
+    ASSERT_GT(spanned.size(), 0u);
+    EXPECT_TRUE(hasLine(lines, "Saved " + span->words + ": " + std::to_string(spanned.size()) + " (" +
+                                   Chat::kindSummary(spanned) + ")."));
+    // The board's name is among the texts the search reads, in either form.
+    const auto found = where([&](const LibraryItem& item) {
+        return inSpan(item) && item.folder && (*item.folder == composed || *item.folder == decomposed);
+    });
+    ASSERT_GT(found.size(), 10u);
+    EXPECT_TRUE(hasLine(lines, "Saves matching \"caf\u00e9\" in that time: " + std::to_string(found.size()) + " (" +
+                                   Chat::kindSummary(found) + ")."));
+    EXPECT_EQ(itemIds(lines, "Some of them, newest first:", 10), idsOf(found, 10));
+
+    const auto videos = where([](const LibraryItem& item) { return item.kind == "video"; });
+    EXPECT_TRUE(hasLine(linesOf("how many videos"), "Saves matching \"video\": " + std::to_string(videos.size()) +
+                                                        " (" + Chat::kindSummary(videos) + ")."));
+    const auto recent = linesOf("what did I save recently");
+    EXPECT_EQ(itemIds(recent, "Newest first:", 12), idsOf(where([](const LibraryItem&) { return true; }), 12));
+    const std::size_t onOther =
+        where([](const LibraryItem& item) { return item.folder && *item.folder == "Other"; }).size();
+    const std::vector<std::pair<std::string, std::size_t>> boards =
+        onBoard.size() >= onOther
+            ? std::vector<std::pair<std::string, std::size_t>>{{composed, onBoard.size()}, {"Other", onOther}}
+            : std::vector<std::pair<std::string, std::size_t>>{{"Other", onOther}, {composed, onBoard.size()}};
+    EXPECT_TRUE(hasLine(linesOf("which boards have the most saves"),
+                        "Boards and how many saves each holds: " + boards[0].first + " (" +
+                            std::to_string(boards[0].second) + "), " + boards[1].first + " (" +
+                            std::to_string(boards[1].second) + ")."));
 }
 
 TEST(LibrarySummary, kindsAndDates) {

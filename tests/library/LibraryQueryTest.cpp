@@ -571,12 +571,44 @@ TEST(LibraryQueryScoring, theBestOfALimitAreTheFirstOfTheWholeOrder) {
             for (std::size_t place : query.findPlaces(asked.words, asked.kind, limit))
                 placed.push_back(items[place].id);
             EXPECT_EQ(placed, first) << asked.words.front() << " limit " << limit;
+            // Asked for in any order, the same best ones.
+            Ids anyOrder, firstSorted = first;
+            for (std::size_t place : query.findPlaces(asked.words, asked.kind, limit, LibraryQuery::Placed::anyOrder))
+                anyOrder.push_back(items[place].id);
+            std::sort(anyOrder.begin(), anyOrder.end());
+            std::sort(firstSorted.begin(), firstSorted.end());
+            EXPECT_EQ(anyOrder, firstSorted) << asked.words.front() << " limit " << limit;
         }
     }
     // Of items that tie on everything but their place, the earlier comes first.
     const Ids tied = idsOf(query.find({"blue"}, std::string("link"), 3).toVector());
     ASSERT_EQ(tied.size(), 3u);
     EXPECT_LT(std::stoi(tied[0].substr(1)), std::stoi(tied[1].substr(1)));
+}
+
+TEST(LibraryQueryScoring, aSearchOfOneKindTakesThatKindAlone) {
+    const std::vector<std::string> kinds = {"image", "video", "link", "font", "icon", "zine", ""};
+    ItemList items;
+    for (int i = 0; i < 70; ++i)
+        items.push_back(item("i" + std::to_string(i), "red", 1000 + static_cast<std::uint64_t>(i),
+                             kinds[std::size_t(i) % 7], [&](LibraryItem& one) { one.deleted = i % 9 == 0; }));
+    const auto expectKinds = [&](const LibraryQuery& query, const ItemList& list) {
+        for (const std::string& kind : kinds) {
+            Ids wanted;
+            for (std::size_t at = list.size(); at-- > 0;)
+                if (!list[at].deleted && list[at].kind == kind) wanted.push_back(list[at].id);
+            EXPECT_EQ(idsOf(query.find({"red"}, kind).toVector()), wanted) << "kind \"" << kind << "\"";
+        }
+    };
+    const LibraryQuery before(items, "en-US");
+    expectKinds(before, items);
+    // An index made over the earlier one, after items changed their kinds.
+    ItemList changed = items;
+    changed.changing(3).kind = "image";
+    changed.changing(1).kind = "zine";
+    changed.changing(2).kind = "video";
+    const LibraryQuery after(changed, "en-US", {}, &before);
+    expectKinds(after, changed);
 }
 
 // --- scopes and filters --------------------------------------------------------------------------

@@ -151,13 +151,15 @@ void HistoryRow::paintEvent(QPaintEvent*) {
     const TextStyle& callout = TextStyle::callout;
     laid.title->draw(painter, QPointF(kSide, kVertical), Colours::textPrimary.color());
     if (laid.timeText && litAmount() < 1) {
-        painter.save();
-        painter.setOpacity(1 - litAmount());
+        // Faded by its colour's alpha rather than the painter's opacity: text under an opacity is
+        // drawn span by span, each glyph's spans handed to Qt's thread pool and waited for, which
+        // on a busy machine made most of a hover move's time.
+        QColor faded = Colours::textTertiary.color();
+        faded.setAlphaF(faded.alphaF() * float(1 - litAmount()));
         laid.timeText->draw(painter,
                             QPointF(width() - kSide - laid.timeWidth,
                                     kVertical + (TextStyle::body.lineHeight - callout.lineHeight) / 2),
-                            Colours::textTertiary.color());
-        painter.restore();
+                            faded);
     }
     if (laid.preview)
         laid.preview->draw(painter, QPointF(kSide, kVertical + TextStyle::body.lineHeight + 2),
