@@ -31,11 +31,11 @@ void installCaptureDesk() {
 }
 
 void installCaptureNotice() {
-    setCaptureNotice(
-        [](const std::string& title, const std::optional<std::string>& detail, const std::optional<LibraryItem>&) {
-            const std::string text = detail ? title + " " + *detail : title;
-            Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
-        });
+    setCaptureNotice([](const std::string& title, const std::optional<std::string>& detail,
+                        const std::optional<LibraryItem>&, const std::optional<std::filesystem::path>&) {
+        const std::string text = detail ? title + " " + *detail : title;
+        Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
+    });
 }
 
 } // namespace roza

@@ -29,8 +29,9 @@ public:
     virtual ~BridgeHost() = default;
     virtual std::string version() const = 0;
     virtual bool hidden() const = 0;
-    // `fromCapture`: saved by POST "/capture" (true) or "/capture/link" (false).
-    virtual void saved(const LibraryItem& item, bool fromCapture) const = 0;
+    // `root`: the folder of the library the item was saved into. `fromCapture`: saved by POST
+    // "/capture" (true) or "/capture/link" (false).
+    virtual void saved(const LibraryItem& item, const std::filesystem::path& root, bool fromCapture) const = 0;
 };
 
 // A host that hears nothing: the bridges of the checks.
@@ -39,7 +40,7 @@ public:
     QuietBridgeHost(std::string version, bool hidden) : version_(std::move(version)), hidden_(hidden) {}
     std::string version() const override { return version_; }
     bool hidden() const override { return hidden_; }
-    void saved(const LibraryItem&, bool) const override {}
+    void saved(const LibraryItem&, const std::filesystem::path&, bool) const override {}
 
 private:
     std::string version_;

@@ -206,7 +206,7 @@ Bridge::Reply Bridge::capture(Request& request) const {
     // A repeat's held-back save stays: the intake has handed it to the window, whose repeat-save
     // question keeps or replaces it.
     if (!saved.item) return saved.alreadySaved ? alreadySaved() : failure(415, "not a media type Roza keeps");
-    host_->saved(*saved.item, true);
+    host_->saved(*saved.item, *root, true);
     return savedAnswer(*saved.item);
 }
 
@@ -250,7 +250,7 @@ Bridge::Reply Bridge::captureLink(const Request& request) const {
     }
     if (heldBack) return alreadySaved();
     if (!item) return failure(400, "invalid link url");
-    host_->saved(*item, false);
+    host_->saved(*item, *root, false);
     return savedAnswer(*item);
 }
 

@@ -76,17 +76,17 @@ CaptureNotice setCaptureNotice(CaptureNotice notice) {
 }
 
 void captureNotice(const std::string& title, const std::optional<std::string>& detail,
-                   const std::optional<LibraryItem>& item) {
+                   const std::optional<LibraryItem>& item, const std::optional<std::filesystem::path>& root) {
     CaptureNotice notice;
     {
         std::lock_guard guard(sharedLock());
         notice = noticeSlot();
     }
-    if (notice) notice(title, detail, item);
+    if (notice) notice(title, detail, item, root);
 }
 
-void WindowBridgeHost::saved(const LibraryItem& item, bool) const {
-    MainActor::post([item] { CaptureCommands::announceSaved(item); });
+void WindowBridgeHost::saved(const LibraryItem& item, const std::filesystem::path& root, bool) const {
+    MainActor::post([item, root] { CaptureCommands::announceSaved(item, root); });
 }
 
 void installBoardImports() {
@@ -177,10 +177,10 @@ void install(Desk newDesk) {
     deskSlot() = std::move(newDesk);
 }
 
-void announceSaved(const LibraryItem& item, std::string_view title) {
+void announceSaved(const LibraryItem& item, const std::filesystem::path& root, std::string_view title) {
     bumpDockBadge(1);
     Command::perform(Command::reload);
-    captureNotice(std::string(title), item.title, item);
+    captureNotice(std::string(title), item.title, item, root);
 }
 
 void perform(Command command) {
@@ -225,8 +225,8 @@ void capture(Capture::Mode mode) {
             sayNotSaved("the screenshot");
         }
         if (item)
-            MainActor::post([item = std::move(*item), whole = shot.wholeScreen] {
-                announceSaved(item, whole ? kSavedWholeScreen : kSavedTitle);
+            MainActor::post([item = std::move(*item), folder, whole = shot.wholeScreen] {
+                announceSaved(item, folder, whole ? kSavedWholeScreen : kSavedTitle);
             });
     });
 }
@@ -246,16 +246,16 @@ void paste() {
         } catch (...) {
             sayNotSaved("the paste");
         }
-        MainActor::post([item = std::move(item)] { announcePaste(item); });
+        MainActor::post([item = std::move(item), folder] { announcePaste(item, folder); });
     });
 }
 
-void announcePaste(const std::optional<LibraryItem>& item) {
+void announcePaste(const std::optional<LibraryItem>& item, const std::filesystem::path& root) {
     if (!item) {
         captureNotice(std::string(kNothingToPaste));
         return;
     }
-    announceSaved(*item);
+    announceSaved(*item, root);
 }
 
 void reloadAfterConversion(const std::string&) {

@@ -22,14 +22,18 @@
 
 namespace roza {
 
-// The notice of a save from outside the window (title, detail, item), shown on the main thread.
-// Its default is a toast; the notch replaces it when it is installed.
-using CaptureNotice = std::function<void(const std::string& title, const std::optional<std::string>& detail,
-                                         const std::optional<LibraryItem>& item)>;
+// The notice of a save from outside the window (title, detail, item and the folder of the library
+// the save wrote), shown on the main thread. The folder is the save's own, never the library open
+// when the notice comes: a switch while the save ran leaves the item, its picture and its Undo in
+// the library it went to. Its default is a toast; the notch replaces it when it is installed.
+using CaptureNotice =
+    std::function<void(const std::string& title, const std::optional<std::string>& detail,
+                       const std::optional<LibraryItem>& item, const std::optional<std::filesystem::path>& root)>;
 // Replaces the notice and gives the one it replaced.
 CaptureNotice setCaptureNotice(CaptureNotice notice);
 void captureNotice(const std::string& title, const std::optional<std::string>& detail = std::nullopt,
-                   const std::optional<LibraryItem>& item = std::nullopt);
+                   const std::optional<LibraryItem>& item = std::nullopt,
+                   const std::optional<std::filesystem::path>& root = std::nullopt);
 
 // The application's host of the bridge: each saved item is announced on the main thread.
 class WindowBridgeHost : public BridgeHost {
@@ -37,7 +41,7 @@ public:
     WindowBridgeHost(std::string version, bool hidden) : version_(std::move(version)), hidden_(hidden) {}
     std::string version() const override { return version_; }
     bool hidden() const override { return hidden_; }
-    void saved(const LibraryItem& item, bool fromCapture) const override;
+    void saved(const LibraryItem& item, const std::filesystem::path& root, bool fromCapture) const override;
 
 private:
     std::string version_;
@@ -95,17 +99,17 @@ inline constexpr std::string_view kCannotCapture = "Couldn't capture";
 inline constexpr std::string_view kReadOnly = "Read-only in Roza. Your library is safe.";
 inline constexpr std::string_view kNothingToPaste = "Nothing to paste";
 
-// The dock badge, the reload command and "Saved to Roza" (or the title given) with the item's title.
-// Main thread.
-void announceSaved(const LibraryItem& item, std::string_view title = kSavedTitle);
+// The dock badge, the reload command and "Saved to Roza" (or the title given) with the item's title,
+// for the item saved into the library at `root`. Main thread.
+void announceSaved(const LibraryItem& item, const std::filesystem::path& root, std::string_view title = kSavedTitle);
 // Acts on the four capture commands and ignores every other. Main thread.
 void perform(Command command);
 // Returns at once; the shot and its save go on off the main thread.
 void capture(Capture::Mode mode);
 // Reads the clipboard now and returns; the save goes on off the main thread.
 void paste();
-// "Nothing to paste" for no item, else announceSaved.
-void announcePaste(const std::optional<LibraryItem>& item);
+// "Nothing to paste" for no item, else announceSaved of the item saved into the library at `root`.
+void announcePaste(const std::optional<LibraryItem>& item, const std::filesystem::path& root);
 // The completion of every video conversion: one reload.
 void reloadAfterConversion(const std::string& id);
 

@@ -22,7 +22,7 @@ TEST(CaptureDesk, theSavedNoticeIsOneToastOfTheTitleAndTheDetail) {
     installCaptureNotice();
     LibraryItem item;
     item.title = "From Chrome";
-    CaptureCommands::announceSaved(item);
+    CaptureCommands::announceSaved(item, "/saved/into");
     loop.drain();
     ASSERT_TRUE(toasts.latest());
     EXPECT_EQ(toasts.latest()->text, "Saved to Roza From Chrome");

@@ -58,7 +58,7 @@ std::optional<std::string> errorOf(const std::optional<Bridge::Reply>& reply) {
 struct CountingHost : BridgeHost {
     std::string version() const override { return "1.2.3"; }
     bool hidden() const override { return false; }
-    void saved(const LibraryItem& item, bool fromCapture) const override {
+    void saved(const LibraryItem& item, const std::filesystem::path&, bool fromCapture) const override {
         std::lock_guard guard(lock);
         told.emplace_back(item.title, fromCapture);
     }

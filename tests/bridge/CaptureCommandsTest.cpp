@@ -185,17 +185,24 @@ TEST(WritableLibrary, onlyALibraryThisCopyMayChangeIsWritable) {
 TEST(CaptureNotices, aSavedItemIsAnnouncedWithItsTitleAndAPasteOfNothingSaysSo) {
     MainLoop loop;
     std::vector<std::string> shown;
+    // The notice names the library the save wrote, whatever is open when it comes.
+    std::vector<std::optional<std::filesystem::path>> roots;
     auto previous = setCaptureNotice(
-        [&shown](const std::string& title, const std::optional<std::string>& detail,
-                 const std::optional<LibraryItem>&) { shown.push_back(detail ? title + " " + *detail : title); });
+        [&shown, &roots](const std::string& title, const std::optional<std::string>& detail,
+                         const std::optional<LibraryItem>&, const std::optional<std::filesystem::path>& root) {
+            shown.push_back(detail ? title + " " + *detail : title);
+            roots.push_back(root);
+        });
     std::vector<std::string> performed;
     auto observer = Command::observe([&performed](Command command) { performed.emplace_back(command.rawValue()); });
     LibraryItem item;
     item.title = "From Chrome";
-    CaptureCommands::announceSaved(item);
-    CaptureCommands::announcePaste(std::nullopt);
+    CaptureCommands::announceSaved(item, "/saved/into");
+    CaptureCommands::announcePaste(std::nullopt, "/saved/into");
     loop.drain();
     EXPECT_EQ(shown, (std::vector<std::string>{"Saved to Roza From Chrome", "Nothing to paste"}));
+    EXPECT_EQ(roots,
+              (std::vector<std::optional<std::filesystem::path>>{std::filesystem::path("/saved/into"), std::nullopt}));
     EXPECT_EQ(performed, std::vector<std::string>{"reload"});
     // The capture commands' own: other commands leave this layer alone.
     CaptureCommands::perform(Command::find);

@@ -364,8 +364,9 @@ TEST_F(ScreenshotPortalTest, CaptureAreaSavesThePortalsPictureOrSaysItCouldNot) 
     TempLibrary library;
     const Environment::Override current("ROZA_LIBRARY", library.root.string());
     std::vector<std::string> said;
-    auto previous = setCaptureNotice(
-        [&said](const std::string& title, const std::optional<std::string>& detail, const std::optional<LibraryItem>&) {
+    auto previous =
+        setCaptureNotice([&said](const std::string& title, const std::optional<std::string>& detail,
+                                 const std::optional<LibraryItem>&, const std::optional<std::filesystem::path>&) {
             said.push_back(title + (detail ? " · " + *detail : ""));
         });
     const QString address = bus_.address();

@@ -131,11 +131,11 @@ void pasteOther(QPointer<AppModel> model) {
                 // A repeat that cannot be discarded stays in pending/ for the next start's sweep.
             }
         }
-        MainActor::post([item = std::move(item), failed, repeated = !staged.empty(), text = clipboard.text] {
+        MainActor::post([item = std::move(item), root, failed, repeated = !staged.empty(), text = clipboard.text] {
             if (failed) {
                 Toasts::shared().show("Couldn't save what you copied", ToastTone::error, std::string("Got it"), 6);
             } else if (item) {
-                CaptureCommands::announceSaved(*item);
+                CaptureCommands::announceSaved(*item, root);
             } else if (repeated) {
                 Toasts::shared().show("Already in your library", ToastTone::success, std::nullopt, 2);
             } else {

@@ -237,29 +237,25 @@ void saveInBackground(DropImporter importer, DropSnapshot snapshot, std::optiona
                      std::move(answer));
 }
 
-void importDrop(DropSnapshot snapshot, AppModel& model) {
-    if (const auto source = boardSourceInDrop(snapshot)) {
-        if (hooks().importBoards) hooks().importBoards({*source}, std::nullopt);
-        return;
-    }
-    const auto root = writableRoot(model);
-    if (!root) return;
+namespace {
+
+// The save of a window drop into the library at `root`, taken when the drop came: its notice, its
+// Undo and its "Try again" stay with that library, whichever is open when they come.
+void saveWindowDrop(DropSnapshot snapshot, fs::path root, std::optional<std::string> board, AppModel& model) {
     const bool files = !snapshot.read.paths.empty();
-    std::optional<std::string> board;
-    if (!files && model.route().kind() == Route::Case::board) board = model.route().name();
     auto endProgress = files ? DropToasts::progress("Importing…", 120) : DropToasts::progress("Saving…", 60);
     auto folder = holdDragFolder(snapshot.imagePath);
     QPointer<AppModel> watched(&model);
-    saveInBackground(DropImporter(*root), snapshot, board,
-                     [snapshot, watched, files, endProgress, folder](std::optional<DropImporter::Result> result,
-                                                                     std::exception_ptr error) {
+    saveInBackground(DropImporter(root), snapshot, board,
+                     [snapshot, root, board, watched, files, endProgress,
+                      folder](std::optional<DropImporter::Result> result, std::exception_ptr error) {
                          endProgress();
                          if (!watched) return;
                          AppModel& model = *watched;
                          if (error || !result) {
                              toast(files ? "Couldn't import those files" : "Couldn't save that drop", Tone::error,
-                                   "Try again", [snapshot, watched, folder] {
-                                       if (watched) importDrop(snapshot, *watched);
+                                   "Try again", [snapshot, root, board, watched, folder] {
+                                       if (watched) saveWindowDrop(snapshot, root, board, *watched);
                                    });
                              return;
                          }
@@ -273,35 +269,29 @@ void importDrop(DropSnapshot snapshot, AppModel& model) {
                              toast(nothing->text, Tone::error, "Got it");
                          } else if (const auto* saved = result->outcome.savedCase()) {
                              model.reloadLibrary();
-                             if (!saved->items.empty() && hooks().showSaved && model.library())
-                                 hooks().showSaved(saved->items.back(), model.library()->path);
+                             if (!saved->items.empty() && hooks().showSaved)
+                                 hooks().showSaved(saved->items.back(), root);
                          }
                          // A duplicate was reported to the notice handler by the save that held it back.
                      });
 }
 
-void importToBoard(DropSnapshot snapshot, std::string board, AppModel& model) {
-    if (const auto source = boardSourceInDrop(snapshot)) {
-        if (hooks().importBoards) hooks().importBoards({*source}, board);
-        return;
-    }
-    const auto root = writableRoot(model);
-    if (!root) return;
+// The save of a drop on a board row into the library at `root`, as saveWindowDrop.
+void saveBoardDrop(DropSnapshot snapshot, std::string board, fs::path root, AppModel& model) {
     auto endProgress = DropToasts::progress("Saving…", 60);
     const std::string shown = shownBoardName(board);
     auto folder = holdDragFolder(snapshot.imagePath);
     QPointer<AppModel> watched(&model);
-    const fs::path library = *root;
-    saveInBackground(DropImporter(*root), snapshot, board,
+    saveInBackground(DropImporter(root), snapshot, board,
                      [snapshot, board, shown, watched, endProgress, folder,
-                      library](std::optional<DropImporter::Result> result, std::exception_ptr error) {
+                      root](std::optional<DropImporter::Result> result, std::exception_ptr error) {
                          endProgress();
                          if (!watched) return;
                          AppModel& model = *watched;
                          const auto failed = [&] {
                              toast("Couldn't save that drop", Tone::error, "Try again",
-                                   [snapshot, board, watched, folder] {
-                                       if (watched) importToBoard(snapshot, board, *watched);
+                                   [snapshot, board, root, watched, folder] {
+                                       if (watched) saveBoardDrop(snapshot, board, root, *watched);
                                    });
                          };
                          if (error || !result || result->outcome.nothingCase()) return failed();
@@ -317,8 +307,32 @@ void importToBoard(DropSnapshot snapshot, std::string board, AppModel& model) {
                          else
                              toast("Saved " + std::to_string(items.size()) + " to " + shown, Tone::success);
                          model.reloadLibrary();
-                         if (!items.empty() && hooks().showSaved) hooks().showSaved(items.back(), library);
+                         if (!items.empty() && hooks().showSaved) hooks().showSaved(items.back(), root);
                      });
+}
+
+} // namespace
+
+void importDrop(DropSnapshot snapshot, AppModel& model) {
+    if (const auto source = boardSourceInDrop(snapshot)) {
+        if (hooks().importBoards) hooks().importBoards({*source}, std::nullopt);
+        return;
+    }
+    const auto root = writableRoot(model);
+    if (!root) return;
+    std::optional<std::string> board;
+    if (snapshot.read.paths.empty() && model.route().kind() == Route::Case::board) board = model.route().name();
+    saveWindowDrop(std::move(snapshot), *root, std::move(board), model);
+}
+
+void importToBoard(DropSnapshot snapshot, std::string board, AppModel& model) {
+    if (const auto source = boardSourceInDrop(snapshot)) {
+        if (hooks().importBoards) hooks().importBoards({*source}, board);
+        return;
+    }
+    const auto root = writableRoot(model);
+    if (!root) return;
+    saveBoardDrop(std::move(snapshot), std::move(board), *root, model);
 }
 
 void announceFiles(const DropImporter::Result& result) {
@@ -419,7 +433,10 @@ void removeNoticeHandler() {
 }
 
 void chooseFiles(AppModel& model) {
-    if (!writableRoot(model)) return;
+    // The library is the one open when the panel is asked for: files chosen after a switch from
+    // Settings still go there.
+    const auto root = writableRoot(model);
+    if (!root) return;
     QWidget* window = hooks().mainWindow ? hooks().mainWindow() : MainWindowSlot::window();
     auto* dialog = new QFileDialog(window && window->isVisible() ? window : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -429,11 +446,11 @@ void chooseFiles(AppModel& model) {
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (window && window->isVisible()) dialog->setWindowModality(Qt::WindowModal);
     QPointer<AppModel> watched(&model);
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [watched](const QStringList& chosen) {
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [watched, root = *root](const QStringList& chosen) {
         if (!watched || chosen.isEmpty()) return;
         std::vector<std::string> paths;
         for (const QString& path : chosen) paths.push_back(path.toStdString());
-        importDrop(DropSnapshot::ofFiles(std::move(paths)), *watched);
+        saveWindowDrop(DropSnapshot::ofFiles(std::move(paths)), root, std::nullopt, *watched);
     });
     dialog->open();
 }

@@ -65,9 +65,10 @@ void saveInBackground(std::function<DropImporter::Result()> save,
 void saveInBackground(DropImporter importer, DropSnapshot snapshot, std::optional<std::string> board,
                       std::function<void(std::optional<DropImporter::Result>, std::exception_ptr)> answer);
 
-// Starts the save of a drop on the window; returns at once.
+// Starts the save of a drop on the window into the library open now; returns at once. Its notice,
+// its Undo and its "Try again" stay with that library, whichever is open when they come.
 void importDrop(DropSnapshot snapshot, AppModel& model);
-// Starts the save of a drop on a board; returns at once.
+// Starts the save of a drop on a board, as importDrop; returns at once.
 void importToBoard(DropSnapshot snapshot, std::string board, AppModel& model);
 // The toasts after a file drop on the window.
 void announceFiles(const DropImporter::Result& result);

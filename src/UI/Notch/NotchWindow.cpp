@@ -118,8 +118,9 @@ void install() {
 }
 
 void startNotchWatchers() {
-    setCaptureNotice([](const std::string& title, const std::optional<std::string>& detail,
-                        const std::optional<LibraryItem>& item) { notchSaveNotice(title, detail, item); });
+    setCaptureNotice(
+        [](const std::string& title, const std::optional<std::string>& detail, const std::optional<LibraryItem>& item,
+           const std::optional<std::filesystem::path>& root) { notchSaveNotice(title, detail, item, root); });
     if (!watchesDrags(KnownLibrary::writableLibraryRoot(), Environment::value("ROZA_SHELF"))) return;
     static bool installed = false;
     if (installed) return;
@@ -146,8 +147,9 @@ ShelfWatchHooks& shelfWatchHooks() {
 }
 
 void notchSaveNotice(const std::string& title, const std::optional<std::string>& detail,
-                     const std::optional<LibraryItem>& item) {
-    NotchCenter::shared().report(title, detail, item, KnownLibrary::writableLibraryRoot(), readOnlyToast);
+                     const std::optional<LibraryItem>& item, const std::optional<std::filesystem::path>& root) {
+    // The library the save wrote, not the one open now: a switch while it ran leaves the item there.
+    NotchCenter::shared().report(title, detail, item, root, readOnlyToast);
 }
 
 void tellDesktopWhileUnseen(const NotchMessage& message, const QWidget* window,

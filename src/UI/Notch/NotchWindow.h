@@ -57,10 +57,10 @@ struct ShelfWatchHooks {
     };
 };
 ShelfWatchHooks& shelfWatchHooks();
-// The save-notice hook: the read-only refusal as a toast, a saved item with a writable library as
-// its save notice, anything else as a notice of the title and detail.
+// The save-notice hook: the read-only refusal as a toast, a saved item as its save notice in the
+// library its save wrote (`root`), anything else as a notice of the title and detail.
 void notchSaveNotice(const std::string& title, const std::optional<std::string>& detail,
-                     const std::optional<LibraryItem>& item);
+                     const std::optional<LibraryItem>& item, const std::optional<std::filesystem::path>& root);
 // Where the notices hang inside the main window (a desktop that places windows itself), a saved or
 // plain notice presented while `window` is hidden or minimised goes to the desktop's own
 // notifications as well: "Saved to Roza" with the item's title, or the notice's words. `busAddress`

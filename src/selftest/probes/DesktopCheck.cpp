@@ -123,9 +123,10 @@ CheckTask<> run(QPointer<MainWindow> window) {
     auto heard = std::make_shared<std::vector<Notice>>();
     auto passedOn = std::make_shared<CaptureNotice>();
     *passedOn = setCaptureNotice([heard, passedOn](const std::string& title, const std::optional<std::string>& detail,
-                                                   const std::optional<LibraryItem>& item) {
+                                                   const std::optional<LibraryItem>& item,
+                                                   const std::optional<std::filesystem::path>& root) {
         heard->push_back({title, detail, item});
-        if (*passedOn) (*passedOn)(title, detail, item);
+        if (*passedOn) (*passedOn)(title, detail, item, root);
     });
     for (const char* time : {"first", "second"}) {
         const std::size_t before = heard->size();

@@ -311,14 +311,14 @@ void NotchCenter::caughtFailed() {
 }
 
 void NotchCenter::report(const std::string& title, const std::optional<std::string>& detail,
-                         const std::optional<LibraryItem>& item, const std::optional<fs::path>& writableRoot,
+                         const std::optional<LibraryItem>& item, const std::optional<fs::path>& root,
                          const std::function<void(const std::string&)>& toast) {
     if (title == NotchRules::readOnlyText) {
         if (toast) toast(title);
         return;
     }
-    if (item && writableRoot) {
-        showSaved(*item, *writableRoot,
+    if (item && root) {
+        showSaved(*item, *root,
                   title == CaptureCommands::kSavedWholeScreen ? std::optional<std::string>(NotchRules::wholeScreenAdded)
                                                               : std::nullopt);
         return;

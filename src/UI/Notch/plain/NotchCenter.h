@@ -181,11 +181,12 @@ public:
     void caughtFailed();
 
     // A save reported from outside the window (the capture commands, the local bridge): the read-only
-    // refusal as a toast through `toast`; an item with a writable library as its save notice (which
-    // says "Whole screen added" for a screenshot the capture commands saved of the whole screen
-    // instead of an area or a window); anything else as a notice of the title and detail.
+    // refusal as a toast through `toast`; an item with the folder of the library its save wrote as
+    // its save notice (which says "Whole screen added" for a screenshot the capture commands saved of
+    // the whole screen instead of an area or a window); anything else as a notice of the title and
+    // detail.
     void report(const std::string& title, const std::optional<std::string>& detail,
-                const std::optional<LibraryItem>& item, const std::optional<std::filesystem::path>& writableRoot,
+                const std::optional<LibraryItem>& item, const std::optional<std::filesystem::path>& root,
                 const std::function<void(const std::string&)>& toast);
 
 private:
