@@ -32,9 +32,11 @@ TEST(TextRoom, textsStayWhereTheyArePlacedAndTheRoomHoldsLittleMore) {
         if (record == 1500)
             longRounded = Allocator::blockSizeFor(texts.back().size() + 1 + 8) - texts.back().size() - 1;
         if (record % 3 == 0) {
+            // The room skips a byte to an even place only after a text of an odd end.
+            const char* end = at + texts.back().size() + 1;
             char* even = room.take(5, true);
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(even) % 2, 0u);
-            bytes += 6;
+            bytes += even == end + 1 ? 6 : 5;
         }
     }
     for (std::size_t record = 0; record < kRecords; ++record) ASSERT_EQ(placed[record], texts[record]) << record;

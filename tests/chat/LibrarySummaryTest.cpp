@@ -304,10 +304,9 @@ TEST(LibrarySummary, aLibraryOfManyRunsIsCountedAsItsItemsSay) {
     const double now = start + 1500 * hour;
     const LibraryReading reading(folder.root, manifest, LibraryReading::ThumbNames{});
     const auto linesOf = [&](const std::string& question) {
+        const std::string summary = Chat::librarySummary(question, &reading, std::nullopt, now, kCalendar);
         std::vector<std::string> out;
-        for (std::string_view line :
-             splitNonEmpty(Chat::librarySummary(question, &reading, std::nullopt, now, kCalendar), '\n'))
-            out.emplace_back(line);
+        for (std::string_view line : splitNonEmpty(summary, '\n')) out.emplace_back(line);
         return out;
     };
     // What the lines should say, counted from the items themselves.

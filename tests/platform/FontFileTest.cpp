@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace roza {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 // fonts-dejavu-core is one of the program's own packages.
 const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -28,7 +30,7 @@ TEST(FontFileTest, NamesFromTheNameTable) {
 
 TEST(FontFileTest, NotAFontGivesNothing) {
     const fs::path fake = fs::temp_directory_path() / ("roza-font-" + uuidString() + ".ttf");
-    writeReplacing(fake, std::string("\0\1\0\0garbage that claims to be a font", 38));
+    writeReplacing(fake, std::string("\0\1\0\0garbage that claims to be a font"s));
     EXPECT_FALSE(FontFile::readNames(fake));
     fs::remove(fake);
     EXPECT_FALSE(FontFile::readNames("/no/such/font.otf"));
