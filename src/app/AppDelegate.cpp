@@ -9,6 +9,7 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/MemoryTrimSystem.h"
+#include "app/QuitOnSignal.h"
 #include "app/ScrollWatch.h"
 #include "app/SingleInstance.h"
 #include "app/SnapshotWindows.h"
@@ -130,6 +131,8 @@ void AppDelegate::applicationDidFinishLaunching() { launch_.run(); }
 
 void AppDelegate::buildLaunch() {
     LaunchClock& clock = LaunchClock::shared();
+    // Told to end while a step waited in a loop of its own, the launch goes no further.
+    launch_.setEndedWhen(QuitOnSignal::heardBeforeTheRun);
     launch_.add("launching", [&clock] {
         clock.mark("launching");
         LaunchReport::startMeter();

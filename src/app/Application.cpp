@@ -42,7 +42,8 @@ int runApplication(int& argc, char** argv) {
     {
         AppDelegate delegate; // lives as long as the run
         delegate.applicationDidFinishLaunching();
-        status = QApplication::exec();
+        // A signal to end that came while the launch was held in a loop of its own ended it there.
+        if (QuitOnSignal::runBegins()) status = QApplication::exec();
         // Picture work on background threads draws with the application's resources; it ends before
         // the application and its windows go.
         Thumbnails::shared().finishForQuit();

@@ -17,6 +17,7 @@ namespace {
 constexpr int ending[] = {SIGTERM, SIGHUP, SIGINT};
 int wake[2] = {-1, -1};
 std::atomic<bool> heard{false};
+bool runBegun = false; // on the window's thread
 
 // Only what a signal handler may do: the first signal wakes the window's thread, a second one ends
 // the process the signal's own way.
@@ -43,13 +44,27 @@ void install() {
         while (::read(wake[0], &byte, 1) > 0) {
         }
         notifier->setEnabled(false);
-        Command::perform(Command::quit);
+        if (runBegun) {
+            Command::perform(Command::quit);
+            return;
+        }
+        // No quit is heard before the run's loop: every loop now running ends (and each begun later
+        // returns at once), and the run does not begin.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : ending) sigaction(signal, &action, nullptr);
+}
+
+bool heardBeforeTheRun() { return !runBegun && heard.load(); }
+
+bool runBegins() {
+    if (heard.load()) return false;
+    runBegun = true;
+    return true;
 }
 
 } // namespace roza::QuitOnSignal

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "app/QuitOnSignal.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -282,6 +283,11 @@ SingleInstance::Claim SingleInstance::claim(Request request) {
                 ::close(file);
                 return Claim::noLockFile;
             }
+            // The program was told to end meanwhile: it waits no longer.
+            if (QuitOnSignal::heardBeforeTheRun()) {
+                ::close(file);
+                return Claim::ended;
+            }
             // Held by a copy that is quitting, or by one that has just started and listens any moment.
             if (const HandOver handed = handOver(request); handed != HandOver::none) {
                 ::close(file);
@@ -339,6 +345,7 @@ bool SingleInstance::refuseSecondCopy(Request request) {
     if (first == HandOver::notAnswering) return notAnswering(false);
     switch (claim(request)) {
     case Claim::handedOver:
+    case Claim::ended:
         return true;
     case Claim::notAnswering:
         return notAnswering(false);

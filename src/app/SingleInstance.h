@@ -53,8 +53,8 @@ public:
     // (otherIsNotAnswering). A copy that drops the request unanswered is quitting, and counts as
     // none; so does whatever answers with what no copy answers while it holds no lock (its socket's
     // name is taken over). While a copy that is quitting still holds the lock, this waits for it to end (up to the
-    // quitting wait). Otherwise this copy now holds the lock and listens for later starts (or, when it
-    // cannot, runs on alone).
+    // quitting wait), or until the program is told to end (QuitOnSignal), and then refuses. Otherwise
+    // this copy now holds the lock and listens for later starts (or, when it cannot, runs on alone).
     bool refuseSecondCopy(bool activate = true);
     // The same, handing the running copy `request`.
     bool refuseSecondCopy(Request request);
@@ -103,7 +103,8 @@ private:
     HandOver handOver(Request request);
     // Takes the lock, waiting for a copy that is quitting to let go of it; a copy that starts
     // listening meanwhile is handed `request` instead.
-    enum class Claim { held, handedOver, notAnswering, unsound, noLockFile, stillQuitting };
+    // `ended`: the program was told to end while it waited.
+    enum class Claim { held, handedOver, notAnswering, unsound, noLockFile, stillQuitting, ended };
     Claim claim(Request request);
     QString lockPath() const;
     bool listen();

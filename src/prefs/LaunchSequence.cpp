@@ -13,6 +13,10 @@ void LaunchSequence::addStopping(std::string name, Step step) { steps_.push_back
 
 bool LaunchSequence::run() {
     while (!stopped_ && next_ < steps_.size()) {
+        if (endedWhen_ && endedWhen_()) {
+            stopped_ = true;
+            break;
+        }
         Entry& entry = steps_[next_++];
         ran_.push_back(entry.name);
         if (entry.step() == Next::stop) stopped_ = true;

@@ -22,9 +22,11 @@ public:
     // Appends a step that may end the launch.
     void addStopping(std::string name, Step step);
 
-    // Runs the steps not yet run, in order, until one stops the launch. Returns whether every step
-    // ran (none stopped).
+    // Runs the steps not yet run, in order, until one stops the launch or, before a step, `endedWhen`
+    // holds. Returns whether every step ran (none stopped).
     bool run();
+    // What ends the launch from outside it (the program told to end while a step waited).
+    void setEndedWhen(std::function<bool()> endedWhen) { endedWhen_ = std::move(endedWhen); }
 
     std::vector<std::string> names() const;
     // The steps that ran, in the order they ran.
@@ -37,6 +39,7 @@ private:
         Step step;
     };
     std::vector<Entry> steps_;
+    std::function<bool()> endedWhen_;
     std::vector<std::string> ran_;
     std::size_t next_ = 0;
     bool stopped_ = false;

@@ -10,9 +10,10 @@
 using namespace roza;
 
 // SIGTERM, as the desktop sends it at the session's end, asks the program's own quit, once, on the
-// window's thread: the process goes on until that quit ends it.
+// window's thread, once the run's loop has begun: the process goes on until that quit ends it.
 TEST(QuitOnSignal, sigtermAsksTheQuitOnce) {
     qtApp();
+    ASSERT_TRUE(QuitOnSignal::runBegins());
     const CommandActions before = installedCommandActions();
     CommandActions actions = before;
     int quits = 0;
