@@ -235,13 +235,18 @@ SingleInstance::HandOver SingleInstance::handOver(Request request) {
         otherStopped_ = processIsStopped(peer->pid);
         return HandOver::notAnswering;
     }
-    // A copy answers with its process id and nothing else; anything other is no copy's answer, and was
-    // not taken as a hand-over.
+    // A copy answers with its own process id, the one the kernel names for it, and nothing else;
+    // anything other is no copy's answer, and was not taken as a hand-over.
     const QByteArray answer = socket.readLine(32);
     bool number = false;
     const qint64 pid = answer.endsWith('\n') ? answer.chopped(1).toLongLong(&number) : 0;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
+    if (number && pid > 0 && pid != peer->pid) {
+        std::fprintf(stderr, "[launch] process %lld at %s answered as process %lld, which it is not\n",
+                     static_cast<long long>(otherPid_), name_.toLocal8Bit().constData(), static_cast<long long>(pid));
+        return HandOver::unsound;
+    }
     if (!number || pid <= 0) {
         QByteArray shown = answer.trimmed();
         for (char& c : shown)
@@ -250,7 +255,6 @@ SingleInstance::HandOver SingleInstance::handOver(Request request) {
                      static_cast<long long>(otherPid_), name_.toLocal8Bit().constData(), shown.constData());
         return HandOver::unsound;
     }
-    otherPid_ = pid;
     return HandOver::answered;
 }
 

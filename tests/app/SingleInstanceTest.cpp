@@ -526,12 +526,14 @@ TEST(SingleInstance, aCopyThatHoldsTheSocketButDoesNotAnswerIsGivenUpOnAndNamed)
 }
 
 // A process of this user at the socket that answers with what no copy answers (another program, or a
-// version of this one that speaks otherwise) is no copy that came forward. Without the lock it is no
+// version of this one that speaks otherwise, or a process id that is not its own) is no copy that came
+// forward. Without the lock it is no
 // copy at all: the start takes the socket's name over and runs. Holding the lock, it is a copy that
 // cannot be handed over to: the start says so, as of one that does not answer, and does not run.
 TEST(SingleInstance, whatAnswersAtTheSocketWithWhatNoCopyAnswersIsNoHandOver) {
     qtApp();
-    const char* const answers[] = {"HTTP/1.1 400 Bad Request\r\n", "-1\n", "12 activate\n"};
+    // "1": the process id of the system's first process, never the planted one's.
+    const char* const answers[] = {"HTTP/1.1 400 Bad Request\r\n", "-1\n", "12 activate\n", "1\n"};
     for (const bool holdsLock : {false, true}) {
         for (const char* answer : answers) {
             SCOPED_TRACE(std::string(holdsLock ? "holding the lock, " : "without the lock, ") + answer);
