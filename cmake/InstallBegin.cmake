@@ -5,9 +5,7 @@
 # ROZA_INSTALL_WORK come from the build.
 # Read in the install script, whose policies are the old ones: @VAR@ is plain text here.
 cmake_policy(VERSION 3.25)
-# A relative prefix is the folder the install runs in, as cmake --install takes it.
-get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-get_filename_component(root "$ENV{DESTDIR}${prefix}" ABSOLUTE)
+include("${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake")
 # The prefix itself is named ".".
 set(found "")
 if(IS_DIRECTORY "${root}")

@@ -3,10 +3,9 @@
 # ROZA_INSTALL_WORK come from the build.
 # Read in the install script, whose policies are the old ones: @VAR@ is plain text here.
 cmake_policy(VERSION 3.25)
-# A relative prefix is the folder the install runs in, as cmake --install takes it; the entry names
-# the program by its whole path, wherever the desktop starts it from.
-get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-set(program "${prefix}/bin/roza")
+# The entry names the program by its whole path, wherever the desktop starts it from.
+include("${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake")
+set(program "${final}/bin/roza")
 # A quoted argument of Exec escapes these four with a backslash, and the entry's string value then
 # escapes each backslash again; a per cent sign is doubled.
 string(REPLACE "\\" "\\\\\\\\" program "${program}")

@@ -8,20 +8,27 @@
 # build.
 # Read in the install script, whose policies are the old ones: @VAR@ is plain text here.
 cmake_policy(VERSION 3.25)
-# A relative prefix is the folder the install runs in, as cmake --install takes it.
-get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
-get_filename_component(root "$ENV{DESTDIR}${prefix}" ABSOLUTE)
-string(LENGTH "${root}/" rootLength)
+# The prefix as the install wrote under it (InstallPrefix.cmake): the names of the install's manifest
+# begin with it, "." and ".." and all, and without the staging folder (DESTDIR) in front.
+include("${CMAKE_CURRENT_LIST_DIR}/InstallPrefix.cmake")
 
 # A name of a list, relative to the prefix; empty for one that leads out of it.
 function(inside name result)
   if(IS_ABSOLUTE "${name}")
-    string(FIND "${name}" "${root}/" at)
-    if(NOT at EQUAL 0)
+    set(found FALSE)
+    foreach(start "${prefix}/" "${root}/")
+      string(FIND "${name}" "${start}" at)
+      if(at EQUAL 0 AND NOT found)
+        string(LENGTH "${start}" length)
+        string(SUBSTRING "${name}" ${length} -1 name)
+        string(REGEX REPLACE "^/+" "" name "${name}")
+        set(found TRUE)
+      endif()
+    endforeach()
+    if(NOT found)
       set(${result} "" PARENT_SCOPE)
       return()
     endif()
-    string(SUBSTRING "${name}" ${rootLength} -1 name)
   endif()
   if(name STREQUAL ".")
     # the prefix itself
