@@ -473,11 +473,15 @@ TEST_F(ViewerTest, TheFullViewArrivesWithTheItemsPictureInIt) {
     const double part = full->arrivalPart();
     ASSERT_GT(part, 0);
     ASSERT_LT(part, 1);
-    // The frame drawn: the picture faded in over the stage as far as the arrival has come.
-    const QColor drawn = full->grab().toImage().pixelColor(centre);
+    // The frame drawn: the picture faded in over the stage as far as the arrival has come. The cover
+    // takes the part at its next frame, which may come after the picture was taken.
     const QColor stage = Colours::stageBackground.color();
+    QColor drawn = stage;
+    EXPECT_TRUE(spinUntil([&] {
+        drawn = full->grab().toImage().pixelColor(centre);
+        return drawn.rgb() != stage.rgb();
+    })) << "a frame on the way in draws the picture over the stage";
     const QColor magenta(Qt::darkMagenta);
-    EXPECT_NE(drawn, stage);
     EXPECT_LT(std::abs(drawn.green() - magenta.green()), std::abs(stage.green() - magenta.green()))
         << drawn.name().toStdString() << " between " << stage.name().toStdString() << " and the picture";
     FrameClock::advance(1);
