@@ -334,7 +334,7 @@ std::vector<SyncMenuRow> macMenu() {
 
 const std::vector<std::string>& sampleNames() {
     static const std::vector<std::string> names = {"chosen", "uploading", "downloading", "alone",   "synced", "sending",
-                                                   "closed", "full",      "paused",      "holding", "gone"};
+                                                   "closed", "full",      "paused",      "holding", "gone",   "newer"};
     return names;
 }
 
@@ -384,6 +384,8 @@ Sample sample(const std::string& name) {
     } else if (name == "gone") {
         made.cloud = syncthing;
         made.facts = sampleFacts(syncthing, 0, SyncProblem{SyncProblem::Kind::folderGone, std::nullopt});
+    } else if (name == "newer") {
+        made.facts = sampleFacts(nextcloud, 0, SyncProblem{SyncProblem::Kind::needsUpdate, std::nullopt});
     } else {
         made.cloud = std::nullopt;
         made.phase = SyncPhase::off();
