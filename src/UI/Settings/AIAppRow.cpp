@@ -8,6 +8,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/Discard.h"
 #include "kit/ScreenKit.h"
 #include "kit/Toasts.h"
 #include "platform/Places.h"

@@ -7,6 +7,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/ScreenKit.h"
 #include "kit/Toasts.h"
 #include "platform/SecretStore.h"

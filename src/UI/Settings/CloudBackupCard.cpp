@@ -9,6 +9,7 @@
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/RozaSwitch.h"
+#include "kit/Discard.h"
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
 #include "model/CloudBackupState.h"

@@ -5,6 +5,7 @@
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/menu/MenuEntry.h"
 #include "kit/ScreenKit.h"
 #include "UI/Settings/Logos.h"

@@ -459,18 +459,4 @@ bool SettingsField::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void discardWidget(QLayout* layout, QWidget* widget) {
-    if (layout) layout->removeWidget(widget);
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
-void discardLayoutWidgets(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) discardWidget(nullptr, widget);
-        delete item;
-    }
-}
-
 } // namespace roza

@@ -220,11 +220,4 @@ private:
     bool hover_ = false;
 };
 
-// Takes every widget out of a layout at once and deletes it when control is back in the event loop:
-// one of them may be the button whose click brought the change.
-void discardLayoutWidgets(QLayout* layout);
-// The same for one widget (its layout none when it is in none): out of the window, and so out of the
-// tree a screen reader walks, at once, where a hidden widget stays in it.
-void discardWidget(QLayout* layout, QWidget* widget);
-
 } // namespace roza
