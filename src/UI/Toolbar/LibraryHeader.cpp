@@ -7,6 +7,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/Kit.h"
 #include "kit/PaintedParts.h"
 #include "kit/TooltipAnchor.h"
@@ -139,20 +140,27 @@ void LibraryHeader::rebuild() {
         };
         views.push_back(std::move(view));
     }
+    // The hosts go before the chips change: from here on the filter knows none of them, so the Leave
+    // that the one under the pointer hears as it goes finds nothing, and the one whose own click
+    // brought this rebuild goes once that click has returned. Their tooltips go with them.
+    std::vector<QWidget*> gone;
+    gone.swap(hosts_);
+    tips_.clear();
+    for (QWidget* host : gone) {
+        host->removeEventFilter(this);
+        discardWidget(nullptr, host);
+    }
     appear_ = std::move(appear);
     chips_ = std::move(views);
 
-    for (QWidget* host : hosts_) delete host;
-    hosts_.clear();
-    tips_.clear();
     for (const auto& chip : chips_) {
         auto* host = new ChipHost(this);
         host->setAccessibleName(chip.accessibilityLabel());
         // A button to a reader too, pressed as a click: removing rebuilds the hosts, this one with them,
         // so the removal waits until the press has returned.
-        AccessibleRole::set(host, QAccessible::Button, {[this, host = QPointer<QWidget>(host)] {
+        AccessibleRole::set(host, QAccessible::Button, {[this, id = chip.chip.id()] {
                                 QMetaObject::invokeMethod(
-                                    this, [this, host] { clickChip(hostIndex(host)); }, Qt::QueuedConnection);
+                                    this, [this, id] { clickChipById(id); }, Qt::QueuedConnection);
                             }});
         host->installEventFilter(this);
         hosts_.push_back(host);
@@ -234,9 +242,9 @@ void LibraryHeader::place() {
         // A chip whose words are cut or left out offers them whole as its tooltip.
         const bool cut = chips_[i].isCut(chipFrames_[i].width());
         if (!cut || Kit::drawsStill())
-            tips_[i].reset();
+            delete tips_[i].data();
         else if (!tips_[i])
-            tips_[i] = std::make_unique<TooltipAnchor>(hosts_[i], chips_[i].title(), std::nullopt);
+            tips_[i] = new TooltipAnchor(hosts_[i], chips_[i].title(), std::nullopt); // the host's own
     }
     // The last row's spacing stays as room above the grid.
     const int height = y > 0 ? int(std::ceil(y - spacing + bottomPad)) : 0;
@@ -258,8 +266,9 @@ void LibraryHeader::clickChip(std::size_t index) {
     if (remove) remove(); // rebuilds the chips
 }
 
-std::size_t LibraryHeader::hostIndex(const QWidget* host) const {
-    return std::size_t(std::find(hosts_.begin(), hosts_.end(), host) - hosts_.begin());
+void LibraryHeader::clickChipById(const std::string& id) {
+    for (std::size_t i = 0; i < chips_.size(); ++i)
+        if (chips_[i].chip.id() == id) return clickChip(i);
 }
 
 void LibraryHeader::clickCross() { model_.setQuery(std::string()); }
@@ -290,9 +299,10 @@ bool LibraryHeader::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && onChip(mouse->position())) {
-            // Removing rebuilds the hosts, this one too: leave it first.
+            // Removing rebuilds the hosts, this one too: leave it first. The chip is named by its id,
+            // as a rebuild on the way (a reading landing) may put another at its place.
             QMetaObject::invokeMethod(
-                this, [this, index] { clickChip(index); }, Qt::QueuedConnection);
+                this, [this, id = chips_[index].chip.id()] { clickChipById(id); }, Qt::QueuedConnection);
         }
         return true;
     }

@@ -7,6 +7,7 @@
 
 #include "kit/design/Spring.h"
 #include "kit/KeptPlaces.h"
+#include "kit/TooltipAnchor.h"
 #include "UI/Search/SearchChipView.h"
 
 #include <QPointer>
@@ -14,14 +15,12 @@
 #include <QWidget>
 
 #include <map>
-#include <memory>
 #include <vector>
 
 namespace roza {
 
 class AppModel;
 class GridController;
-class TooltipAnchor;
 
 class LibraryHeader : public QWidget {
     Q_OBJECT
@@ -46,10 +45,12 @@ public:
     QWidget* chipHost(std::size_t index) const { return hosts_.at(index); }
     // The tooltip of a chip whose words are cut or left out: its whole title; none for a whole chip.
     const TooltipAnchor* chipTip(std::size_t index) const {
-        return index < tips_.size() ? tips_[index].get() : nullptr;
+        return index < tips_.size() ? tips_[index].data() : nullptr;
     }
-    // Runs a click on a chip, or on the results row's cross.
+    // Runs a click on a chip (by its place, or by its id: none when no chip has it now), or on the
+    // results row's cross.
     void clickChip(std::size_t index);
+    void clickChipById(const std::string& id);
     void clickCross();
 
     QSize sizeHint() const override;
@@ -73,8 +74,6 @@ private:
     void place();
     // Puts each chip's host where the chip is drawn.
     void placeHosts();
-    // Which chip a host stands for now; the chips' count once it is gone.
-    std::size_t hostIndex(const QWidget* host) const;
     void feedCount();
 
     AppModel& model_;
@@ -85,7 +84,7 @@ private:
     std::vector<SearchChipView> chips_;
     std::vector<QRectF> chipFrames_;
     std::vector<QWidget*> hosts_;
-    std::vector<std::unique_ptr<TooltipAnchor>> tips_;
+    std::vector<QPointer<TooltipAnchor>> tips_; // each its host's child, which owns it
     // Chips coming in dissolve in; those already shown are not animated again.
     std::map<std::string, MotionValue> appear_;
     // Chips that stay when the list changes glide from where they were drawn.
