@@ -111,7 +111,7 @@ ChatTitleButton::ChatTitleButton(ChatScreenModel& model, QWidget* parent) : QWid
     // reader there hears it from the description.
     AccessibleRole::setValue(this, [this] { return openWord(); });
     setAccessibleDescription(openWord());
-    if (!Kit::drawsStill()) tip_ = std::make_unique<TooltipAnchor>(this, QStringLiteral("History"), std::nullopt);
+    if (!Kit::drawsStill()) new TooltipAnchor(this, QStringLiteral("History"), std::nullopt); // its own child
 }
 
 ChatTitleButton::~ChatTitleButton() = default;

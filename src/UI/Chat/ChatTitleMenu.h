@@ -11,14 +11,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
 #include <vector>
 
 namespace roza {
 
 class ChatScreenModel;
 struct ChatSession;
-class TooltipAnchor;
 
 namespace ChatTitleMenu {
 
@@ -70,7 +68,6 @@ private:
     bool open_ = false;
     bool hover_ = false;
     bool pressed_ = false;
-    std::unique_ptr<TooltipAnchor> tip_;
 };
 
 } // namespace roza

@@ -159,10 +159,11 @@ FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
     pathTip_ = new QWidget(this);
     pathTip_->setAttribute(Qt::WA_NoSystemBackground);
     if (!Kit::drawsStill()) {
-        linkTip_ = std::make_unique<TooltipAnchor>(link_, std::nullopt, std::nullopt);
-        folderTip_ = std::make_unique<TooltipAnchor>(folder_, std::nullopt, std::nullopt);
-        finderTip_ = std::make_unique<TooltipAnchor>(finder_, QStringLiteral("Show in Folder"), std::nullopt);
-        pathTipAnchor_ = std::make_unique<TooltipAnchor>(pathTip_, std::nullopt, std::nullopt);
+        // Each its control's own.
+        linkTip_ = new TooltipAnchor(link_, std::nullopt, std::nullopt);
+        folderTip_ = new TooltipAnchor(folder_, std::nullopt, std::nullopt);
+        new TooltipAnchor(finder_, QStringLiteral("Show in Folder"), std::nullopt);
+        pathTipAnchor_ = new TooltipAnchor(pathTip_, std::nullopt, std::nullopt);
     }
     link_->hide();
     folder_->hide();

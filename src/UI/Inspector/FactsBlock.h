@@ -11,10 +11,10 @@
 #include "library/LibraryReading.h"
 #include "library/PanelSource.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,7 +92,7 @@ private:
     GhostButton* folder_;
     GhostButton* finder_;
     QWidget* pathTip_;
-    std::unique_ptr<TooltipAnchor> linkTip_, folderTip_, finderTip_, pathTipAnchor_;
+    QPointer<TooltipAnchor> linkTip_, folderTip_, pathTipAnchor_;
 };
 
 } // namespace roza

@@ -27,7 +27,7 @@ ColourSwatch::ColourSwatch(std::string hex, std::function<void()> action, QWidge
                             if (action_) action_();
                         }});
     const QString copyText = QString::fromStdString(PanelText::copiedColour(hex_));
-    if (!Kit::drawsStill()) tip_ = std::make_unique<TooltipAnchor>(this, copyText, std::nullopt);
+    if (!Kit::drawsStill()) tip_ = new TooltipAnchor(this, copyText, std::nullopt);
     relabel();
 }
 

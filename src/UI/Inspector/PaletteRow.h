@@ -9,10 +9,10 @@
 #include "library/LibraryItem.h"
 #include "UI/Inspector/PanelBlocks.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +48,7 @@ private:
     std::function<void()> action_;
     bool picked_ = false;
     bool pressing_ = false;
-    std::unique_ptr<TooltipAnchor> tip_;
+    QPointer<TooltipAnchor> tip_; // its own child
 };
 
 class PaletteRow : public QWidget {

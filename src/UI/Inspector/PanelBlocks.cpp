@@ -88,7 +88,7 @@ void PanelButton::setPanelShown(bool shown) {
 void PanelButton::setTooltip(const QString& text) {
     if (Kit::drawsStill()) return;
     if (!tip_)
-        tip_ = std::make_unique<TooltipAnchor>(this, text, std::nullopt);
+        tip_ = new TooltipAnchor(this, text, std::nullopt);
     else
         tip_->update(text, std::nullopt);
 }

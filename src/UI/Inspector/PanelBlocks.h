@@ -11,11 +11,11 @@
 #include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QPainter;
@@ -117,7 +117,7 @@ private:
     std::optional<double> hitCorner_;
     WidgetFade press_{this};
     FocusStop* stop_ = nullptr;
-    std::unique_ptr<TooltipAnchor> tip_;
+    QPointer<TooltipAnchor> tip_; // its own child
 };
 
 } // namespace roza

@@ -159,10 +159,11 @@ ToolbarView::ToolbarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     });
     stopFor(Control::add, FocusRingShape::capsule(), openTool(ToolbarTool::add));
     if (!Kit::drawsStill()) {
-        expandTip_ = std::make_unique<TooltipAnchor>(host(Control::expand), QStringLiteral("Expand"), std::nullopt);
-        searchTip_ = std::make_unique<TooltipAnchor>(
-            host(Control::search),
-            QStringLiteral("Search · ") + MenuGeometry::shortcutText(QStringLiteral("Command+K")), std::nullopt);
+        // Each its control's own.
+        new TooltipAnchor(host(Control::expand), QStringLiteral("Expand"), std::nullopt);
+        new TooltipAnchor(host(Control::search),
+                          QStringLiteral("Search · ") + MenuGeometry::shortcutText(QStringLiteral("Command+K")),
+                          std::nullopt);
     }
 
     connect(&tools, &ToolbarTools::changed, this, [this] { refresh(); });

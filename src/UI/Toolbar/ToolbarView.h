@@ -23,7 +23,6 @@ namespace roza {
 
 class AppModel;
 class FocusStop;
-class TooltipAnchor;
 
 class ToolbarView : public QWidget {
     Q_OBJECT
@@ -81,8 +80,6 @@ private:
     ToolbarLayout::Frames frames_;
     std::array<QWidget*, controlCount> hosts_{};
     std::array<FocusStop*, controlCount> stops_{};
-    std::unique_ptr<TooltipAnchor> expandTip_;
-    std::unique_ptr<TooltipAnchor> searchTip_;
     std::optional<Control> pressed_;
     std::optional<Control> hovered_;
     std::vector<std::unique_ptr<PlaceReader>> readers_;
