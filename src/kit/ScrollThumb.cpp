@@ -1,8 +1,10 @@
 #include "kit/ScrollThumb.h"
 
 #include "base/Environment.h"
+#include "base/TellEach.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
+#include "kit/Discard.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -25,7 +27,7 @@ bool ScrollThumbFlash::stillThumb() {
 void ScrollThumbFlash::setShown(bool shown) {
     if (shown_ == shown) return;
     shown_ = shown;
-    for (auto& observer : observers_) observer(shown_);
+    tellEach(observers_, shown_);
 }
 
 void ScrollThumbFlash::flash() {
@@ -117,6 +119,9 @@ ThumbScroll::ThumbScroll(std::optional<double> hugging, QWidget* parent)
 ThumbScroll::~ThumbScroll() = default;
 
 void ThumbScroll::setContent(QWidget* content) {
+    // The content it replaces may hold the control whose click or key brought the change (a pane
+    // walked to from one of its own controls): that goes once the event has returned.
+    if (widget() && widget() != content) discardWidget(nullptr, takeWidget(), this);
     setWidget(content);
     // QScrollArea turns its widget's fill on, in the style's light window colour whatever the
     // appearance: the content draws over what lies under the scroll instead.

@@ -4,6 +4,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/Kit.h"
 
 #include <QMouseEvent>
@@ -42,11 +43,17 @@ GlidingRows::GlidingRows(RowMaker row, std::function<void(const std::string&)> o
 
 void GlidingRows::show(std::vector<RowGroup> groups, std::optional<std::string> selected,
                        std::optional<std::string> held) {
+    // The rows go first: the one whose own click or key brought this (a chat opened, a chat's bin)
+    // goes once that has returned.
+    std::vector<std::pair<std::string, GlidingRow*>> gone;
+    gone.swap(rows_);
+    for (auto& [id, row] : gone) {
+        row->removeEventFilter(this);
+        discardWidget(nullptr, row);
+    }
     groups_ = std::move(groups);
     selected_ = std::move(selected);
     held_ = std::move(held);
-    for (auto& [id, row] : rows_) delete row;
-    rows_.clear();
     litShown_.reset();
     for (const RowGroup& group : groups_)
         for (const std::string& id : group.ids)

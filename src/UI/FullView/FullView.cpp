@@ -7,6 +7,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/FillButton.h"
+#include "kit/Discard.h"
 #include "kit/FieldInk.h"
 #include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
@@ -139,11 +140,11 @@ void FullView::choose() {
     // window keeps it, so the next Tab goes on from there rather than to whatever widget comes next.
     QWidget* focused = QApplication::focusWidget();
     const bool hadKeyboard = focused && isAncestorOf(focused);
-    delete linkView_.data();
-    delete canvasView_.data();
-    delete zoomBar_.data();
-    delete back_.data();
-    delete page_.data();
+    // What showed goes once the event on its way returns: the picture's own Delete key, or the page's
+    // button, may have brought this.
+    for (QWidget* shown : {static_cast<QWidget*>(linkView_.data()), static_cast<QWidget*>(canvasView_.data()),
+                           static_cast<QWidget*>(zoomBar_.data()), static_cast<QWidget*>(back_.data()), page_.data()})
+        discardWidget(nullptr, shown);
     if (link) {
         showing_ = Showing::link;
         linkView_ = new LinkFullView(*item, this);

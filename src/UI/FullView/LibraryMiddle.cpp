@@ -2,6 +2,7 @@
 
 #include "desktop/AccessibleFactories.h"
 #include "kit/BottomStack.h"
+#include "kit/Discard.h"
 #include "kit/FocusStop.h"
 #include "model/AppModel.h"
 #include "UI/Canvas/BoardCanvasModel.h"
@@ -144,7 +145,8 @@ void LibraryMiddle::modelChanged(int raw) {
 void LibraryMiddle::fullChanged() {
     const auto& id = viewer_.fullID();
     if (full_ && (!id || full_->id() != *id)) {
-        delete full_.data();
+        // Closed by its own key or button (Escape, Back, Close): it goes once that has returned.
+        discardWidget(nullptr, full_);
         full_ = nullptr;
     }
     if (id && !full_) {

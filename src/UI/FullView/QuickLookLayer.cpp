@@ -13,6 +13,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/Kit.h"
 #include "library/LibraryReading.h"
 #include "library/PanelText.h"
@@ -496,7 +497,7 @@ void QuickLookLayer::itemChanged() {
 }
 
 void QuickLookLayer::stopVideo() {
-    delete videoBar_.data();
+    dropVideoBar();
     QuickLookPlayer& player = QuickLookPlayer::shared();
     if (player.video()) player.stop();
 }
@@ -509,18 +510,9 @@ void QuickLookLayer::placeVideoBar() {
     // Narrower than this, the buttons and times leave the track no room.
     constexpr double leastCard = 200;
     const bool wanted = video && pinned_ && isVisible() && shownPart() >= 1 && card.width() >= leastCard;
-    if (videoBar_ && barFor_ != video) {
-        delete videoBar_.data(); // its video is gone or another plays
-        barFor_ = nullptr;
-    }
+    if (videoBar_ && barFor_ != video) dropVideoBar(); // its video is gone or another plays
     if (!wanted) {
-        // This may run inside the bar's own signal: it goes once that has returned.
-        if (videoBar_) {
-            videoBar_->hide();
-            videoBar_->deleteLater();
-            videoBar_ = nullptr;
-        }
-        barFor_ = nullptr;
+        dropVideoBar();
         return;
     }
     if (!videoBar_) {
@@ -532,6 +524,16 @@ void QuickLookLayer::placeVideoBar() {
     }
     videoBar_->setGeometry(videoBar_->frameOver(card));
     videoBar_->raise();
+}
+
+void QuickLookLayer::dropVideoBar() {
+    // This may run inside the bar's own signal: it goes once that has returned, and tells nothing more.
+    if (videoBar_) {
+        videoBar_->disconnect(this);
+        discardWidget(nullptr, videoBar_);
+    }
+    videoBar_ = nullptr;
+    barFor_ = nullptr;
 }
 
 void QuickLookLayer::startContent() {
@@ -547,7 +549,7 @@ void QuickLookLayer::startContent() {
         QuickLookPlayer& player = QuickLookPlayer::shared();
         // A redraw of the item already playing neither restarts nor rewinds it.
         if (player.id() != item_->id || !player.video()) {
-            delete videoBar_.data(); // the controls of the video about to stop
+            dropVideoBar(); // the controls of the video about to stop
             VideoState& video = player.start(item_->id, QUrl::fromLocalFile(QString::fromStdString(file_)));
             QPointer<QuickLookLayer> self(this);
             connect(&video, &VideoState::frameChanged, this, [self] {

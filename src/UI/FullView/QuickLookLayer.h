@@ -85,6 +85,8 @@ private:
     void place();
     void measureVideo();
     void stopVideo();
+    // Takes the video bar away, once the event it may be running in has returned.
+    void dropVideoBar();
     // Puts the video's controls over the card's foot, or takes them away when no pinned look shows a
     // playing video in full (a hover look takes no clicks; the entrance moves the card).
     void placeVideoBar();

@@ -4,6 +4,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/Fade.h"
 #include "kit/FieldInk.h"
 #include "kit/Kit.h"
@@ -217,7 +218,7 @@ void PlayerBox::follow() {
         stuck_->setGeometry(rect());
         stuck_->show();
     } else if (!stuck && stuck_) {
-        delete stuck_;
+        discardWidget(nullptr, stuck_);
         stuck_ = nullptr;
     }
     update();
@@ -296,7 +297,8 @@ void LinkBody::follow() {
     holder_->show(hidden ? nullptr : link_.page().view());
     const int wanted = hidden ? static_cast<int>(phase) : -1;
     if (wanted != stuckPhase_) {
-        delete stuck_;
+        // Its own Try again may have brought this: it goes once that click has returned.
+        discardWidget(nullptr, stuck_);
         stuck_ = nullptr;
         stuckPhase_ = wanted;
         QPointer<LinkViewModel> model(&link_);

@@ -5,6 +5,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/ScreenKit.h"
 #include "UI/Chat/TypingDots.h"
 #include "UI/Link/SummaryBox.h"
@@ -172,7 +173,8 @@ void VideoTalkView::follow() {
 }
 
 void VideoTalkView::showCaptions() {
-    delete captions_;
+    // Its own Try again may have brought this: it goes once that click has returned.
+    discardWidget(layout_, captions_);
     tryAgain_ = nullptr;
     const TalkCaptions& captions = talk_->captions();
     shownKind_ = int(captions.kind);
