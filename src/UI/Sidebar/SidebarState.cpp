@@ -164,7 +164,6 @@ void SidebarState::closeTagsFlyout() {
 }
 
 void SidebarState::finish(std::optional<std::string> name, const std::string& colour) {
-    using E = SidebarEditing::Case;
     const std::optional<SidebarEditing> ended = editing_;
     if (!ended || !model_) {
         setEditing(std::nullopt);
@@ -173,47 +172,56 @@ void SidebarState::finish(std::optional<std::string> name, const std::string& co
     editing_.reset();
     newTagText_.clear();
     emit changed();
-    if (!name) return;
+    if (name) apply(*ended, *name, colour);
+}
+
+void SidebarState::finishGivenWay(const SidebarEditing& ended, std::optional<std::string> name,
+                                  const std::string& colour) {
+    if (name && model_ && editing_ != ended) apply(ended, *name, colour);
+}
+
+void SidebarState::apply(const SidebarEditing& ended, const std::string& name, const std::string& colour) {
+    using E = SidebarEditing::Case;
     AppModel& model = *model_;
-    switch (ended->kind) {
+    switch (ended.kind) {
     case E::renameBoard: {
         std::optional<std::string> stored;
         if (const auto& reading = model.reading()) {
             const auto& colours = reading->manifest().folderColors;
-            if (auto found = colours.find(ended->name); found != colours.end()) stored = found->second;
+            if (auto found = colours.find(ended.name); found != colours.end()) stored = found->second;
         }
-        if (*name == ended->name && colour == boardColorName(stored)) return;
-        model.renameBoard(ended->name, *name, colour);
+        if (name == ended.name && colour == boardColorName(stored)) return;
+        model.renameBoard(ended.name, name, colour);
         return;
     }
     case E::renameTag:
-        if (*name != ended->name) model.renameTag(ended->name, *name);
+        if (name != ended.name) model.renameTag(ended.name, name);
         return;
     case E::renameGroup:
-        if (*name == ended->name || !model.library()) return;
+        if (name == ended.name || !model.library()) return;
         model.writeLibrary(
             "Couldn't rename the group", {}, {},
-            [old = ended->name, typed = *name](const LibraryStore& store) { store.renameGroup(old, typed); });
+            [old = ended.name, typed = name](const LibraryStore& store) { store.renameGroup(old, typed); });
         return;
     case E::newBoard: {
         // A board's address starts an import of that board instead of naming a new one.
-        const auto recognised = BoardSources::recognize(*name);
+        const auto recognised = BoardSources::recognize(name);
         if (const auto* source = std::get_if<BoardSource>(&recognised)) {
             if (boardImport().startOffer) boardImport().startOffer(source->url);
             return;
         }
-        LibraryChange change = boardAddition(*name, colour);
+        LibraryChange change = boardAddition(name, colour);
         change.failText = "Couldn't add the board";
         model.changeLibrary(std::move(change));
         return;
     }
     case E::newTag: {
-        if (auto existing = TagSuggest::existing(*name, model.tags())) {
+        if (auto existing = TagSuggest::existing(name, model.tags())) {
             closeTagsFlyout();
             navigate(model, Route::tag(*existing));
             return;
         }
-        LibraryChange change = tagAddition(*name);
+        LibraryChange change = tagAddition(name);
         change.failText = "Couldn't add the tag";
         model.changeLibrary(std::move(change));
         return;
@@ -225,7 +233,7 @@ void SidebarState::finish(std::optional<std::string> name, const std::string& co
         if (!model.library()) return;
         model.writeLibrary(
             "Couldn't group the boards", {}, {},
-            [typed = *name, boards = std::move(boards)](const LibraryStore& store) { store.makeGroup(typed, boards); });
+            [typed = name, boards = std::move(boards)](const LibraryStore& store) { store.makeGroup(typed, boards); });
         return;
     }
     }

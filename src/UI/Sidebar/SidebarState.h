@@ -94,6 +94,9 @@ public:
     bool watchingDrag() const { return dragWatch_.pending(); }
     // Ends the open field with its trimmed name (none: cancelled) and its dot's colour.
     void finish(std::optional<std::string> name, const std::string& colour);
+    // Ends a field whose edit gave way to another that stays open (File › New Board over a rename):
+    // what it typed is kept, as a click elsewhere keeps it; nothing when that edit is open again.
+    void finishGivenWay(const SidebarEditing& ended, std::optional<std::string> name, const std::string& colour);
     // Closes the tags flyout, empties its texts and ends a new-tag edit.
     void closeTagsFlyout();
 
@@ -183,6 +186,8 @@ signals:
     void dropChanged();
 
 private:
+    // Carries out what an ended field asked: the rename, the new board, tag or group.
+    void apply(const SidebarEditing& ended, const std::string& name, const std::string& colour);
     void dragProbe(int ups);
     template <class T> void assign(T& field, T value);
 

@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -224,8 +225,15 @@ void SidebarView::rebuild() {
         QPointer<SidebarState> state(&state_);
         field_ = std::make_unique<NameFieldRow>(
             editing, initial, colour, leading, 12, 4, nullptr,
-            [state](std::optional<std::string> name, std::string dot) {
-                if (state) state->finish(std::move(name), dot);
+            [state, mine = editing](std::optional<std::string> name, std::string dot) {
+                if (!state) return;
+                if (state->editing() == mine) return state->finish(std::move(name), dot);
+                // Its edit gave way to another as the field went (File › New Board over a rename): what
+                // it typed is kept once the list stands for the other edit, which stays open.
+                if (state->editing())
+                    QTimer::singleShot(0, state, [state, mine, name = std::move(name), dot] {
+                        if (state) state->finishGivenWay(mine, name, dot);
+                    });
             },
             this);
     }
