@@ -422,7 +422,18 @@ void CommentsSection::setItems(std::vector<LibraryItem> items) {
     // picked items stays while a third is picked.
     const bool other = single(items) != single(items_);
     items_ = std::move(items);
-    notes_ = items_.size() == 1 ? PanelNote::decode(items_.front().notes) : std::vector<PanelNote>{};
+    std::vector<PanelNote> notes =
+        items_.size() == 1 ? PanelNote::decode(items_.front().notes) : std::vector<PanelNote>{};
+    if (notes != notes_) {
+        // The rows are others now: a press or a hover kept by its row's place would be another
+        // comment's. The press is dropped; the hover comes back with the pointer's next move.
+        pressingDelete_.reset();
+        pressedCard_.reset();
+        hovered_.reset();
+        overDelete_ = false;
+        deletePress_->setLit(false);
+    }
+    notes_ = std::move(notes);
     if (other) {
         settle();
         field_->setText(QString());

@@ -302,15 +302,17 @@ void TagsFlyout::mousePressEvent(QMouseEvent* event) {
         return;
     }
     pressed_.reset();
-    if (const Row* row = rowAt(event->position())) pressed_ = static_cast<std::size_t>(row - rows_.data());
+    // Kept by the row's key: a rebuild before the release (a reading bringing a tag above it) moves
+    // the rows under the pointer.
+    if (const Row* row = rowAt(event->position())) pressed_ = row->key;
 }
 
 void TagsFlyout::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    const std::optional<std::size_t> pressed = pressed_;
+    const std::optional<SidebarRowID> pressed = pressed_;
     pressed_.reset();
     const Row* row = rowAt(event->position());
-    if (row && pressed && static_cast<std::size_t>(row - rows_.data()) == *pressed) {
+    if (row && pressed && row->key == *pressed) {
         const Row hit = *row;
         activate(hit);
         return;
@@ -464,7 +466,7 @@ void TagsFlyout::paintEvent(QPaintEvent*) {
                 case Row::Kind::tag:
                 case Row::Kind::newTag: {
                     const SidebarRow drawn = rowLook(row);
-                    drawn.paint(p, row.frame, pressed_ == i, 0, drawn.titleColour().color());
+                    drawn.paint(p, row.frame, pressed_ == row.key, 0, drawn.titleColour().color());
                     break;
                 }
                 case Row::Kind::field:

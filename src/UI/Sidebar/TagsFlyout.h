@@ -132,7 +132,7 @@ private:
     MotionValue focusLook_{0};
     QTimer tick_;
     double scroll_ = 0;
-    std::optional<std::size_t> pressed_;
+    std::optional<SidebarRowID> pressed_; // the row a press went down on
     SidebarTooltip tooltip_;
     double shownOpacity_ = 1;
     CardEffect* glass_ = nullptr;
