@@ -27,6 +27,22 @@ std::map<Token, MouseDownHandler>& mouseHandlers() {
 }
 Token nextToken = 1;
 
+// Asks a table's entries newest first, each only if it is still in the table when its turn comes (an
+// earlier one may have removed it, or the view behind it), and a copy of it, as it may remove itself
+// while it runs; `ask` returns true to end the walk.
+template <class Call, class Ask> bool walk(std::map<Token, Call>& table, Ask ask) {
+    std::vector<Token> tokens;
+    tokens.reserve(table.size());
+    for (auto it = table.rbegin(); it != table.rend(); ++it) tokens.push_back(it->first);
+    for (Token token : tokens) {
+        const auto found = table.find(token);
+        if (found == table.end()) continue;
+        const Call call = found->second;
+        if (ask(call)) return true;
+    }
+    return false;
+}
+
 class Filter : public QObject {
     const QKeyEvent* last_ = nullptr;
     quint64 lastTime_ = 0;
@@ -95,11 +111,7 @@ void remove(Token token) { handlers().erase(token); }
 std::size_t count() { return handlers().size(); }
 
 bool offer(const QKeyEvent& event) {
-    std::vector<Handler> chain;
-    for (auto it = handlers().rbegin(); it != handlers().rend(); ++it) chain.push_back(it->second);
-    for (auto& handler : chain)
-        if (handler(event)) return true;
-    return false;
+    return walk(handlers(), [&](const Handler& handler) { return handler(event); });
 }
 
 Token addShortcutClaim(ShortcutClaim claim) {
@@ -112,11 +124,7 @@ Token addShortcutClaim(ShortcutClaim claim) {
 void removeShortcutClaim(Token token) { claims().erase(token); }
 
 bool claimsShortcut(const QKeyEvent& event) {
-    std::vector<ShortcutClaim> chain;
-    for (auto it = claims().rbegin(); it != claims().rend(); ++it) chain.push_back(it->second);
-    for (auto& claim : chain)
-        if (claim(event)) return true;
-    return false;
+    return walk(claims(), [&](const ShortcutClaim& claim) { return claim(event); });
 }
 
 Token addKeyUp(KeyUpHandler handler) {
@@ -129,9 +137,10 @@ Token addKeyUp(KeyUpHandler handler) {
 void removeKeyUp(Token token) { keyUpHandlers().erase(token); }
 
 void offerKeyUp(const QKeyEvent& event) {
-    std::vector<KeyUpHandler> chain;
-    for (auto it = keyUpHandlers().rbegin(); it != keyUpHandlers().rend(); ++it) chain.push_back(it->second);
-    for (auto& handler : chain) handler(event);
+    walk(keyUpHandlers(), [&](const KeyUpHandler& handler) {
+        handler(event);
+        return false;
+    });
 }
 
 Token addMouseDown(MouseDownHandler handler) {
@@ -144,9 +153,10 @@ Token addMouseDown(MouseDownHandler handler) {
 void removeMouseDown(Token token) { mouseHandlers().erase(token); }
 
 void offerMouseDown(const QMouseEvent& event) {
-    std::vector<MouseDownHandler> chain;
-    for (auto it = mouseHandlers().rbegin(); it != mouseHandlers().rend(); ++it) chain.push_back(it->second);
-    for (auto& handler : chain) handler(event);
+    walk(mouseHandlers(), [&](const MouseDownHandler& handler) {
+        handler(event);
+        return false;
+    });
 }
 
 bool modifierAlone(int key) {

@@ -1,5 +1,6 @@
 #include "kit/KitOverlay.h"
 
+#include "base/TellEach.h"
 #include "kit/design/Blur.h"
 
 #include "kit/design/Colours.h"
@@ -40,9 +41,7 @@ void OverlaySession::observe(std::function<void(const std::optional<Motion>&)> o
     observers_.push_back(std::move(observer));
 }
 
-void OverlaySession::willChange(const std::optional<Motion>& motion) {
-    for (auto& observer : observers_) observer(motion);
-}
+void OverlaySession::willChange(const std::optional<Motion>& motion) { tellEach(observers_, motion); }
 
 OverlaySession::OverlaySession(bool shown) : shown_(shown), focusBefore_(QApplication::focusWidget()) {}
 

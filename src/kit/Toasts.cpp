@@ -1,6 +1,7 @@
 #include "kit/Toasts.h"
 
 #include "base/Digest.h"
+#include "base/TellEach.h"
 #include "kit/KitTimers.h"
 #include "kit/Sounds.h"
 
@@ -31,9 +32,7 @@ void Toasts::observe(std::function<void(const std::optional<Motion>&)> observer)
     observers_.push_back(std::move(observer));
 }
 
-void Toasts::changed(const std::optional<Motion>& motion) {
-    for (auto& observer : observers_) observer(motion);
-}
+void Toasts::changed(const std::optional<Motion>& motion) { tellEach(observers_, motion); }
 
 void Toasts::dismissLater(const std::string& id, double seconds) {
     std::weak_ptr<bool> alive = alive_;

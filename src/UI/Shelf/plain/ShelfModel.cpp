@@ -1,5 +1,6 @@
 #include "UI/Shelf/plain/ShelfModel.h"
 
+#include "base/TellEach.h"
 #include "intake/KnownExtensions.h"
 
 #include <algorithm>
@@ -64,9 +65,7 @@ ShelfModel::ShelfModel(Services services) : services_(std::move(services)) {}
 
 ShelfModel::~ShelfModel() { *alive_ = false; }
 
-void ShelfModel::publish() {
-    for (const auto& observer : observers_) observer();
-}
+void ShelfModel::publish() { tellEach(observers_); }
 
 void ShelfModel::play(std::string_view sound, double volume) const {
     if (services_.play) services_.play(sound, volume);
