@@ -15,6 +15,8 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace roza::webengine {
@@ -31,7 +33,30 @@ public:
     void release() { released_ = true; }
     const PageHooks* hooks() const { return released_ ? nullptr : &hooks_; }
 
+    // Whether the page stands in a dialog it runs for itself (an alert, a confirm, a prompt or a file
+    // chooser): a loop of its own inside the engine's call, which the page must outlive.
+    bool inDialog() const { return dialogs_ > 0; }
+    // What runs once the last of those has returned (still inside the engine's call).
+    void afterDialogs(std::function<void()> then) { afterDialogs_ = std::move(then); }
+
 protected:
+    void javaScriptAlert(const QUrl& origin, const QString& message) override {
+        const Dialog dialog(*this);
+        QWebEnginePage::javaScriptAlert(origin, message);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& message) override {
+        const Dialog dialog(*this);
+        return QWebEnginePage::javaScriptConfirm(origin, message);
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& value, QString* answer) override {
+        const Dialog dialog(*this);
+        return QWebEnginePage::javaScriptPrompt(origin, message, value, answer);
+    }
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& old, const QStringList& types) override {
+        const Dialog dialog(*this);
+        return QWebEnginePage::chooseFiles(mode, old, types);
+    }
+
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
         if (!isMainFrame || url.isEmpty()) return true;
         if (released_) return false; // a closed page goes nowhere new
@@ -43,9 +68,37 @@ protected:
     }
 
 private:
+    class Dialog {
+    public:
+        explicit Dialog(HookedPage& page) : page_(page) { ++page_.dialogs_; }
+        ~Dialog() {
+            if (--page_.dialogs_ > 0 || !page_.afterDialogs_) return;
+            const std::function<void()> then = std::exchange(page_.afterDialogs_, nullptr);
+            then();
+        }
+        Dialog(const Dialog&) = delete;
+        Dialog& operator=(const Dialog&) = delete;
+
+    private:
+        HookedPage& page_;
+    };
+
     PageHooks hooks_;
     bool released_ = false;
+    int dialogs_ = 0;
+    std::function<void()> afterDialogs_;
 };
+
+// Runs `drop` on the next turn of whatever loop runs (a deferred delete would wait for the loop it was
+// asked from); while the page stands in a dialog of its own, on the turn after that dialog returned.
+void dropWhenFree(const QPointer<HookedPage>& page, std::function<void()> drop) {
+    QTimer::singleShot(0, [page, drop = std::move(drop)]() mutable {
+        if (page && page->inDialog())
+            page->afterDialogs([page, drop = std::move(drop)]() mutable { dropWhenFree(page, std::move(drop)); });
+        else
+            drop();
+    });
+}
 
 class RequestHook : public QWebEngineUrlRequestInterceptor {
 public:
@@ -131,15 +184,17 @@ public:
         if (QWebEngineView* view = view_) {
             view->setParent(nullptr);
             view->hide();
-            // Its page goes with it. Deleted on the next turn of whatever loop runs (a deferred
-            // delete would wait for the loop this was called from).
-            QTimer::singleShot(0, [view = view_] { delete view.data(); });
-        } else if (page_) {
-            // Later, as this may run in one of the page's own signals; the page goes before its
-            // profile, as the engine wants no page left on a profile that goes.
-            page_->deleteLater();
         }
-        if (ownProfile_) ownProfile_->deleteLater();
+        // Later, as this may run in one of the page's own signals or inside a dialog the page runs: the
+        // view, and its page with it (or the page alone), then the profile, as the engine wants no page
+        // left on a profile that goes.
+        dropWhenFree(page_, [view = view_, page = page_, profile = ownProfile_] {
+            if (view)
+                delete view.data();
+            else
+                delete page.data();
+            delete profile.data();
+        });
     }
 
     QWidget* view() const override { return shown_ ? view_.data() : nullptr; }

@@ -216,6 +216,9 @@ void Screens::sendIfAllowed(const std::string& event, const JSONObject& payload)
 void Screens::showWelcome(bool still) {
     if (!model_) return;
     const std::string folder = model_->library() ? model_->library()->path.string() : std::string();
+    // The welcome shown before goes first: its shortcut recorders let go of the keys they were given
+    // as they go.
+    delete view_;
     welcomeShortcuts_ = std::make_unique<ShortcutsState>(model_->prefs(), std::nullopt, true);
     ShortcutsState* keys = welcomeShortcuts_.get();
     WelcomeState::Track track;
@@ -223,7 +226,6 @@ void Screens::showWelcome(bool still) {
         track = [](const std::string&, const JSONObject&) {};
     else
         track = [this](const std::string& event, const JSONObject& payload) { sendIfAllowed(event, payload); };
-    delete view_;
     welcome_ = std::make_unique<WelcomeState>(model_->prefs(), folder, welcomeHooks(*keys), std::move(track));
     WelcomeState& state = *welcome_;
     state.still = still;
@@ -264,10 +266,10 @@ WelcomeState::Shortcuts Screens::welcomeHooks(ShortcutsState& keys) {
 
 void Screens::useStillShortcuts() {
     if (!welcome_ || !content_) return;
+    delete view_; // before the keys its recorders let go of
     welcomeShortcuts_ = ShortcutsState::still();
     ShortcutsState* keys = welcomeShortcuts_.get();
     welcome_->replaceShortcuts(welcomeHooks(*keys));
-    delete view_;
     view_ = new WelcomeView(*welcome_, *keys, content_);
     OverlayStack::place(view_, content_, OverlayStack::Level::welcome);
     view_->setGeometry(content_->rect());
