@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QPointer>
+#include <QTimer>
 #include <QVariant>
+#include <QWidget>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -285,6 +289,46 @@ TEST_F(WebPageTest, blankTextIsStuckWithNoView) {
     EXPECT_EQ(page.phase(), Phase::stuck);
     EXPECT_EQ(page.view(), nullptr);
     EXPECT_EQ(WebPage::liveViews(), 0);
+}
+
+// A page closed while an alert it runs for itself stands (a loop of its own inside the engine's call,
+// as a confirm, a prompt or a file chooser is) keeps its view until the alert is answered, and lets
+// it go then: the view, the page and the alert's box with them went while that call still ran.
+TEST_F(WebPageTest, aPageClosedUnderItsOwnAlertGoesOnceTheAlertIsAnswered) {
+    WebPage page(allowing(), kShort);
+    page.load(server_.url("/a"));
+    ASSERT_TRUE(settlesAt(page, Phase::ready));
+    // The alert's own loop runs the timers: the page is closed from inside it, and the alert is
+    // answered some turns later, unless it went before.
+    QPointer<QWidget> box;
+    bool seen = false, wentEarly = false, answered = false;
+    int turns = 0;
+    QTimer inside;
+    inside.setInterval(20);
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        if (answered) return;
+        if (!seen) {
+            box = QApplication::activeModalWidget();
+            if (!box) return;
+            seen = true;
+            page.close();
+            return;
+        }
+        if (!box) {
+            wentEarly = answered = true;
+            return;
+        }
+        if (++turns < 5) return;
+        answered = true;
+        box->close();
+    });
+    inside.start();
+    page.runScript("alert('Hello')");
+    EXPECT_TRUE(spinUntil([&] { return answered; }));
+    inside.stop();
+    EXPECT_FALSE(wentEarly) << "the alert went with its view while it stood";
+    EXPECT_EQ(page.phase(), Phase::idle);
+    EXPECT_TRUE(spinUntil([] { return WebPage::liveViews() == 0; })); // and the view went after it
 }
 
 TEST_F(WebPageTest, theLinkViewsPagesHaveNoAllowance) {
