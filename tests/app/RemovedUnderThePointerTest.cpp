@@ -350,6 +350,24 @@ public:
         const SidebarView::Placed* placed = sidebar()->placed(id);
         return placed ? placed->frame.center() : QPointF(-1, -1);
     }
+    // The Tags list, opened.
+    TagsFlyout* tagsList() {
+        sidebar()->state().setTagsOpen(true);
+        if (!spinUntil([&] {
+                auto* tags = shown<TagsFlyout>();
+                return tags && tags->isVisible();
+            }))
+            return nullptr;
+        settle();
+        return shown<TagsFlyout>();
+    }
+    // The middle of a tag's row in the Tags list, in the list's own points.
+    static QPointF tagPoint(const TagsFlyout& tags, const std::string& name) {
+        for (const TagsFlyout::Row& row : tags.rows())
+            if (row.kind == TagsFlyout::Row::Kind::tag && row.name == name)
+                return row.frame.translated(tags.listFrame().topLeft()).center() - QPointF(0, tags.scrollOffset());
+        return {-1, -1};
+    }
     // A row of the menu open now, clicked where it stands.
     void clickMenuRow(const QString& title) {
         ASSERT_TRUE(spinUntil([] { return MenuController::shared().isOpen(); }));
@@ -536,6 +554,14 @@ TEST_F(RemovedUnderThePointerTest, EveryControlGoesSafelyUnderItsOwnClickOrKey) 
              t.clickMenuRow("Ungroup");
              EXPECT_TRUE(t.landed([&] { return t.model().reading()->manifest().boardGroups.empty(); }));
          }},
+        {"a tag row's Delete tag",
+         [&](T& t) {
+             TagsFlyout* tags = t.tagsList();
+             ASSERT_NE(tags, nullptr);
+             Hand::click(tags, t.tagPoint(*tags, "green"), Qt::RightButton);
+             t.clickMenuRow("Delete tag");
+             EXPECT_TRUE(t.landed([&] { return t.model().tags() == std::vector<std::string>{"blue", "red"}; }));
+         }},
         {"a board's rename given way to File › New Board",
          [&](T& t) {
              t.sidebar()->state().setEditing(SidebarEditing::of(SidebarEditing::Case::renameBoard, "Alpha"));
@@ -621,36 +647,17 @@ TEST_F(RemovedUnderThePointerTest, EveryControlGoesSafelyUnderItsOwnClickOrKey) 
          }},
         {"a tag of the Tags list",
          [&](T& t) {
-             t.sidebar()->state().setTagsOpen(true);
-             ASSERT_TRUE(spinUntil([&] {
-                 auto* tags = t.shown<TagsFlyout>();
-                 return tags && tags->isVisible();
-             }));
-             settle();
-             auto* tags = t.shown<TagsFlyout>();
-             for (const TagsFlyout::Row& row : tags->rows())
-                 if (row.kind == TagsFlyout::Row::Kind::tag && row.name == "green") {
-                     Hand::click(tags, row.frame.translated(tags->listFrame().topLeft()).center() -
-                                           QPointF(0, tags->scrollOffset()));
-                     break;
-                 }
+             TagsFlyout* tags = t.tagsList();
+             ASSERT_NE(tags, nullptr);
+             Hand::click(tags, t.tagPoint(*tags, "green"));
              settle();
              EXPECT_EQ(t.model().route(), Route::tag("green"));
          }},
         {"a tag of the Tags list, let go after the tag above it went",
          [&](T& t) {
-             t.sidebar()->state().setTagsOpen(true);
-             ASSERT_TRUE(spinUntil([&] {
-                 auto* tags = t.shown<TagsFlyout>();
-                 return tags && tags->isVisible();
-             }));
-             settle();
-             auto* tags = t.shown<TagsFlyout>();
-             QPointF green(-1, -1);
-             for (const TagsFlyout::Row& row : tags->rows())
-                 if (row.kind == TagsFlyout::Row::Kind::tag && row.name == "green")
-                     green =
-                         row.frame.translated(tags->listFrame().topLeft()).center() - QPointF(0, tags->scrollOffset());
+             TagsFlyout* tags = t.tagsList();
+             ASSERT_NE(tags, nullptr);
+             const QPointF green = t.tagPoint(*tags, "green");
              Hand::moveTo(tags, green);
              Hand::press(tags, green);
              // Another computer's change takes "blue" away meanwhile: the rows below it move up.
