@@ -51,6 +51,7 @@
 #include "UI/Sidebar/SidebarView.h"
 #include "UI/Sidebar/TagsFlyout.h"
 #include "UI/Toolbar/LibraryHeader.h"
+#include "UI/Toolbar/ToolbarView.h"
 #include "UI/WebPage/WebPage.h"
 
 #include <QAbstractButton>
@@ -508,6 +509,19 @@ TEST_F(RemovedUnderThePointerTest, EveryControlGoesSafelyUnderItsOwnClickOrKey) 
              const std::vector<std::string> ids = t.chipIds();
              t.clickChip(0, true);
              EXPECT_EQ(t.chipIds(), (std::vector<std::string>(ids.begin() + 1, ids.end())));
+         }},
+        {"the Filter button's clear cross",
+         [&](T& t) {
+             t.narrowBy(kind);
+             auto* toolbar = t.shown<ToolbarView>();
+             ASSERT_NE(toolbar, nullptr);
+             ASSERT_TRUE(toolbar->filterApplied());
+             QWidget* cross = toolbar->host(ToolbarView::Control::filterClear);
+             ASSERT_TRUE(cross && cross->isVisible());
+             Hand::clickMiddle(cross);
+             settle();
+             EXPECT_FALSE(toolbar->filterApplied());
+             EXPECT_TRUE(t.chipIds().empty());
          }},
         {"a tag of the item panel, by its cross",
          [&](T& t) {
