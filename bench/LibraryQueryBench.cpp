@@ -1,9 +1,13 @@
-// The library search on generated libraries of 10,000 and 100,000 items (titles, tags, words read
-// from pictures, palettes): building the index, one typed query (one word, two words, a misspelt
-// word, a colour word), and for the same words an SQLite FTS5 prefix query over the same texts; the
-// search for one word is judged beside FTS5's (aim at most half its time).
+// The library search on generated libraries of 10,000 and 100,000 items, and 1,000,000 where
+// ROZA_BENCH_MILLION asks (titles, tags, words read from pictures, palettes): building the index, one
+// typed query (one word, two words, a misspelt word, a colour word), and for the same words an SQLite
+// FTS5 prefix query over the same texts. The searches for one word and for two are judged beside
+// FTS5's (aim at most half its time), and at 100,000 items and a million the two again beside a load
+// of every processor, a round of each in turn (aim at most its time: ahead of it as a person's other
+// work takes the processors from both).
 
 #include "BenchMain.h"
+#include "BusyMachine.h"
 #include "Figures.h"
 
 #include "base/Calendar.h"
@@ -186,7 +190,10 @@ Fts& fts(std::size_t size) {
 
 // Typed texts: a common word, two words, and a colour word.
 std::string oneWord(std::size_t size) { return library(size).vocabulary[40]; }
-std::string twoWords(std::size_t size) { return library(size).vocabulary[12] + " " + library(size).vocabulary[60]; }
+std::vector<std::string> twoWordList(std::size_t size) {
+    return {library(size).vocabulary[12], library(size).vocabulary[60]};
+}
+std::string twoWords(std::size_t size) { return twoWordList(size)[0] + " " + twoWordList(size)[1]; }
 
 // Callers hand the index their item list; making that list and dropping the old index are not
 // part of the build.
@@ -257,7 +264,7 @@ void BM_QueryTwoWords(benchmark::State& state) {
     const LibraryQuery& query = index(size);
     const std::string text = twoWords(size);
     std::size_t found = 0;
-    for (auto _ : state) found = typed(query, text);
+    for (auto _ : bench::rounds(state, "two words", long(size))) found = typed(query, text);
     state.counters["results"] = static_cast<double>(found);
 }
 
@@ -294,8 +301,35 @@ void BM_FtsTwoWords(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     Fts& db = fts(size);
     std::size_t found = 0;
-    for (auto _ : state) found = db.prefixQuery({library(size).vocabulary[12], library(size).vocabulary[60]});
+    for (auto _ : bench::rounds(state, "fts two words", long(size))) found = db.prefixQuery(twoWordList(size));
     state.counters["results"] = static_cast<double>(found);
+    bench::printBeside("query", "a search for two words", "two words", "fts two words",
+                       "an SQLite FTS5 prefix query over the same texts", long(size), 0.5);
+}
+
+// Both searches beside a load of every processor, a round of one and then of the other, so that each
+// meets the same load; each judged on its fastest round, the search against at most FTS5's time.
+void BM_BesideLoad(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const LibraryQuery& query = index(size);
+    Fts& db = fts(size);
+    const std::string one = oneWord(size), two = twoWords(size);
+    const bench::BusyMachine load;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        bench::timeRound("one word loaded", long(size), [&] { found = typed(query, one); });
+        bench::timeRound("fts one word loaded", long(size), [&] { found = db.prefixQuery({one}); });
+        bench::timeRound("two words loaded", long(size), [&] { found = typed(query, two); });
+        bench::timeRound("fts two words loaded", long(size), [&] { found = db.prefixQuery(twoWordList(size)); });
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["spinners"] = static_cast<double>(load.spinners());
+    const std::string beside =
+        "an SQLite FTS5 prefix query over the same texts, beside " + std::to_string(load.spinners()) + " spinners";
+    bench::printBeside("query", "a search for one word", "one word loaded", "fts one word loaded", beside, long(size),
+                       1);
+    bench::printBeside("query", "a search for two words", "two words loaded", "fts two words loaded", beside,
+                       long(size), 1);
 }
 
 void BM_FtsMisspelt(benchmark::State& state) {
@@ -338,10 +372,16 @@ BENCHMARK(BM_TagListKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexBuild)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrdersIndexBuild)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexRebuildAfterOneChange)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QueryOneWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FtsOneWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QueryTwoWords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FtsTwoWords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryOneWord)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtsOneWord)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryTwoWords)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtsTwoWords)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
+// 300 rounds of each at 100,000 items, 40 at a million (some 2 and 3 s beside the load).
+BENCHMARK(BM_BesideLoad)->Arg(100000)->Iterations(300)->Unit(benchmark::kMillisecond);
+const bool millionBesideLoad = bench::millionAsked() && benchmark::RegisterBenchmark("BM_BesideLoad", BM_BesideLoad)
+                                                            ->Arg(1000000)
+                                                            ->Iterations(40)
+                                                            ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryMisspelt)->Arg(10000)->Arg(100000)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FtsMisspelt)->Arg(10000)->Arg(100000)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryColourWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
