@@ -355,14 +355,24 @@ std::vector<std::size_t> LibraryQuery::byScore(const std::vector<Match>& records
     }
     // Many scores, or a short list: sorted by score, then by place in the newest order.
     if (!few || records.size() * 16 < n) {
-        std::vector<Match> sorted = records;
-        std::sort(sorted.begin(), sorted.end(), [&](const Match& a, const Match& b) {
+        // Each record's place looked up once, not at each of the sort's comparisons: the places are
+        // a table as long as the library, read far apart.
+        struct Ranked {
+            std::int64_t total;
+            std::uint32_t place;
+            std::size_t index;
+        };
+        std::vector<Ranked> sorted;
+        sorted.reserve(records.size());
+        for (const Match& record : records)
+            sorted.push_back({record.total, newest.placeOf(record.index), record.index});
+        std::sort(sorted.begin(), sorted.end(), [](const Ranked& a, const Ranked& b) {
             if (a.total != b.total) return a.total > b.total;
-            return newest.placeOf(a.index) < newest.placeOf(b.index);
+            return a.place < b.place;
         });
         std::vector<std::size_t> out;
         out.reserve(sorted.size());
-        for (const Match& record : sorted) out.push_back(record.index);
+        for (const Ranked& record : sorted) out.push_back(record.index);
         return out;
     }
     // Where each run starts in the answer, the runs of higher scores first.
