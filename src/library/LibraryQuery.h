@@ -26,6 +26,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace roza {
@@ -450,11 +451,43 @@ public:
     // The steps of the searches.
     std::vector<std::size_t> candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
                                         const ItemIdSet& hidden, const std::vector<std::string>& recent) const;
-    // Match records of the candidates for the words, widened by fixes and meanings; and the number
-    // of asked words; with `hits`, how many candidates each asked word matched before any was
-    // widened (none is when each word that `widens` matched more than nine).
-    std::pair<std::vector<Match>, std::size_t> askWords(const std::vector<std::size_t>& candidates,
-                                                        const std::vector<std::string>& words,
+    // The candidates a search of words looks at: a list of places, or every place whose traits (one
+    // byte a place, the bits of `Trait` in the source) hold all of `need` and none of `refuse`, as
+    // a scope of an index's traits alone gives them, listed only when a step asks for the list.
+    // Either outlives the candidates.
+    class Candidates {
+    public:
+        Candidates(const std::vector<std::size_t>& list) : listed_(&list) {}
+        Candidates(const std::vector<std::uint8_t>& traits, std::uint8_t need, std::uint8_t refuse)
+            : traits_(&traits), need_(need), refuse_(refuse) {}
+        Candidates(const Candidates&) = delete;
+        Candidates& operator=(const Candidates&) = delete;
+        // The places in order, ascending where told by traits.
+        const std::vector<std::size_t>& list() const;
+        std::size_t size() const;
+        // Whether the traits tell them, and then whether a place of these traits is one.
+        bool byTraits() const { return traits_ != nullptr; }
+        bool holds(std::uint8_t traits) const { return (traits & need_) == need_ && !(traits & refuse_); }
+        const std::vector<std::uint8_t>& traits() const { return *traits_; }
+
+    private:
+        const std::vector<std::size_t>* listed_ = nullptr;
+        const std::vector<std::uint8_t>* traits_ = nullptr;
+        std::uint8_t need_ = 0, refuse_ = 0;
+        mutable std::optional<std::vector<std::size_t>> made_;
+        mutable std::optional<std::size_t> count_;
+    };
+    // What a search takes of the match records: every candidate that matches any word, or only
+    // those that match the most words (every word, or failing any, all but one), which the records
+    // may then be limited to.
+    enum class Wanted { anyWord, mostWords };
+    // Match records of the candidates for the words, widened by fixes and meanings, ascending by
+    // index; and the number of asked words; with `hits`, how many candidates each asked word
+    // matched before any was widened (none is when each word that `widens` matched more than nine).
+    // Where the most words are wanted, a count may be found among the candidates another word
+    // matched alone, and so be fewer than all: it is then more than nine.
+    std::pair<std::vector<Match>, std::size_t> askWords(const Candidates& candidates,
+                                                        const std::vector<std::string>& words, Wanted wanted,
                                                         std::vector<int>* hits = nullptr) const;
     // The asked words as a search reads them, before fixes and meanings widen them.
     static std::vector<Asked> askedOf(const std::vector<std::string>& words);
@@ -464,6 +497,12 @@ public:
     using FieldScores = std::unordered_map<std::string, std::vector<std::uint8_t>>;
     Scored scoreAll(const std::vector<std::size_t>& candidates, const std::vector<Asked>& asked,
                     FieldScores* scanned = nullptr) const;
+    // The records a search of most of the library wants, led by one of its plain words: the
+    // candidates whose texts hold it, found in one pass over the text, each then looked at for the
+    // other words. Nothing when that does not tell the search's records (a word would be widened,
+    // no candidate matches every word where the most are wanted, the candidates are few or a list
+    // not ascending), and the search scores every candidate.
+    std::optional<Scored> scoreLed(const Candidates& candidates, const std::vector<Asked>& asked, Wanted wanted) const;
     // The candidates matching every word (or, failing any, all but one), and the scores by item index.
     std::pair<std::vector<std::size_t>, std::vector<std::int64_t>>
     matchWords(const std::vector<std::size_t>& candidates, const std::vector<std::string>& words) const;
@@ -608,8 +647,14 @@ private:
     // The field score (0 to 100) of each needle in every entry, from passes over the whole text.
     std::vector<std::vector<std::uint8_t>> scan(const std::vector<std::string_view>& needles) const;
     // The match records of the candidates that match every word, or failing any, all but one.
-    std::vector<Match> matchRecords(const std::vector<std::size_t>& candidates,
-                                    const std::vector<std::string>& words) const;
+    std::vector<Match> matchRecords(const Candidates& candidates, const std::vector<std::string>& words) const;
+    // The results of a search of words over its candidates, in result order, telling what a kept run
+    // needs when asked.
+    std::vector<std::size_t> wordsRun(const Candidates& candidates, const std::vector<std::string>& asked,
+                                      LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+                                      RunTold* told) const;
+    // Tells a kept run the order its places follow, as `ordered` picks it for a search without a colour.
+    void tellOrder(RunTold& told, LibrarySort sort, bool byScore) const;
     std::vector<std::size_t> ordered(std::vector<std::size_t> list, LibraryScope scope, const LibraryFilter& filter,
                                      LibrarySort sort, const std::vector<Match>* scored) const;
     std::vector<std::size_t> byName(std::vector<std::size_t> list) const;

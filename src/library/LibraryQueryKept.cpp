@@ -21,27 +21,9 @@ constexpr std::size_t kMostChanged = 64;
 
 // Whether the scope offers the item, as `LibraryQuery::candidates` does (no hidden ids).
 bool offers(LibraryScope scope, bool narrowing, bool savedByMark, std::uint8_t traits, const LibraryItem& item) {
-    const auto has = [&](std::uint8_t need, std::uint8_t refuse) {
-        return (traits & need) == need && !(traits & refuse);
-    };
-    switch (scope) {
-    case LibraryScope::all:
-    case LibraryScope::everything:
-        return has(narrowing ? 0 : shown, deleted);
-    case LibraryScope::unsorted:
-        return has(shown | unboarded, deleted);
-    case LibraryScope::saved:
-        return savedByMark && has(0, deleted) && item.starred;
-    case LibraryScope::trash:
-        return (traits & deleted) != 0;
-    case LibraryScope::fonts:
-        return has(font, deleted);
-    case LibraryScope::icons:
-        return has(icon, deleted);
-    case LibraryScope::recent:
-        break;
-    }
-    return false;
+    if (scope == LibraryScope::saved) return savedByMark && !(traits & deleted) && item.starred;
+    const auto told = scopeTraits(scope, narrowing);
+    return told && told->holds(traits);
 }
 
 } // namespace

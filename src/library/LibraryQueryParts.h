@@ -5,6 +5,7 @@
 
 #include "base/ThreadPool.h"
 #include "library/ItemList.h"
+#include "library/LibraryFilter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -89,5 +90,31 @@ enum Trait : std::uint8_t {
     video = 64,
     link = 128
 };
+
+// The traits that tell a scope's items alone, all of `need` and none of `refuse`, where they do
+// (no hidden ids asked): every scope but the saved and the recent ones.
+struct ScopeTraits {
+    std::uint8_t need = 0, refuse = 0;
+    bool holds(std::uint8_t traits) const { return (traits & need) == need && !(traits & refuse); }
+};
+inline std::optional<ScopeTraits> scopeTraits(LibraryScope scope, bool narrowing) {
+    switch (scope) {
+    case LibraryScope::all:
+    case LibraryScope::everything:
+        return ScopeTraits{std::uint8_t(narrowing ? 0 : shown), deleted};
+    case LibraryScope::unsorted:
+        return ScopeTraits{std::uint8_t(shown | unboarded), deleted};
+    case LibraryScope::trash:
+        return ScopeTraits{deleted, 0};
+    case LibraryScope::fonts:
+        return ScopeTraits{font, deleted};
+    case LibraryScope::icons:
+        return ScopeTraits{icon, deleted};
+    case LibraryScope::recent:
+    case LibraryScope::saved:
+        break;
+    }
+    return std::nullopt;
+}
 
 } // namespace roza::LibraryQueryParts

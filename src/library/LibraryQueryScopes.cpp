@@ -34,13 +34,6 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
     };
     auto visible = [&](std::size_t i) { return !isHidden(i); };
     switch (scope) {
-    case LibraryScope::all:
-    case LibraryScope::everything:
-        each(narrowing ? 0 : shown, deleted, visible);
-        break;
-    case LibraryScope::unsorted:
-        each(shown | unboarded, deleted, visible);
-        break;
     case LibraryScope::recent:
         for (const std::string& id : recent) {
             auto found = firstById().find(id);
@@ -57,14 +50,32 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
     case LibraryScope::trash:
         each(0, 0, [&](std::size_t i) { return (traits[i] & deleted) || isHidden(i); });
         break;
-    case LibraryScope::fonts:
-        each(font, deleted, visible);
-        break;
-    case LibraryScope::icons:
-        each(icon, deleted, visible);
+    default:
+        if (const auto told = scopeTraits(scope, narrowing)) each(told->need, told->refuse, visible);
         break;
     }
     return out;
+}
+
+const std::vector<std::size_t>& LibraryQuery::Candidates::list() const {
+    if (listed_) return *listed_;
+    if (!made_) {
+        const std::vector<std::uint8_t>& traits = *traits_;
+        std::vector<std::size_t> out(size());
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < traits.size(); ++i)
+            if (holds(traits[i])) out[kept++] = i;
+        made_ = std::move(out);
+    }
+    return *made_;
+}
+
+std::size_t LibraryQuery::Candidates::size() const {
+    if (listed_) return listed_->size();
+    if (!count_)
+        count_ = std::size_t(
+            std::count_if(traits_->begin(), traits_->end(), [&](std::uint8_t traits) { return holds(traits); }));
+    return *count_;
 }
 
 ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
@@ -262,12 +273,18 @@ std::vector<std::size_t> LibraryQuery::runIndicesTelling(LibraryScope scope, con
                                                          const Calendar& calendar, RunTold* told) const {
     const ItemList& all = data_->items;
     const bool narrowing = filter.isNarrowing();
-    std::vector<std::size_t> list = candidates(scope, narrowing, saved, hidden, recent);
     const std::vector<std::string> asked = words(folded(filter.query));
     // A search waits for the index of its words.
     if (!asked.empty() && !findsWords()) return {};
 
     const ItemFilter tests(filter, nowSeconds, calendar);
+    // Words alone over a scope the items' traits tell: the search of the words reads the traits of
+    // the places it finds, and lists no candidates (a million places) unless it must.
+    if (!asked.empty() && !tests.any() && !filter.like && hidden.empty())
+        if (const auto byTraits = scopeTraits(scope, narrowing))
+            return wordsRun(Candidates(data_->traits(), byTraits->need, byTraits->refuse), asked, scope, filter, sort,
+                            told);
+    std::vector<std::size_t> list = candidates(scope, narrowing, saved, hidden, recent);
     // The entries only when a colour asks for them: an index without words makes them then.
     const Entries entries = tests.byColour ? this->entries() : Entries(nullptr, 0);
     auto passes = [&](std::size_t i) { return tests.passes(all[i], entries, i); };
@@ -298,30 +315,36 @@ std::vector<std::size_t> LibraryQuery::runIndicesTelling(LibraryScope scope, con
             return pa < pb ? -1 : (pa > pb ? 1 : 0);
         });
     }
-    // The order a kept run's places follow, as `ordered` picks it for a search without a colour.
-    const auto tellOrder = [&](bool byScore) {
-        told->byScore = byScore;
-        told->order = madeOrder(sort, byScore);
-        told->keepable = told->order != nullptr;
-    };
     if (asked.empty()) {
         std::vector<std::size_t> out = ordered(std::move(list), scope, filter, sort, nullptr);
-        if (told) tellOrder(false);
+        if (told) tellOrder(*told, sort, false);
         return out;
     }
+    return wordsRun(Candidates(list), asked, scope, filter, sort, told);
+}
+
+void LibraryQuery::tellOrder(RunTold& told, LibrarySort sort, bool byScore) const {
+    told.byScore = byScore;
+    told.order = madeOrder(sort, byScore);
+    told.keepable = told.order != nullptr;
+}
+
+std::vector<std::size_t> LibraryQuery::wordsRun(const Candidates& candidates, const std::vector<std::string>& asked,
+                                                LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+                                                RunTold* told) const {
+    const ItemList& all = data_->items;
+    std::vector<std::size_t> list;
     if (!told) {
-        const std::vector<Match> matched = matchRecords(list, asked);
-        list.clear();
+        const std::vector<Match> matched = matchRecords(candidates, asked);
         for (const Match& record : matched) list.push_back(record.index);
         return ordered(std::move(list), scope, filter, sort, &matched);
     }
     // As `matchRecords` does, telling how many candidates each word matched, and how many all.
-    auto [matched, n] = askWords(list, asked, &told->hits);
+    auto [matched, n] = askWords(candidates, asked, Wanted::mostWords, &told->hits);
     const std::size_t everyWord = static_cast<std::size_t>(std::count_if(
         matched.begin(), matched.end(), [&](const Match& record) { return std::size_t(record.matched) == n; }));
     const std::size_t wanted = everyWord == 0 && n >= 2 ? n - 1 : n;
     std::erase_if(matched, [&](const Match& record) { return std::size_t(record.matched) != wanted; });
-    list.clear();
     for (const Match& record : matched) list.push_back(record.index);
     const bool byScore = sort == LibrarySort::newest && !all.empty();
     std::vector<std::size_t> out = ordered(std::move(list), scope, filter, sort, &matched);
@@ -330,7 +353,7 @@ std::vector<std::size_t> LibraryQuery::runIndicesTelling(LibraryScope scope, con
     bool widened = n > 64 || wanted != n;
     for (std::size_t w = 0; w < n && !widened; ++w) widened = widens(told->asked[w], told->hits[w]);
     if (widened) return out;
-    tellOrder(byScore);
+    tellOrder(*told, sort, byScore);
     if (byScore) {
         // Each result's score, found by its index in the records (ascending by index).
         told->totals.reserve(out.size());

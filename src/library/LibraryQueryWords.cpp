@@ -83,46 +83,147 @@ const char* findBytes(const char* haystack, std::size_t size, std::string_view n
     return nullptr;
 }
 
+// Whether the needle at `at` of the haystack stands there as a whole word.
+bool wholeAt(std::string_view haystack, std::size_t at, std::size_t length) {
+    const std::size_t after = at + length;
+    return (at == 0 || !isWordByte(static_cast<unsigned char>(haystack[at - 1]))) &&
+           (after == haystack.size() || !isWordByte(static_cast<unsigned char>(haystack[after])));
+}
+
+// Given the needle's first place `at` in the haystack: 2 when it stands there or further on as a
+// whole word, 1 when only inside words.
+int occurrenceFrom(std::string_view haystack, std::string_view needle, std::size_t at) {
+    const char* base = haystack.data();
+    const std::size_t size = haystack.size();
+    for (;;) {
+        if (wholeAt(haystack, at, needle.size())) return 2;
+        if (at + needle.size() >= size) return 1;
+        const char* hit = findBytes(base + at + 1, size - at - 1, needle);
+        if (!hit) return 1;
+        at = static_cast<std::size_t>(hit - base);
+    }
+}
+
 // 0 when the needle is not in the haystack, 1 when only inside words, 2 when as a whole word.
 int occurrence(std::string_view haystack, std::string_view needle) {
     if (needle.empty()) return 1; // an empty needle is in every text, and is no whole word
     if (needle.size() > haystack.size()) return 0;
-    const char* base = haystack.data();
-    const std::size_t size = haystack.size();
-    const char* hit = findBytes(base, size, needle);
-    if (!hit) return 0;
-    std::size_t at = static_cast<std::size_t>(hit - base);
-    for (;;) {
-        const bool startOk = at == 0 || !isWordByte(static_cast<unsigned char>(base[at - 1]));
-        const std::size_t after = at + needle.size();
-        const bool endOk = after == size || !isWordByte(static_cast<unsigned char>(base[after]));
-        if (startOk && endOk) return 2;
-        if (after >= size) return 1;
-        hit = findBytes(base + at + 1, size - at - 1, needle);
-        if (!hit) return 1;
-        at = static_cast<std::size_t>(hit - base);
-    }
+    const char* hit = findBytes(haystack.data(), haystack.size(), needle);
+    return hit ? occurrenceFrom(haystack, needle, static_cast<std::size_t>(hit - haystack.data())) : 0;
 }
 
 // The score of a needle found in the field (0 title, 1 rest, 2 ocr, 3 seen), whole or not.
 constexpr int kFieldWhole[] = {100, 60, 30, 20};
 constexpr int kFieldPart[] = {70, 50, 15, 10};
 
-int fieldScore(const LibraryQuery::Entry& entry, std::string_view bytes) {
-    const std::string_view fields[] = {entry.title, entry.rest, entry.ocr, entry.seen};
+// The score of a needle in an entry's four texts: that of the first that holds it, whole or not.
+int fieldScoreIn(const std::string_view (&fields)[4], std::string_view bytes) {
     for (int f = 0; f < 4; ++f)
         if (int hit = occurrence(fields[f], bytes)) return hit == 2 ? kFieldWhole[f] : kFieldPart[f];
     return 0;
 }
 
+int fieldScore(const LibraryQuery::Entry& entry, std::string_view bytes) {
+    const std::string_view fields[] = {entry.title, entry.rest, entry.ocr, entry.seen};
+    return fieldScoreIn(fields, bytes);
+}
+
+// The zero bytes in [from, to), counted 32 or 16 at a time.
+#if defined(__x86_64__)
+__attribute__((target("avx2,popcnt"))) std::size_t zeroBytesWide(const char*& from, const char* to) {
+    std::size_t count = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; to - from >= 32; from += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        count += static_cast<std::size_t>(
+            _mm_popcnt_u32(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, zero)))));
+    }
+    return count;
+}
+#endif
+
+std::size_t zeroBytes(const char* from, const char* to) {
+    std::size_t count = 0;
+#if defined(__x86_64__)
+    if (kHasAvx2) count += zeroBytesWide(from, to);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; to - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        count += static_cast<std::size_t>(
+            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)))));
+    }
+#endif
+    for (; from < to; ++from) count += *from == '\0';
+    return count;
+}
+
+// Whether a needle is looked for in one pass over a run's joined text: one holding no zero byte
+// cannot run across the ends of an entry's texts.
+bool passable(std::string_view needle) { return !needle.empty() && needle.find('\0') == std::string_view::npos; }
+
+// Calls take(entry, score) for each entry of the run, from `entry` on (places in the run), whose
+// texts hold a passable needle, in order, with the needle's field score there: that of the first of
+// its texts that holds it, whole or not. The run's text is looked through once, from one hit to
+// the next entry.
+// The first place of an ascending list holding `value` or more, looked for from `guess` outwards
+// (by doubling steps, then by halves): a look near its place reads a few lines of the list, where a
+// search of the whole list by halves reads some twenty far apart.
+std::vector<std::size_t>::const_iterator lowerBoundNear(const std::vector<std::size_t>& list, std::size_t value,
+                                                        std::size_t guess) {
+    const auto begin = list.begin();
+    std::size_t low = std::min(guess, list.size()), high = low, step = 1;
+    while (low > 0 && list[low - 1] >= value) {
+        high = low;
+        low = low > step ? low - step : 0;
+        step *= 2;
+    }
+    while (high < list.size() && list[high] < value) {
+        low = high + 1;
+        high = std::min(list.size(), high + step);
+        step *= 2;
+    }
+    return std::lower_bound(begin + std::ptrdiff_t(low), begin + std::ptrdiff_t(high), value);
+}
+
+template <class Starts, class Take>
+void eachHolding(const EntryRun& run, const Starts* starts, std::string_view needle, std::size_t entry, Take&& take) {
+    const char* text = run.text.data();
+    const std::size_t end = run.starts.back(), fields = run.starts.size() - 1;
+    std::size_t field = 4 * entry; // the field the search stands in, moving forwards only
+    std::size_t at = starts[field];
+    while (at < end) {
+        const char* hit = findBytes(text + at, end - at, needle);
+        if (!hit) return;
+        const std::size_t found = static_cast<std::size_t>(hit - text);
+        // The field the hit lies in: as many fields on as texts ended (each by its zero byte)
+        // between the search's start and the hit, bytes just looked through; or, where a text holds
+        // a zero byte of its own, the last field that starts at or before the hit.
+        const std::size_t counted = field + zeroBytes(text + at, hit);
+        if (counted < fields && starts[counted] <= found && found < starts[counted + 1])
+            field = counted;
+        else
+            field = static_cast<std::size_t>(std::upper_bound(starts + field + 1, starts + fields, found) - starts) - 1;
+        // The first hit of an entry lies in the first of its texts that holds the needle.
+        const std::size_t holder = field / 4, which = field % 4;
+        const std::string_view inField(text + starts[field], starts[field + 1] - 1 - starts[field]);
+        const bool whole = occurrenceFrom(inField, needle, found - starts[field]) == 2;
+        take(holder, whole ? kFieldWhole[which] : kFieldPart[which]);
+        field = 4 * (holder + 1);
+        at = starts[field];
+    }
+}
+
 // The rules of an asked word's score, whatever tells the field score of a needle: field(0, 0) for
 // the word itself, field(1, j) for its fix j, field(2, j) for its meaning j. A tag word is scored
-// by the tags alone (`tagScore`), every other word by its texts and the entry's colour words.
-template <class Field>
-std::int64_t scoreWith(LibraryQuery::ColourSet families, const LibraryQuery::Asked& asked, Field&& field) {
+// by the tags alone (`tagScore`), every other word by its texts and the entry's colour words, which
+// `families()` gives (read only for a colour word).
+template <class Families, class Field>
+std::int64_t scoreWith(Families&& families, const LibraryQuery::Asked& asked, Field&& field) {
     const int own = field(0, 0);
     std::int64_t s = 10 * own;
-    if (asked.colour && own < 41 && families.contains(*asked.colour)) s = 400;
+    if (asked.colour && own < 41 && families().contains(*asked.colour)) s = 400;
     for (std::size_t j = 0; s == 0 && j < asked.fixes.size(); ++j) s = 6 * field(1, j);
     for (std::size_t j = 0; s == 0 && j < asked.meanings.size(); ++j) s = 3 * field(2, j);
     return s;
@@ -149,10 +250,12 @@ bool LibraryQuery::ColourSet::contains(std::string_view word) const { return con
 
 std::int64_t LibraryQuery::score(const Entry& entry, const Asked& asked) {
     if (asked.tag) return tagScore(entry.tags, asked);
-    return scoreWith(entry.families, asked, [&](int kind, std::size_t j) {
-        const std::string& needle = kind == 0 ? asked.word : (kind == 1 ? asked.fixes[j] : asked.meanings[j]);
-        return fieldScore(entry, needle);
-    });
+    return scoreWith([&] { return entry.families; }, asked,
+                     [&](int kind, std::size_t j) {
+                         const std::string& needle =
+                             kind == 0 ? asked.word : (kind == 1 ? asked.fixes[j] : asked.meanings[j]);
+                         return fieldScore(entry, needle);
+                     });
 }
 
 std::vector<std::vector<std::uint8_t>> LibraryQuery::scan(const std::vector<std::string_view>& needles) const {
@@ -164,35 +267,19 @@ std::vector<std::vector<std::uint8_t>> LibraryQuery::scan(const std::vector<std:
     // its own text.
     SliceResults<bool>::collect(count, [&](std::size_t first, std::size_t last) {
         const EntryRun& run = *data.runs[first / ItemList::kChunk];
-        const char* text = run.text.data();
         // The places read at their own width, two bytes or four, in the pass's inner loop.
         run.starts.read([&](const auto* starts) {
             for (std::size_t n = 0; n < needles.size(); ++n) {
                 const std::string_view needle = needles[n];
                 std::uint8_t* own = scores[n].data() + first;
-                if (needle.empty() || needle.find('\0') != std::string_view::npos) {
+                if (!passable(needle)) {
                     // Such a needle could run across the ends of texts: look in each one by itself.
                     for (std::size_t i = 0; i < last - first; ++i)
                         own[i] = static_cast<std::uint8_t>(fieldScore(run.at(i), needle));
                     continue;
                 }
-                const std::size_t end = run.starts.back();
-                std::size_t at = 0;
-                std::size_t field = 0; // the field the search stands in, moving forwards only
-                while (at < end) {
-                    const char* hit = findBytes(text + at, end - at, needle);
-                    if (!hit) break;
-                    const std::size_t found = static_cast<std::size_t>(hit - text);
-                    while (starts[field + 1] <= found) ++field;
-                    // The first hit of an entry lies in the first of its texts that holds the needle.
-                    const std::size_t entry = field / 4;
-                    const std::size_t which = field % 4;
-                    const std::string_view inField(text + starts[field], starts[field + 1] - 1 - starts[field]);
-                    const bool whole = occurrence(inField, needle) == 2;
-                    own[entry] = static_cast<std::uint8_t>(whole ? kFieldWhole[which] : kFieldPart[which]);
-                    field = 4 * (entry + 1);
-                    at = starts[field];
-                }
+                eachHolding(run, starts, needle, 0,
+                            [&](std::size_t entry, int score) { own[entry] = static_cast<std::uint8_t>(score); });
             }
         });
         return true;
@@ -243,7 +330,7 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
             for (std::size_t w = 0; w < asked.size(); ++w) {
                 const std::int64_t s =
                     wide && !asked[w].tag
-                        ? scoreWith(entries.families(index), asked[w],
+                        ? scoreWith([&] { return entries.families(index); }, asked[w],
                                     [&](int kind, std::size_t j) { return (*widened[w][kind][j])[index]; })
                         : score(entries[index], asked[w]);
                 if (s <= 0) continue;
@@ -270,10 +357,130 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
     return all;
 }
 
-std::pair<std::vector<LibraryQuery::Match>, std::size_t>
-LibraryQuery::askWords(const std::vector<std::size_t>& candidates, const std::vector<std::string>& words,
-                       std::vector<int>* hits) const {
+std::optional<LibraryQuery::Scored> LibraryQuery::scoreLed(const Candidates& candidates,
+                                                           const std::vector<Asked>& asked, Wanted wanted) const {
+    const Entries entries = this->entries();
+    const std::size_t n = asked.size();
+    if (n == 0 || (n > 1 && wanted != Wanted::mostWords)) return std::nullopt;
+    const std::size_t count = candidates.size();
+    if (count <= 4 * kSlice || count * 4 < entries.size()) return std::nullopt;
+    // The longest plain word leads: the rarest, as a rule, in a library's texts.
+    std::size_t lead = n;
+    for (std::size_t w = 0; w < n; ++w)
+        if (!asked[w].tag && !asked[w].colour && passable(asked[w].word) &&
+            (lead == n || asked[w].word.size() > asked[lead].word.size()))
+            lead = w;
+    if (lead == n) return std::nullopt;
+    const Data& data = whole();
+    const std::string_view needle = asked[lead].word;
+    const auto plain = [](const Asked& one) {
+        return !one.tag && !one.colour && one.fixes.empty() && one.meanings.empty();
+    };
+    // A list of places is read in stretches, a run's each, looked for near where an even spread
+    // would put them; places told by their traits are known by those.
+    const std::vector<std::size_t>* list = candidates.byTraits() ? nullptr : &candidates.list();
+    const std::uint8_t* traits = candidates.byTraits() ? candidates.traits().data() : nullptr;
+    const double spread = double(count) / double(entries.size());
+    struct Part {
+        Scored scored;
+        bool ascending = true;
+    };
+    std::vector<Part> parts = SliceResults<Part>::collect(entries.size(), [&](std::size_t first, std::size_t last) {
+        Part part;
+        part.scored.hits.assign(n, 0);
+        // The run's first candidate, and whether a place the lead's pass finds is one.
+        std::size_t from = last;
+        std::vector<std::size_t>::const_iterator next, end;
+        if (traits) {
+            for (std::size_t i = first; i < last && from == last; ++i)
+                if (candidates.holds(traits[i])) from = i;
+        } else {
+            // Each place of the stretch is checked to lie in the run after the one before it, and
+            // the runs' stretches to meet end to end from the list's start to its end (the
+            // neighbours find each meeting place alike), so that a list in another order is told.
+            const auto near = [&](std::size_t index) {
+                return lowerBoundNear(*list, index, std::size_t(double(index) * spread));
+            };
+            next = near(first);
+            end = near(last);
+            if (end < next || (first == 0 && next != list->begin()) || (last == entries.size() && end != list->end())) {
+                part.ascending = false;
+                return part;
+            }
+            for (auto at = next; at != end; ++at)
+                if (*at < first || *at >= last || (at != next && *at <= at[-1])) {
+                    part.ascending = false;
+                    return part;
+                }
+            if (next != end) from = *next;
+        }
+        if (from == last) return part;
+        const auto isCandidate = [&](std::size_t index) {
+            if (traits) return candidates.holds(traits[index]);
+            while (next != end && *next < index) ++next;
+            return next != end && *next == index;
+        };
+        const EntryRun& run = *data.runs[first / ItemList::kChunk];
+        run.starts.read([&](const auto* starts) {
+            eachHolding(run, starts, needle, from - first, [&](std::size_t entry, int own) {
+                const std::size_t index = first + entry;
+                if (!isCandidate(index)) return;
+                // Without fixes or meanings, a plain word's score is its field score's.
+                Match match{index, 10 * std::int64_t(own), 1};
+                ++part.scored.hits[lead];
+                const auto field = [&](std::size_t f) {
+                    const std::size_t from = starts[4 * entry + f];
+                    return std::string_view(run.text.data() + from, starts[4 * entry + f + 1] - 1 - from);
+                };
+                const std::string_view texts[] = {field(0), field(1), field(2), field(3)};
+                for (std::size_t w = 0; w < n; ++w) {
+                    if (w == lead) continue;
+                    // A plain word asks its texts alone; a tag or colour word the rest of the entry.
+                    const std::int64_t s = plain(asked[w]) ? 10 * std::int64_t(fieldScoreIn(texts, asked[w].word))
+                                                           : score(run.at(entry), asked[w]);
+                    if (s <= 0) continue;
+                    match.total += s;
+                    ++match.matched;
+                    ++part.scored.hits[w];
+                }
+                part.scored.records.push_back(match);
+            });
+        });
+        return part;
+    });
+    Scored all;
+    all.hits.assign(n, 0);
+    std::size_t records = 0;
+    for (const Part& part : parts) {
+        if (!part.ascending) return std::nullopt;
+        records += part.scored.records.size();
+        for (std::size_t w = 0; w < n; ++w) all.hits[w] += part.scored.hits[w];
+    }
+    // No word may be one the search would widen: each count is at most what it would find, and
+    // more than nine here tells that it finds more than nine.
+    for (std::size_t w = 0; w < n; ++w)
+        if (widens(asked[w], all.hits[w])) return std::nullopt;
+    all.records.reserve(records);
+    for (const Part& part : parts)
+        all.records.insert(all.records.end(), part.scored.records.begin(), part.scored.records.end());
+    // The records of the most words are those of every word, when a candidate matches them all; the
+    // all-but-one that stand in for none are not among those the lead found.
+    if (n > 1 && std::none_of(all.records.begin(), all.records.end(),
+                              [&](const Match& record) { return std::size_t(record.matched) == n; }))
+        return std::nullopt;
+    return all;
+}
+
+std::pair<std::vector<LibraryQuery::Match>, std::size_t> LibraryQuery::askWords(const Candidates& listed,
+                                                                                const std::vector<std::string>& words,
+                                                                                Wanted wanted,
+                                                                                std::vector<int>* hits) const {
     std::vector<Asked> asked = askedOf(words);
+    if (std::optional<Scored> led = scoreLed(listed, asked, wanted)) {
+        if (hits) *hits = std::move(led->hits);
+        return {std::move(led->records), asked.size()};
+    }
+    const std::vector<std::size_t>& candidates = listed.list();
     FieldScores scanned;
     Scored scored = scoreAll(candidates, asked, &scanned);
     if (hits) *hits = scored.hits;
@@ -320,9 +527,9 @@ std::vector<LibraryQuery::Asked> LibraryQuery::askedOf(const std::vector<std::st
     return asked;
 }
 
-std::vector<LibraryQuery::Match> LibraryQuery::matchRecords(const std::vector<std::size_t>& candidates,
+std::vector<LibraryQuery::Match> LibraryQuery::matchRecords(const Candidates& candidates,
                                                             const std::vector<std::string>& words) const {
-    auto [records, n] = askWords(candidates, words);
+    auto [records, n] = askWords(candidates, words, Wanted::mostWords);
     auto matching = [&](std::size_t matched) {
         return std::count_if(records.begin(), records.end(),
                              [&](const Match& record) { return std::size_t(record.matched) == matched; });
@@ -401,7 +608,7 @@ std::vector<std::size_t> LibraryQuery::findPlaces(const std::vector<std::string>
         for (const std::vector<std::size_t>& slice : slices)
             candidates.insert(candidates.end(), slice.begin(), slice.end());
     }
-    auto [records, n] = askWords(candidates, asked);
+    auto [records, n] = askWords(candidates, asked, Wanted::anyWord);
     const std::vector<double>& added = data_->added();
     const auto better = [&](const Match& a, const Match& b) {
         if (a.matched != b.matched) return a.matched > b.matched;

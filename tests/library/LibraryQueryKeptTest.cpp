@@ -84,6 +84,10 @@ std::vector<Search> searches() {
          })},
         {"a tag word and a word", LibraryScope::all, filter([](LibraryFilter& f) { f.query = "#tag3 poster"; })},
         {"a rare word", LibraryScope::all, filter([](LibraryFilter& f) { f.query = "heading 1200"; })},
+        // Each common, the two meet in some ten items: a count found among the first word's items
+        // alone may stand for the second's.
+        {"two words that meet in a few items", LibraryScope::all,
+         filter([](LibraryFilter& f) { f.query = "banner 99"; })},
     };
 }
 

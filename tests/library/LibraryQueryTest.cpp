@@ -935,18 +935,21 @@ int plainFieldScore(const LibraryQuery::Entry& entry, const std::string& needle)
     return 0;
 }
 
-} // namespace
-
-TEST(LibraryQueryWide, aSearchOverALargeLibraryFindsWhatAPlainLookFinds) {
-    std::mt19937 random(7);
-    const std::vector<std::string> pieces{"po", "ster", "ab", "é", "x", "-", "lo", "ngword", "’s", "q", "zz", "a"};
-    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1), length(0, 12), spaces(0, 3);
-    auto text = [&] {
+// Texts of up to `most` of the pieces, a space after about a quarter of them.
+std::function<std::string()> randomTexts(unsigned seed, std::vector<std::string> pieces, std::size_t most) {
+    return [random = std::mt19937(seed), pieces = std::move(pieces), most]() mutable {
+        std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1), length(0, most), spaces(0, 3);
         std::string out;
         for (std::size_t n = length(random); n > 0; --n)
             out += pieces[piece(random)] + (spaces(random) == 0 ? " " : "");
         return out;
     };
+}
+
+} // namespace
+
+TEST(LibraryQueryWide, aSearchOverALargeLibraryFindsWhatAPlainLookFinds) {
+    auto text = randomTexts(7, {"po", "ster", "ab", "é", "x", "-", "lo", "ngword", "’s", "q", "zz", "a"}, 12);
     std::vector<LibraryItem> items;
     ItemLabels labels;
     for (int i = 0; i < 3000; ++i) {
@@ -972,6 +975,123 @@ TEST(LibraryQueryWide, aSearchOverALargeLibraryFindsWhatAPlainLookFinds) {
         Ids ids;
         for (const auto& [score, index] : expected) ids.push_back(items[index].id);
         EXPECT_EQ(search(query, word), ids) << word;
+        ++compared;
+    }
+    EXPECT_GE(compared, 10);
+}
+
+// A search of several words over a large library, in each way its candidates come (a scope its
+// traits tell, a list with hidden ids, a recent list nearly in the order of places), finds what a plain look
+// at every item finds: the items matching every word, or where none does all but one, best first.
+// Among the words are tags, a colour word, words that never meet, three that never meet all at
+// once, words that meet in a few items only though each is common, and texts holding a zero byte.
+TEST(LibraryQueryWide, severalWordsOverALargeLibraryFindWhatAPlainLookFinds) {
+    auto text = randomTexts(11, {"po", "ster", "ab", "é", "x", "-", "lo", "ngword", "q", "zz", "a"}, 10);
+    std::vector<LibraryItem> items;
+    for (int i = 0; i < 3000; ++i)
+        items.push_back(item("i" + std::to_string(i), text(), 1 + std::uint64_t(i), "image", [&](LibraryItem& one) {
+            // Kappa's items hold omega or delta, never both; a few other items hold the two.
+            const bool kappa = i % 7 == 0, both = i % 11 == 0 && !kappa;
+            one.ocr = text() + (kappa ? " kappa" : "") + ((kappa && i % 2 == 0) || both ? " omega" : "") +
+                      ((kappa && i % 2 == 1) || both ? " delta" : "") + (i % 7 == 3 ? " iota" : "") +
+                      (i % 100 == 0 ? " sigma" : "");
+            if (i % 5 == 0) one.tags = {"poster", "blue wall"};
+            if (i % 4 == 0) one.palette = {"#ff0000"};
+            if (i % 9 == 0) one.title += std::string("zz\0po", 5);
+            one.deleted = i % 13 == 0;
+        }));
+    LibraryQuery query(items, "en-US");
+    const auto scoreOf = [&](std::size_t i, const std::string& word) -> std::int64_t {
+        const LibraryQuery::Entry entry = query.entries()[i];
+        if (word.front() == '#') {
+            for (const std::string_view tag : entry.tags)
+                if (tag.find(word.substr(1)) != std::string_view::npos) return 60;
+            return 0;
+        }
+        const int own = plainFieldScore(entry, word);
+        if (word == "red" && own < 41 && entry.families.contains("red")) return 400;
+        return 10 * own;
+    };
+    const struct {
+        const char* text;
+        LibraryScope scope;
+        ItemIdSet hidden;
+        bool recent = false; // the recent list: every place, every tenth swapped with the next
+
+    } cases[] = {
+        {"po ster", LibraryScope::all, {}},
+        {"ster ab lo", LibraryScope::all, {}},
+        {"ab zz", LibraryScope::all, {}},
+        {"#post po", LibraryScope::all, {}},
+        {"red ster", LibraryScope::all, {}},
+        {"red #wall", LibraryScope::all, {}},
+        {"kappa iota", LibraryScope::all, {}},
+        {"kappa omega delta", LibraryScope::all, {}},
+        {"kappa sigma", LibraryScope::all, {}},
+        {"zz po", LibraryScope::trash, {}},
+        {"po ster", LibraryScope::all, {"i3", "i30", "i300"}},
+        {"ster a", LibraryScope::recent, {}, true},
+        {"lo", LibraryScope::all, {}},
+    };
+    int compared = 0;
+    for (const auto& c : cases) {
+        const std::vector<std::string> words = roza::words(c.text);
+        Ids recent;
+        std::vector<std::size_t> recentPlaces;
+        for (std::size_t i = 0; c.recent && i < items.size(); ++i)
+            recentPlaces.push_back(i % 10 == 0 ? i + 1 : i % 10 == 1 ? i - 1 : i);
+        for (const std::size_t i : recentPlaces) recent.push_back(items[i].id);
+        // The candidates in the order the scope gives them.
+        std::vector<std::size_t> candidates;
+        for (std::size_t place = 0; place < items.size(); ++place) {
+            const std::size_t i = c.recent ? recentPlaces[place] : place;
+            const bool hidden = c.hidden.contains(items[i].id);
+            if (c.scope == LibraryScope::trash ? (items[i].deleted || hidden) : (!items[i].deleted && !hidden))
+                candidates.push_back(i);
+        }
+        struct Record {
+            std::size_t index;
+            std::int64_t total;
+            std::size_t matched;
+        };
+        std::vector<Record> records;
+        std::vector<int> hits(words.size(), 0);
+        for (const std::size_t i : candidates) {
+            Record record{i, 0, 0};
+            for (std::size_t w = 0; w < words.size(); ++w)
+                if (const std::int64_t s = scoreOf(i, words[w])) {
+                    record.total += s;
+                    ++record.matched;
+                    ++hits[w];
+                }
+            if (record.matched > 0) records.push_back(record);
+        }
+        // Words this rare are widened by spelling fixes and meanings, which a plain look leaves out.
+        bool rare = false;
+        for (std::size_t w = 0; w < words.size(); ++w) rare = rare || (words[w] != "red" && hits[w] <= 9);
+        if (rare) continue;
+        const bool any = std::any_of(records.begin(), records.end(),
+                                     [&](const Record& record) { return record.matched == words.size(); });
+        const std::size_t wanted = any || words.size() < 2 ? words.size() : words.size() - 1;
+        std::erase_if(records, [&](const Record& record) { return record.matched != wanted; });
+        // Best first, and newest first among equals; the recent scope keeps its own order.
+        if (!c.recent && words != std::vector<std::string>{"red", "ster"} &&
+            words != std::vector<std::string>{"red", "#wall"})
+            std::stable_sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+                if (a.total != b.total) return a.total > b.total;
+                return items[a.index].addedAt > items[b.index].addedAt;
+            });
+        Ids expected;
+        for (const Record& record : records) expected.push_back(items[record.index].id);
+        LibraryFilter filter;
+        filter.query = c.text;
+        Ids found = run(query, filter, c.scope, {}, c.hidden, recent);
+        // A search with a colour word ranks by closeness to the colour: the same items, in its order.
+        if (std::string(c.text).starts_with("red")) {
+            std::sort(found.begin(), found.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(found, expected) << c.text;
         ++compared;
     }
     EXPECT_GE(compared, 10);
