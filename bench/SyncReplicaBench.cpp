@@ -220,10 +220,12 @@ void ReadNotes(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(ApplyChanges)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
+// Rounds enough to judge each on its fastest, the least disturbed by other work: an apply of its million
+// changes or more takes up to a few seconds, a million items' view a few tenths.
+BENCHMARK(ApplyChanges)->Apply(bench::itemCounts)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(MergeNoteBacklog)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadNoteBacklog)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BuildView)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildView)->Apply(bench::itemCounts)->MinTime(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ViewDigest)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(MakeNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadNotes)->Unit(benchmark::kMillisecond);
