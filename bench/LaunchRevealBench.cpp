@@ -8,11 +8,14 @@
 // indexed, "search-words"), the median of three runs printed beside the bare list's bytes and what
 // the list parsed holds; at a million items the reveal is judged against 400 ms and the peak against
 // 650 MB (what is held once shown, and little more than the reading's own window over the file). With
-// ROZA_BENCH_MILLION the launch runs again beside a load of every processor (a spinning process on each, at a lower
-// priority, as a person's other work would be), and prints the main thread's longest stall of the launch (aim under 100
-// ms) with how much of it the main thread worked itself, read from the kernel's count of its processor time, sampled
-// every millisecond while it runs. The launch report books every stall over 16 ms (ROZA_LAUNCH_STALLS_OVER), and at a
-// million items the longest that began once the library was shown ("library-shown") is judged against one frame, 16 ms.
+// ROZA_BENCH_MILLION the launch runs at 3,000,000 items too, its reveal and peak printed with what they grow by per
+// 100,000 items past a million beside what they grow by up to it (aim at most 1.1x: a launch as long and as large per
+// item at three million as at one), and again up to a million beside a load of every processor (a spinning process
+// on each, at a lower priority, as a person's other work would be): the median reveal at a million judged against 400
+// ms, and the main thread's longest stall of the launch printed (aim under 100 ms) with how much of it the main thread
+// worked itself, read from the kernel's count of its processor time, sampled every millisecond while it runs. The
+// launch report books every stall over 16 ms (ROZA_LAUNCH_STALLS_OVER), and at a million items the longest that began
+// once the library was shown ("library-shown") is judged against one frame, 16 ms.
 
 #include "BenchMain.h"
 #include "BusyMachine.h"
@@ -43,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -374,6 +378,38 @@ std::string stallText(const StallSeen& worst, const char* when = "of the launch"
     return text;
 }
 
+// The medians of each size's launches, its reveal and its peak, for the growth past a million.
+std::map<long, std::pair<double, double>>& mediansBySize() {
+    static std::map<long, std::pair<double, double>> medians;
+    return medians;
+}
+
+// What a launch grows by per 100,000 items past a million, beside what it grows by up to a million
+// from 100,000 items: a launch that grows as the items do takes as long and holds as much per item.
+void judgeGrowth(long count) {
+    const auto& medians = mediansBySize();
+    const auto small = medians.find(100000), million = medians.find(1000000), large = medians.find(count);
+    if (small == medians.end() || million == medians.end() || large == medians.end()) return;
+    const double upTo = 9, past = double(count - 1000000) / 100000;
+    const double revealUpTo = (million->second.first - small->second.first) / upTo,
+                 peakUpTo = (million->second.second - small->second.second) / upTo;
+    const double revealPast = (large->second.first - million->second.first) / past,
+                 peakPast = (large->second.second - million->second.second) / past;
+    if (revealUpTo <= 0 || peakUpTo <= 0) return;
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "[launch-growth] %ld items: revealed after %.0f ms, resident peak %.0f MB; per 100,000 items past "
+                  "1,000,000 the reveal grows by %.1f ms, %.2fx its %.1f ms per 100,000 up to 1,000,000; aim at most "
+                  "1.1x",
+                  count, large->second.first, large->second.second, revealPast, revealPast / revealUpTo, revealUpTo);
+    bench::judgeAtMost("launch-growth reveal", revealPast / revealUpTo, 1.1, line);
+    std::snprintf(line, sizeof line,
+                  "[launch-growth] %ld items: per 100,000 items past 1,000,000 the resident peak grows by %.1f MB, "
+                  "%.2fx its %.1f MB per 100,000 up to 1,000,000; aim at most 1.1x",
+                  count, peakPast, peakPast / peakUpTo, peakUpTo);
+    bench::judgeAtMost("launch-growth peak", peakPast / peakUpTo, 1.1, line);
+}
+
 void BM_LaunchToWindowRevealed(benchmark::State& state) {
     const LaunchHome home(state.range(0));
     const Rounds rounds = launchRounds(state, home);
@@ -394,9 +430,12 @@ void BM_LaunchToWindowRevealed(benchmark::State& state) {
                   "%.0f MB, %.0f MB parsed",
                   count, rounds.all.size(), revealed, shown, peak, startupLine, onceShown, home.listMegabytes,
                   home.parsedMegabytes);
-    // The aims are a million items' on a machine of this kind; the smaller libraries' lines are told.
-    if (count < 1000000) {
+    mediansBySize()[count] = {revealed, peak};
+    // The aims are a million items' on a machine of this kind; the other libraries' lines are told, and
+    // a larger one's growth past a million judged.
+    if (count != 1000000) {
         std::printf("%s\n", line);
+        if (count > 1000000) judgeGrowth(count);
         return;
     }
     bench::judgeAtMost("launch-memory 1000000 peak", peak, 650, std::string(line) + "; aim: peak under 650 MB");
@@ -415,24 +454,41 @@ void BM_LaunchToWindowRevealed(benchmark::State& state) {
 }
 
 // The launch beside a load of every processor: its longest stall over the rounds, the one a person
-// would have met.
+// would have met, and at a million items its median reveal judged.
 void BM_LaunchBesideLoad(benchmark::State& state) {
     const LaunchHome home(state.range(0));
     const bench::BusyMachine load;
     const Rounds rounds = launchRounds(state, home);
     if (!rounds.complete) return;
     const StallSeen& worst = rounds.worst;
+    const long count = static_cast<long>(state.range(0));
+    const double revealed = rounds.median(&Launch::revealed);
     state.counters["stall_ms"] = worst.ms;
-    std::printf(
-        "[launch beside a load] %ld items, %zu spinners: %s (aim under 100 ms); start to first cards %.0f ms%s\n",
-        static_cast<long>(state.range(0)), load.spinners(), stallText(worst).c_str(), rounds.shown,
-        worst.ms >= 100 ? "  <- above the aim" : "");
+    std::printf("[launch beside a load] %ld items, %zu spinners: %s (aim under 100 ms); start to first cards %.0f "
+                "ms%s\n",
+                count, load.spinners(), stallText(worst).c_str(), rounds.shown,
+                worst.ms >= 100 ? "  <- above the aim" : "");
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "[launch beside a load] %ld items, %zu spinners, median of %zu launches: revealed after %.0f ms",
+                  count, load.spinners(), rounds.all.size(), revealed);
+    if (count == 1000000)
+        bench::judgeAtMost("launch beside a load 1000000 reveal", revealed, 400,
+                           std::string(line) + "; aim under 400 ms");
+    else
+        std::printf("%s\n", line);
+}
+
+// The sizes of a launch: those of every benchmark, and 3,000,000 items where the million is asked.
+void launchCounts(benchmark::internal::Benchmark* bench) {
+    bench::itemCounts(bench);
+    if (bench::millionAsked()) bench->Arg(3000000);
 }
 
 } // namespace
 
 BENCHMARK(BM_LaunchToWindowRevealed)
-    ->Apply(bench::itemCounts)
+    ->Apply(launchCounts)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
@@ -442,7 +498,7 @@ const bool besideLoadRegistered =
     bench::millionAsked() && benchmark::RegisterBenchmark("BM_LaunchBesideLoad", BM_LaunchBesideLoad)
                                  ->Apply(bench::itemCounts)
                                  ->UseManualTime()
-                                 ->Iterations(2)
+                                 ->Iterations(3)
                                  ->Unit(benchmark::kMillisecond);
 
 ROZA_BENCHMARK_MAIN();
