@@ -43,7 +43,8 @@
 namespace {
 
 // The application mode's preparation, before the window system starts: the beta merge, the first
-// library, the preferences, the hand-over and the start of the library's first read. Each reports its own failures and
+// library, the preferences, the hand-over, the hold of the journal's bases and the start of the
+// library's first read. Each reports its own failures and
 // never stops the launch.
 void prepareLibraries() {
     using namespace roza;
@@ -53,6 +54,8 @@ void prepareLibraries() {
     auto prefs = Prefs::load(Channel::current());
     Handover::atLaunch(*prefs, Environment::snapshot(), KnownLibrary::current());
     LaunchClock::shared().mark("old-settings");
+    // The bases the journal takes of the list it finds wait until the window shows the library.
+    Journal::holdBases();
     // The hand-over may have changed the current library. The read runs while the window system starts.
     auto current = KnownLibrary::current();
     FirstReading::shared().start(current ? std::optional<std::filesystem::path>(current->path) : std::nullopt);

@@ -27,6 +27,7 @@
 #include "kit/ShortcutsState.h"
 #include "kit/Sounds.h"
 #include "kit/TokenSheet.h"
+#include "library/JournalBases.h"
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
 #include "platform/CrashLog.h"
@@ -122,8 +123,9 @@ QWidget* AppDelegate::currentWindow() { return MainWindow::current(); }
 bool AppDelegate::backgroundSnapshot() const { return Kit::readSnapshotBackgroundFlag(); }
 
 const std::vector<std::string>& AppDelegate::deferredStepNames() {
-    static const std::vector<std::string> names = {"scroll-watch", "frame-watch", "app-icon", "status-item",
-                                                   "hot-keys",     "capture",     "shelf",    "network-watch"};
+    static const std::vector<std::string> names = {"scroll-watch", "frame-watch",   "app-icon",
+                                                   "status-item",  "hot-keys",      "capture",
+                                                   "shelf",        "network-watch", "journal-bases"};
     return names;
 }
 
@@ -339,6 +341,9 @@ void AppDelegate::queueDeferredSteps() {
     });
     // The feedback's Send reads whether the computer is online; the watch meets the system bus.
     deferred_.afterReveal("network-watch", [] { NetworkWatch::start(); });
+    // The journal's bases held since the launch began: the copy of a long list taken as the base
+    // runs behind the shown window.
+    deferred_.afterReveal("journal-bases", [] { Journal::releaseBases(); });
 }
 
 void AppDelegate::applicationDidBecomeActive() {

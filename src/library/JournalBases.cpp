@@ -7,6 +7,7 @@
 #include "base/JSONWriter.h"
 #include "base/SerialQueue.h"
 #include "base/Text.h"
+#include "base/ThreadPriority.h"
 #include "library/Descriptor.h"
 #include "library/JournalBook.h"
 #include "library/LibraryReading.h"
@@ -183,9 +184,48 @@ const fs::path& baseRoot() {
 }
 
 SerialQueue& baseQueue() {
-    // Never destroyed: the flush at exit still runs on it.
-    static SerialQueue* queue = new SerialQueue("roza.journal.base");
+    // Never destroyed: the flush at exit still runs on it. Its copies of whole lists run behind the
+    // window's thread and the work a person waits for.
+    static SerialQueue* queue = [] {
+        auto* made = new SerialQueue("roza.journal.base");
+        made->async([] { ThreadPriority::lowerThisThreadToBackground(); });
+        return made;
+    }();
     return *queue;
+}
+
+namespace {
+
+// Ends the hold (only the hold of that count, when given) and takes the bases that came due in it.
+void endHold(std::optional<std::uint64_t> only) {
+    std::set<std::string> due;
+    {
+        std::lock_guard guard(state().lock);
+        if (only && (!state().basesHeld || state().basesHolds != *only)) return;
+        state().basesHeld = false;
+        due.swap(state().dueWhileHeld);
+    }
+    for (const std::string& mac : due) baseQueue().async([mac] { flushPendingBase(mac); });
+}
+
+} // namespace
+
+void holdBases() {
+    std::uint64_t hold;
+    {
+        std::lock_guard guard(state().lock);
+        if (state().basesHeld) return;
+        state().basesHeld = true;
+        hold = ++state().basesHolds;
+    }
+    baseQueue().asyncAfter(kLongestBaseHold, [hold] { endHold(hold); });
+}
+
+void releaseBases() { endHold(std::nullopt); }
+
+bool basesHeld() {
+    std::lock_guard guard(state().lock);
+    return state().basesHeld;
 }
 
 void ensureBaseRoot() {
@@ -384,6 +424,11 @@ void takeBaseLater(const fs::path& library, const std::string& mac, const std::s
             std::lock_guard guard(state().lock);
             auto found = state().pendingBases.find(mac);
             if (found == state().pendingBases.end() || found->second.number != number) return;
+            // Taken once the hold ends.
+            if (state().basesHeld) {
+                state().dueWhileHeld.insert(mac);
+                return;
+            }
         }
         flushPendingBase(mac);
     });

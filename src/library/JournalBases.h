@@ -75,6 +75,16 @@ void keepBase(const std::string& mac, const std::string& stamp, std::string byte
 inline constexpr std::chrono::milliseconds kQuietBeforeBase{1000};
 void takeBaseLater(const std::filesystem::path& library, const std::string& mac, const std::string& stamp,
                    std::shared_ptr<const Manifest> saved, bool pretty, std::string ids);
+// A launch holds the bases taken as the list is found, and those of its first saves, until the
+// window shows the library: the first start at a million items copies a 700 MB list, which shared
+// the processors, the memory and the disk with the first cards. While held, the list found is taken
+// as a save's is (takeBaseLater), and a queued base that comes due waits; `releaseBases` takes
+// those on the base queue, and a hold ends by itself after kLongestBaseHold. A flush of the queued
+// bases writes them all, held or not. The base queue runs at background priority.
+inline constexpr std::chrono::milliseconds kLongestBaseHold{10000};
+void holdBases();
+void releaseBases();
+bool basesHeld();
 // Writes the mac id's queued base, or every queued base. Run on the base queue.
 void flushPendingBase(const std::string& mac);
 void flushPendingBases();

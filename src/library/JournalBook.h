@@ -75,6 +75,11 @@ struct State {
     std::map<std::string, std::int64_t> baseGenerations;
     bool basesFolderMade = false;
     bool exitFlushAdded = false;
+    // While a launch holds the bases: the mac ids whose queued base came due meanwhile; each hold is
+    // counted, so that one's time limit ends no later hold.
+    bool basesHeld = false;
+    std::set<std::string> dueWhileHeld;
+    std::uint64_t basesHolds = 0;
 };
 State& state();
 

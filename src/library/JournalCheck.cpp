@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,29 +43,42 @@ bool isPrepared(const std::string& key) {
     return state().preparedLibraries.count(key) > 0;
 }
 
-// The list found becomes the library's base on this machine.
-void takeAsBase(const Manifest& list, const fs::path& library, const std::string& mac, const std::string& stamp) {
-    auto ids = NameIds::read(library);
-    std::string idsText = ids ? NameIds::encode(*ids) : std::string();
-    if (cloneBase(library, mac, stamp, idsText)) return;
-    try {
-        keepBase(mac, stamp, manifestText(list, true), idsText);
-    } catch (const LibraryWriteError&) {
-        // A list that cannot be written back gives no base; the old one stays.
-    }
-}
-
 // The list is where the library now is, as far as this process knows; any hold ends.
-void recordList(const std::string& key, const Manifest& list, const std::string& stamp, const fs::path& library,
-                const std::string& mac, bool open) {
+void recordList(const std::string& key, std::shared_ptr<const Manifest> list, const std::string& stamp,
+                const fs::path& library, const std::string& mac, bool open) {
     auto ids = NameIds::read(library);
     {
         std::lock_guard guard(state().lock);
-        state().lasts[key] = std::make_shared<const Last>(Last{stamp, std::make_shared<const Manifest>(list), ids});
+        state().lasts[key] = std::make_shared<const Last>(Last{stamp, std::move(list), ids});
         if (open) state().preparedLibraries.insert(key);
         state().heldLibraries.erase(key);
     }
     releaseHold(library, mac);
+}
+
+void recordList(const std::string& key, const Manifest& list, const std::string& stamp, const fs::path& library,
+                const std::string& mac, bool open) {
+    recordList(key, std::make_shared<const Manifest>(list), stamp, library, mac, open);
+}
+
+// The list found becomes the library's base on this machine, and is recorded as where the library
+// is: the base is taken at once, or while a launch holds the bases, queued as a save's list is (the
+// copy recorded, not one of its own) and taken once the hold ends.
+void takeAsBase(const std::string& key, const Manifest& list, const std::string& stamp, const fs::path& library,
+                const std::string& mac, bool open) {
+    auto shared = std::make_shared<const Manifest>(list);
+    auto ids = NameIds::read(library);
+    std::string idsText = ids ? NameIds::encode(*ids) : std::string();
+    if (basesHeld()) {
+        takeBaseLater(library, mac, stamp, shared, true, idsText);
+    } else if (!cloneBase(library, mac, stamp, idsText)) {
+        try {
+            keepBase(mac, stamp, manifestText(list, true), idsText);
+        } catch (const LibraryWriteError&) {
+            // A list that cannot be written back gives no base; the old one stays.
+        }
+    }
+    recordList(key, std::move(shared), stamp, library, mac, open);
 }
 
 bool listDownloading(const fs::path& library) { return LibraryStore(library).isListDownloading(); }
@@ -151,14 +165,12 @@ void checkLibraryBase(const fs::path& library) {
     std::optional<std::string> baseStamped = hasBase(mac) ? baseStamp(mac) : std::nullopt;
     if (!baseStamped) {
         if (!recentSavedStamps(library, mac).empty()) crashNote(kBaseLostNote);
-        takeAsBase(list, library, mac, stamp);
-        return recordList(key, list, stamp, library, mac, true);
+        return takeAsBase(key, list, stamp, library, mac, true);
     }
     if (*baseStamped == stamp) return recordList(key, list, stamp, library, mac, true);
     if (recentSavedStamps(library, mac).count(stamp)) {
         // This machine's own save, journalled by another run or another process.
-        takeAsBase(list, library, mac, stamp);
-        return recordList(key, list, stamp, library, mac, true);
+        return takeAsBase(key, list, stamp, library, mac, true);
     }
 
     if (!NameIds::read(library)) return holdLibrary(key, library, mac, kHeldIdsUnreadable);
@@ -166,16 +178,14 @@ void checkLibraryBase(const fs::path& library) {
     Manifest base = Manifest::parse(bytes ? *bytes : std::string());
     if (base.fileUnreadable) {
         crashNote(kBaseUnreadableNote);
-        takeAsBase(list, library, mac, stamp);
-        return recordList(key, list, stamp, library, mac, true);
+        return takeAsBase(key, list, stamp, library, mac, true);
     }
     Manifest::repair(base, library);
     if (listDownloading(library)) return holdLibrary(key, library, mac, kHeldListMissing);
     if (!hasItems(list) && hasItems(base)) return holdLibrary(key, library, mac, kHeldListEmptied);
     if (!recordOutsideChanges(base, list, library, *identity, stamp, baseIds(mac)))
         return holdLibrary(key, library, mac, kHeldUnrecorded);
-    takeAsBase(list, library, mac, stamp);
-    recordList(key, list, stamp, library, mac, true);
+    takeAsBase(key, list, stamp, library, mac, true);
 }
 
 void checkRead(const Manifest& manifest, const fs::path& library, const std::string& stamp) {
@@ -220,8 +230,7 @@ void checkRead(const Manifest& manifest, const fs::path& library, const std::str
     const Manifest& before = last->manifest ? *last->manifest : Manifest::empty();
     if (!recordOutsideChanges(before, manifest, library, *identity, stamp, last->ids))
         return holdLibrary(key, library, mac, kHeldUnrecorded);
-    takeAsBase(manifest, library, mac, stamp);
-    recordList(key, manifest, stamp, library, mac, false);
+    takeAsBase(key, manifest, stamp, library, mac, false);
 }
 
 void noteRead(const Manifest& manifest, const fs::path& folder, const std::string& stamp) {

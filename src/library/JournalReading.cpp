@@ -4,6 +4,7 @@
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "library/Journal.h"
+#include "library/JournalBases.h"
 #include "library/JournalBook.h"
 #include "library/JournalLines.h"
 #include "platform/CrashLog.h"
@@ -222,15 +223,19 @@ void setCanvasMemoryReset(std::function<void()> reset) {
 }
 
 void resetBases() {
-    std::lock_guard guard(state().lock);
-    State& journal = state();
-    journal.lasts.clear();
-    journal.preparedLibraries.clear();
-    journal.heldLibraries.clear();
-    // A save's base waits a second of quiet on the queue where it could have been cloned at the save:
-    // it counts as taken already, so only the kept bases' writes are dropped.
-    std::erase_if(journal.pendingBases, [](const auto& pending) { return !pending.second.saved; });
-    journal.basesFolderMade = false;
+    {
+        std::lock_guard guard(state().lock);
+        State& journal = state();
+        journal.lasts.clear();
+        journal.preparedLibraries.clear();
+        journal.heldLibraries.clear();
+        // A save's base waits a second of quiet on the queue where it could have been cloned at the
+        // save: it counts as taken already, so only the kept bases' writes are dropped.
+        std::erase_if(journal.pendingBases, [](const auto& pending) { return !pending.second.saved; });
+        journal.basesFolderMade = false;
+    }
+    // A relaunch holds no bases: those that came due while held are taken.
+    releaseBases();
 }
 
 void resetState() {

@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -164,6 +167,41 @@ TEST_F(JournalCheckTest, aLibraryOpenedAsThisMacLeftItRecordsNothingAndWritesNoB
     Journal::prepareLibrary(library.root);
     EXPECT_EQ(journal(), before);
     EXPECT_EQ(Journal::fileStamp(Journal::baseFile(identity().mac)), baseStampBefore);
+}
+
+// While a launch holds the bases, the list a first open finds becomes its base only once the hold
+// ends: it comes due and waits, unwritten, and the release writes it; a flush writes it held or not.
+TEST_F(JournalCheckTest, theListAFirstOpenFindsWhileTheBasesAreHeldIsTakenOnceTheyAreReleased) {
+    const auto waitFor = [](const std::function<bool()>& holds) {
+        const auto until = std::chrono::steady_clock::now() + Journal::kQuietBeforeBase * 20;
+        while (!holds() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return holds();
+    };
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released" : "flushed");
+        writeList(starter());
+        Journal::holdBases();
+        Journal::prepareLibrary(library.root);
+        const std::string mac = identity().mac;
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard guard(Journal::state().lock);
+            return Journal::state().dueWhileHeld.count(mac) > 0;
+        }));
+        EXPECT_FALSE(Journal::hasBase(mac));
+        if (released) {
+            Journal::releaseBases();
+            EXPECT_TRUE(waitFor([&] { return Journal::hasBase(mac); }));
+        } else {
+            Journal::flushBasesAtExit();
+            EXPECT_TRUE(Journal::basesHeld());
+        }
+        EXPECT_EQ(Journal::baseStamp(mac), Journal::fileStamp(library.root / "library.json"));
+        EXPECT_EQ(readFile(Journal::baseFile(mac)), listText());
+        Journal::releaseBases();
+        Journal::forgetBase(mac);
+        forget();
+    }
 }
 
 TEST_F(JournalCheckTest, anOlderVersionsEditsAreRecordedAtTheNextOpen) {
