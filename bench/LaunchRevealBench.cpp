@@ -8,9 +8,10 @@
 // indexed, "search-words"), the median of three runs printed beside the bare list's bytes and what
 // the list parsed holds; at a million items the reveal is judged against 400 ms and the peak against
 // 650 MB (what is held once shown, and little more than the reading's own window over the file). With
-// ROZA_BENCH_MILLION the launch runs at 3,000,000 items too, its reveal and peak printed with what they grow by per
-// 100,000 items past a million beside what they grow by up to it (aim at most 1.1x: a launch as long and as large per
-// item at three million as at one), and again up to a million beside a load of every processor (a spinning process
+// ROZA_BENCH_MILLION the launch runs at 3,000,000 items too, its first cards and peak printed with what they grow by
+// per 100,000 items past a million beside what they grow by up to it (aim at most 1.1x: a launch as long and as large
+// per item at three million as at one; its first cards, since the window's fallback second reveals it before them
+// there), and again up to a million beside a load of every processor (a spinning process
 // on each, at a lower priority, as a person's other work would be): the median reveal at a million judged against 400
 // ms, and the main thread's longest stall of the launch printed (aim under 100 ms) with how much of it the main thread
 // worked itself, read from the kernel's count of its processor time, sampled every millisecond while it runs. The
@@ -378,7 +379,7 @@ std::string stallText(const StallSeen& worst, const char* when = "of the launch"
     return text;
 }
 
-// The medians of each size's launches, its reveal and its peak, for the growth past a million.
+// The medians of each size's launches, its first cards and its peak, for the growth past a million.
 std::map<long, std::pair<double, double>>& mediansBySize() {
     static std::map<long, std::pair<double, double>> medians;
     return medians;
@@ -391,18 +392,19 @@ void judgeGrowth(long count) {
     const auto small = medians.find(100000), million = medians.find(1000000), large = medians.find(count);
     if (small == medians.end() || million == medians.end() || large == medians.end()) return;
     const double upTo = 9, past = double(count - 1000000) / 100000;
-    const double revealUpTo = (million->second.first - small->second.first) / upTo,
+    const double shownUpTo = (million->second.first - small->second.first) / upTo,
                  peakUpTo = (million->second.second - small->second.second) / upTo;
-    const double revealPast = (large->second.first - million->second.first) / past,
+    const double shownPast = (large->second.first - million->second.first) / past,
                  peakPast = (large->second.second - million->second.second) / past;
-    if (revealUpTo <= 0 || peakUpTo <= 0) return;
+    if (shownUpTo <= 0 || peakUpTo <= 0) return;
     char line[400];
-    std::snprintf(line, sizeof line,
-                  "[launch-growth] %ld items: revealed after %.0f ms, resident peak %.0f MB; per 100,000 items past "
-                  "1,000,000 the reveal grows by %.1f ms, %.2fx its %.1f ms per 100,000 up to 1,000,000; aim at most "
-                  "1.1x",
-                  count, large->second.first, large->second.second, revealPast, revealPast / revealUpTo, revealUpTo);
-    bench::judgeAtMost("launch-growth reveal", revealPast / revealUpTo, 1.1, line);
+    std::snprintf(
+        line, sizeof line,
+        "[launch-growth] %ld items: first cards after %.0f ms, resident peak %.0f MB; per 100,000 items "
+        "past 1,000,000 the first cards come %.1f ms later, %.2fx its %.1f ms per 100,000 up to 1,000,000; aim at most "
+        "1.1x",
+        count, large->second.first, large->second.second, shownPast, shownPast / shownUpTo, shownUpTo);
+    bench::judgeAtMost("launch-growth first cards", shownPast / shownUpTo, 1.1, line);
     std::snprintf(line, sizeof line,
                   "[launch-growth] %ld items: per 100,000 items past 1,000,000 the resident peak grows by %.1f MB, "
                   "%.2fx its %.1f MB per 100,000 up to 1,000,000; aim at most 1.1x",
@@ -430,7 +432,7 @@ void BM_LaunchToWindowRevealed(benchmark::State& state) {
                   "%.0f MB, %.0f MB parsed",
                   count, rounds.all.size(), revealed, shown, peak, startupLine, onceShown, home.listMegabytes,
                   home.parsedMegabytes);
-    mediansBySize()[count] = {revealed, peak};
+    mediansBySize()[count] = {shown, peak};
     // The aims are a million items' on a machine of this kind; the other libraries' lines are told, and
     // a larger one's growth past a million judged.
     if (count != 1000000) {
