@@ -11,6 +11,8 @@ std::optional<LibraryScope> libraryScopeFromCode(int code) {
     return static_cast<LibraryScope>(code);
 }
 
+bool scopeShowsUnnarrowed(std::string_view kind) { return kind == "image" || kind == "video" || kind == "link"; }
+
 std::optional<LibrarySort> librarySortFromRaw(std::string_view raw) {
     if (raw == "newest") return LibrarySort::newest;
     if (raw == "oldest") return LibrarySort::oldest;

@@ -27,6 +27,9 @@ enum class LibraryScope : int {
     icons = 7,
 };
 std::optional<LibraryScope> libraryScopeFromCode(int code);
+// Whether `all` and `unsorted` hold an item of this kind while no filter narrows them: pictures,
+// videos and links. Fonts, icons and the other kinds show there only while something narrows.
+bool scopeShowsUnnarrowed(std::string_view kind);
 
 enum class LibrarySort { newest, oldest, name };
 // "newest", "oldest", "name"; any other text gives nothing.

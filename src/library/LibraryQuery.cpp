@@ -28,10 +28,10 @@ constexpr std::size_t kMostFreshForExtending = 200;
 constexpr std::size_t kFewRunsHere = 4;
 
 std::uint8_t traitsOf(const LibraryItem& item) {
-    std::uint8_t traits = 0;
-    if (item.kind == "image") traits |= shown | image;
-    if (item.kind == "video") traits |= shown | video;
-    if (item.kind == "link") traits |= shown | link;
+    std::uint8_t traits = scopeShowsUnnarrowed(item.kind) ? shown : 0;
+    if (item.kind == "image") traits |= image;
+    if (item.kind == "video") traits |= video;
+    if (item.kind == "link") traits |= link;
     if (item.kind == "font") traits |= font;
     if (item.kind == "icon") traits |= icon;
     if (item.deleted) traits |= deleted;

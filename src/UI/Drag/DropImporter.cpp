@@ -9,8 +9,10 @@
 #include "intake/LinkSaves.h"
 #include "intake/LiveWeb.h"
 #include "intake/SiteRules.h"
+#include "library/LibraryFilter.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "UI/Notch/plain/NotchRules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,6 +81,17 @@ std::string dropFailureText(const std::vector<std::string>& names) {
         return extension ? "Couldn't import that " + *extension + " file" : "Couldn't import that file";
     const std::string count = std::to_string(names.size());
     return extension ? "Couldn't import " + count + " " + *extension + " files" : "Couldn't import " + count + " files";
+}
+
+std::string savedFilesText(const std::vector<LibraryItem>& items) {
+    const std::size_t count = items.size();
+    const auto inAll = static_cast<std::size_t>(std::count_if(
+        items.begin(), items.end(), [](const LibraryItem& item) { return scopeShowsUnnarrowed(item.kind); }));
+    const std::string counted = "Saved " + std::to_string(count);
+    if (inAll == count) return count < 2 ? std::string("Saved to All") : counted + " to All";
+    if (count == 1) return NotchRules::savedLine(items.front().kind, std::nullopt);
+    if (inAll == 0) return counted;
+    return counted + ", " + std::to_string(inAll) + " of them to All";
 }
 
 std::vector<DuplicateHit> DropImporter::newPendingHits(const std::vector<std::string>& before) {

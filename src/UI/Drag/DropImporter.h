@@ -101,5 +101,9 @@ public:
 
 // The words for dropped files that were not imported.
 std::string dropFailureText(const std::vector<std::string>& names);
+// The words for dropped or added files that were saved to the whole library: "Saved to All" names the
+// place only where All shows them, which it does of pictures, videos and links alone; a lone font or
+// icon says its kind was added, as the save notice does, and several say how many of them All shows.
+std::string savedFilesText(const std::vector<LibraryItem>& items);
 
 } // namespace roza

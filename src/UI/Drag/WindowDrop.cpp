@@ -337,8 +337,7 @@ void importToBoard(DropSnapshot snapshot, std::string board, AppModel& model) {
 
 void announceFiles(const DropImporter::Result& result) {
     if (const auto* saved = result.outcome.savedCase()) {
-        const std::size_t count = saved->items.size();
-        toast(count < 2 ? std::string("Saved to All") : "Saved " + std::to_string(count) + " to All", Tone::success);
+        toast(savedFilesText(saved->items), Tone::success);
         if (std::any_of(saved->items.begin(), saved->items.end(),
                         [](const LibraryItem& item) { return item.converting; }))
             toast("Converting video…", Tone::info);

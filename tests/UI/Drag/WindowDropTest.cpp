@@ -454,3 +454,54 @@ TEST(WindowDropStateTest, CrossingKeepsTheOverlayAndLeavingHidesItAfterAMoment) 
     KitTimers::clear();
     FrameClock::useReal();
 }
+
+// A notice of files saved to the whole library names All only where All lists what was saved, for every
+// kind a file can be: while nothing narrows, All shows pictures (a design file is saved as one),
+// animated pictures, videos and links, and a font or an icon only under a filter.
+TEST_F(WindowDropTest, ANoticeThatNamesAllListsThereWhatWasSaved) {
+    const fs::path data = ROZA_TEST_DATA;
+    const fs::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string svg = R"(<svg viewBox="0 0 24 24"><path d="M2 2h20v20z"/></svg>)";
+    struct Case {
+        std::string name;
+        std::vector<fs::path> files;
+        std::string said;
+        std::size_t inAll; // how many of them All lists
+    };
+    const std::vector<Case> cases = {
+        {"a picture", {fileAt("still.png", greyPNG(8, 3))}, "Saved to All", 1},
+        {"an animated picture", {data / "colour-library" / "files" / "band.gif"}, "Saved to All", 1},
+        {"a video", {data / "colour-library" / "files" / "band.mp4"}, "Saved to All", 1},
+        {"an icon", {fileAt("mark.svg", svg)}, "Icon added", 0},
+        {"a font", {font}, "Font added", 0},
+        {"a design file, saved as a picture of it", {data / "design" / "landing.fig"}, "Saved to All", 1},
+        {"two icons", {fileAt("a.svg", svg), fileAt("b.svg", svg + " ")}, "Saved 2", 0},
+        {"a GIF, a video, an icon and a font",
+         {data / "colour-library" / "files" / "band.gif", data / "colour-library" / "files" / "band.mp4",
+          fileAt("mark.svg", svg), font},
+         "Saved 4, 2 of them to All",
+         2},
+    };
+    int round = 0;
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        // Each in a library of its own, so that nothing is a repeat of what an earlier one saved.
+        const fs::path own = home / ("lib-" + std::to_string(++round));
+        fs::create_directories(own);
+        LibraryStore(own).ensureLibrary();
+        model->setLibrary(KnownLibrary{"lib-" + std::to_string(round), own, "Roza"});
+        model->reloadLibrary();
+        ASSERT_TRUE(waitFor([&] { return model->reading() && model->reading()->root() == own; }));
+        shown.clear();
+        std::vector<std::string> paths;
+        for (const fs::path& file : one.files) paths.push_back(file.string());
+        WindowDrop::importDrop(DropSnapshot::ofFiles(paths), *model);
+        ASSERT_TRUE(waitForToasts(1));
+        EXPECT_EQ(shown.front().text, one.said);
+        ASSERT_TRUE(waitFor([&] { return model->items().size() == one.files.size(); }));
+        model->setRoute(Route::of(Route::Case::all));
+        std::size_t listed = 0;
+        for (const LibraryItem& item : model->searchResults()) listed += !item.deleted;
+        EXPECT_EQ(listed, one.inAll);
+    }
+}
