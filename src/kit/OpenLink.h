@@ -2,8 +2,8 @@
 
 // A link a person clicked, opened as the desktop opens its kind: a web address in the browser, any
 // other (mail) in the desktop's program for it. Where nothing takes it (a desktop with no browser set
-// up, or none installed), a dialog over the window says so and gives the address, with a button that
-// copies it: the click never ends in nothing.
+// up, or none installed), as the desktop's opener tells by how it ends, a dialog over the window says
+// so and gives the address, with a button that copies it: the click never ends in nothing.
 
 #include <string_view>
 
@@ -11,8 +11,9 @@ class QWidget;
 
 namespace roza::OpenLink {
 
-// Opens `address`; when nothing took it, asks over `window` (the window dialogs go into when none)
-// and copies the address on "Copy address". Main thread.
+// Opens `address`; when nothing took it, asks over `window` (the window dialogs go into when none;
+// nothing once a window given has gone) and copies the address on "Copy address". Main thread; the
+// question comes once the desktop's opener has ended.
 void open(std::string_view address, QWidget* window);
 
 } // namespace roza::OpenLink

@@ -2,7 +2,6 @@
 
 #include "base/Clock.h"
 #include "base/ThreadPool.h"
-#include "desktop/OpenInBrowser.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
@@ -12,6 +11,7 @@
 #include "kit/Fade.h"
 #include "kit/FieldInk.h"
 #include "kit/FocusStop.h"
+#include "kit/OpenLink.h"
 #include "kit/PaintedParts.h"
 #include "library/PanelEdits.h"
 #include "model/AppModel.h"
@@ -766,7 +766,7 @@ void CommentsSection::mouseReleaseEvent(QMouseEvent* event) {
 bool CommentsSection::openLink(std::size_t index) const {
     const LinkCardFace* face = linkCard(index);
     if (!face) return false;
-    openInBrowser(face->address.text());
+    OpenLink::open(face->address.text(), window());
     return true;
 }
 

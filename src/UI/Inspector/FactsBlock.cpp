@@ -77,7 +77,11 @@ void revealInFinder(const std::filesystem::path& path) {
 }
 
 void openSourceLink(const std::string& href) {
-    if (!openInBrowser(href)) showError("Couldn't open that link");
+    // Judged by how the desktop's opener ends, not by its start.
+    const Opened answer = [](bool taken, const std::string&) {
+        if (!taken) showError("Couldn't open that link");
+    };
+    if (!openInBrowser(href, answer)) answer(false, std::string());
 }
 
 void FinderFace::paint(QPainter& painter, QPointF topLeft, const QColor& colour) const {

@@ -2,10 +2,10 @@
 
 #include "base/Text.h"
 #include "desktop/MacKeyCodes.h"
-#include "desktop/OpenInBrowser.h"
 #include "desktop/TextFields.h"
 #include "kit/DialogSession.h"
 #include "kit/MainWindowSlot.h"
+#include "kit/OpenLink.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Link/VideoTalk.h"
 #include "UI/WebPage/plain/WebAddressRules.h"
@@ -83,8 +83,9 @@ void LinkViewModel::forward() {
 void LinkViewModel::reload() { page_->reload(); }
 
 void LinkViewModel::openInBrowser() {
-    roza::openInBrowser(
-        LinkRules::browserAddress(mode(), page_->phase() == WebPage::Phase::ready, page_->address(), target_.url));
+    OpenLink::open(
+        LinkRules::browserAddress(mode(), page_->phase() == WebPage::Phase::ready, page_->address(), target_.url),
+        nullptr);
 }
 
 void LinkViewModel::seek(double seconds) {
@@ -140,6 +141,6 @@ void LinkViewModel::handleCommand(Command command) {
     if (command == Command::goBack) back();
 }
 
-void openWatchPage(std::string_view videoId) { openInBrowser(LinkRules::watchPage(videoId)); }
+void openWatchPage(std::string_view videoId) { OpenLink::open(LinkRules::watchPage(videoId), nullptr); }
 
 } // namespace roza

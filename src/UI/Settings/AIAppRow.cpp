@@ -9,6 +9,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/Discard.h"
+#include "kit/OpenLink.h"
 #include "kit/ScreenKit.h"
 #include "kit/Toasts.h"
 #include "platform/Places.h"
@@ -19,7 +20,6 @@
 #include "UI/Settings/SettingsModel.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -217,10 +217,7 @@ QStringList AIAppRow::controlTexts() const {
     return texts;
 }
 
-void AIAppRow::openDownloadPage() {
-    const auto page = AIAppSetup::pageURL(app_);
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(page.data(), int(page.size()))));
-}
+void AIAppRow::openDownloadPage() { OpenLink::open(AIAppSetup::pageURL(app_), window()); }
 
 void AIAppRow::copyCommand() {
     copyForApps(settings_, AIAppSetup::copyCommand(), "Command copied. Paste it into a terminal");

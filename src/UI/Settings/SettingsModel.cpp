@@ -6,6 +6,7 @@
 #include "kit/AppearanceFollow.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/KitTimers.h"
+#include "kit/OpenLink.h"
 #include "kit/ShortcutsState.h"
 #include "kit/Sounds.h"
 #include "kit/Toasts.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -381,7 +381,7 @@ ChatSettingsState& SettingsModel::chat() {
         return text.toStdString();
     };
     hooks.clearClipboard = [] { QApplication::clipboard()->clear(QClipboard::Clipboard); };
-    hooks.openPage = [](const std::string& page) { QDesktopServices::openUrl(QUrl(QString::fromStdString(page))); };
+    hooks.openPage = [](const std::string& page) { OpenLink::open(page, nullptr); };
     hooks.play = [](ChatSettingsState::Cue cue) {
         const Sounds::Event event =
             cue == ChatSettingsState::Cue::inlineError ? Sounds::Event::inlineError : Sounds::Event::inlineSuccess;

@@ -1,9 +1,9 @@
 #include "UI/Shelf/ShelfActions.h"
 
 #include "desktop/FileViewer.h"
-#include "desktop/OpenInBrowser.h"
 #include "kit/design/Spring.h"
 #include "kit/menu/MenuController.h"
+#include "kit/OpenLink.h"
 #include "kit/Tooltips.h"
 #include "UI/Shelf/plain/ShelfModel.h"
 
@@ -121,7 +121,7 @@ void quickLook(ShelfModel& model) {
         FileViewer::openFile(paths.front());
         return;
     }
-    if (const auto address = ShelfOut::lookAddress(model)) openInBrowser(*address);
+    if (const auto address = ShelfOut::lookAddress(model)) OpenLink::open(*address, nullptr);
 }
 
 void showInFinder(ShelfModel& model) {
