@@ -254,7 +254,10 @@ bool ShortcutNoteLine::takesRoom() const { return line().has_value() || (shown_ 
 
 std::optional<std::string> ShortcutNoteLine::line() const {
     if (auto note = state_.note(id_)) return note;
-    if (state_.recording() == id_ && !ShortcutsState::hotKeysAvailable()) return ShortcutsState::unavailableLine();
+    // Where no key reaches other apps, a key set here stands under that word for as long as it is set,
+    // not only while it is recorded: it would otherwise look like a shortcut that works.
+    if (!ShortcutsState::hotKeysAvailable() && (state_.recording() == id_ || state_.prefs().hotkeyIsOn(id_)))
+        return ShortcutsState::unavailableLine();
     return {};
 }
 

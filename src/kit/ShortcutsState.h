@@ -54,7 +54,7 @@ public:
     static ShortcutRules::Checks defaultChecks();
     // False on a desktop without X11 key grabs: stored keys then do nothing outside the program.
     static bool hotKeysAvailable();
-    static const char* unavailableLine() { return "Global hot keys are not available on this desktop."; }
+    static const char* unavailableLine() { return "Not in this session: other apps keep their keys here"; }
 
     Prefs& prefs() const { return *prefs_; }
     const std::shared_ptr<Prefs>& prefsPointer() const { return prefs_; }

@@ -46,7 +46,7 @@ bool allRequiredGranted(const States& states) {
     return granted(MacPermission::screenRecording) && granted(MacPermission::accessibility);
 }
 
-OnThisDesktop onThisDesktop(MacPermission permission, State state, bool trayShown) {
+OnThisDesktop onThisDesktop(MacPermission permission, State state, bool trayShown, bool captureKeysSet) {
     constexpr std::string_view nothing = "Nothing to allow";
     constexpr std::string_view notHere = "Not in this session";
     switch (permission) {
@@ -61,7 +61,10 @@ OnThisDesktop onThisDesktop(MacPermission permission, State state, bool trayShow
         return {"Screen capture", "This session has no screen Roza can capture", notHere, false};
     case MacPermission::accessibility:
         if (state == State::granted)
-            return {"Shortcuts in any app", "The capture keys work in every app on this desktop", nothing, true};
+            return {"Shortcuts in any app",
+                    captureKeysSet ? "The capture keys work in every app on this desktop"
+                                   : "No capture keys are set yet: Settings › Capture sets them",
+                    nothing, true};
         return {"Shortcuts in any app",
                 trayShown ? "Other apps keep their keys here: capture from the tray or the File menu"
                           : "Other apps keep their keys here: capture from the File menu",
@@ -72,9 +75,10 @@ OnThisDesktop onThisDesktop(MacPermission permission, State state, bool trayShow
     return {"Notifications", "Roza shows its own notice when a capture saves", nothing, true};
 }
 
-OnThisDesktop onThisDesktop(MacPermission permission, const States& states, bool trayShown) {
+OnThisDesktop onThisDesktop(MacPermission permission, const States& states, bool trayShown, bool captureKeysSet) {
     const auto found = states.find(permission);
-    return onThisDesktop(permission, found == states.end() ? State::notDetermined : found->second, trayShown);
+    return onThisDesktop(permission, found == states.end() ? State::notDetermined : found->second, trayShown,
+                         captureKeysSet);
 }
 
 } // namespace roza::MacPermissions

@@ -38,7 +38,8 @@ bool allRequiredGranted(const States& states);
 // desktop/Permissions reads them, granted is nothing to allow, not determined is the desktop asking
 // at the first capture, and denied is a session that does not offer it at all. Where the capture keys
 // do not reach other apps, the line says where to capture from: the File menu, and the tray when
-// `trayShown` (the desktop has one and the icon is in it).
+// `trayShown` (the desktop has one and the icon is in it); where they do, it says they work only when
+// `captureKeysSet` (one of the capture shortcuts is on), else that none is set.
 struct OnThisDesktop {
     std::string_view title;
     std::string_view line;
@@ -46,9 +47,9 @@ struct OnThisDesktop {
     bool nothingToAllow = false;
     bool operator==(const OnThisDesktop&) const = default;
 };
-OnThisDesktop onThisDesktop(MacPermission permission, State state, bool trayShown);
+OnThisDesktop onThisDesktop(MacPermission permission, State state, bool trayShown, bool captureKeysSet);
 // The same for the state `states` holds, not determined when it holds none.
-OnThisDesktop onThisDesktop(MacPermission permission, const States& states, bool trayShown);
+OnThisDesktop onThisDesktop(MacPermission permission, const States& states, bool trayShown, bool captureKeysSet);
 
 } // namespace MacPermissions
 

@@ -322,6 +322,8 @@ TEST_F(ShortcutRecorderTest, TheControlGoingEndsItsRecording) {
     EXPECT_TRUE(calls.empty());
 }
 
+// Without X11 no key reaches other apps: the recorder says so while it records, and goes on saying so
+// under a key set there for as long as it is set, so that it never looks like a shortcut that works.
 TEST_F(ShortcutRecorderTest, WithoutX11TheRecorderSaysHotKeysAreUnavailable) {
     // The kit tests run offscreen: no X11 key grabs, nothing refused as held elsewhere.
     ASSERT_FALSE(ShortcutsState::hotKeysAvailable());
@@ -329,11 +331,17 @@ TEST_F(ShortcutRecorderTest, WithoutX11TheRecorderSaysHotKeysAreUnavailable) {
     ShortcutsState state(prefs, std::nullopt, false);
     ShortcutRecorder area("captureArea", "Area", state);
     ShortcutNoteLine note("captureArea", state, TextStyle::caption);
+    // A fresh home's own key stands under the word too.
+    ASSERT_TRUE(prefs->hotkeyIsOn("captureArea"));
+    EXPECT_EQ(note.line(), "Not in this session: other apps keep their keys here");
+    state.clear("captureArea");
     EXPECT_FALSE(note.line());
     area.tap();
-    EXPECT_EQ(note.line(), "Global hot keys are not available on this desktop.");
+    EXPECT_EQ(note.line(), "Not in this session: other apps keep their keys here");
     EXPECT_TRUE(press(Qt::Key_K, Qt::ShiftModifier | Qt::ControlModifier));
     EXPECT_EQ(stored(*prefs, "captureArea"), "Shift+Command+K");
+    EXPECT_EQ(note.line(), "Not in this session: other apps keep their keys here");
+    state.clear("captureArea");
     EXPECT_FALSE(note.line());
 }
 

@@ -25,11 +25,12 @@ TEST(MacPermissionWordsTest, EveryRowSaysWhatIsTrueAndAsksForNothing) {
     for (MacPermission permission : MacPermissions::all)
         for (S state : {S::granted, S::notDetermined, S::denied})
             for (bool tray : {true, false}) {
-                const MacPermissions::OnThisDesktop words = MacPermissions::onThisDesktop(permission, state, tray);
+                const MacPermissions::OnThisDesktop words =
+                    MacPermissions::onThisDesktop(permission, state, tray, true);
                 const std::string all =
                     std::string(words.title) + " " + std::string(words.line) + " " + std::string(words.mark);
                 EXPECT_FALSE(words.title.empty() || words.line.empty() || words.mark.empty()) << all;
-                for (const char* asked : {"Allow ", "Grant", "grant", "Recording", "Accessibility", "Settings"})
+                for (const char* asked : {"Allow ", "Grant", "grant", "Recording", "Accessibility", "System Settings"})
                     EXPECT_EQ(all.find(asked), std::string::npos) << all;
             }
 }
@@ -37,7 +38,7 @@ TEST(MacPermissionWordsTest, EveryRowSaysWhatIsTrueAndAsksForNothing) {
 TEST(MacPermissionWordsTest, TheMarkFollowsTheState) {
     using S = MacPermissions::State;
     const auto words = [](MacPermission permission, S state) {
-        return MacPermissions::onThisDesktop(permission, state, true);
+        return MacPermissions::onThisDesktop(permission, state, true, true);
     };
     EXPECT_TRUE(words(MacPermission::screenRecording, S::granted).nothingToAllow);
     EXPECT_EQ(words(MacPermission::screenRecording, S::granted).mark, "Nothing to allow");
@@ -47,7 +48,7 @@ TEST(MacPermissionWordsTest, TheMarkFollowsTheState) {
     EXPECT_FALSE(words(MacPermission::accessibility, S::denied).nothingToAllow);
     EXPECT_TRUE(words(MacPermission::notifications, S::notDetermined).nothingToAllow);
     // A state not read yet is the one that promises nothing.
-    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::screenRecording, MacPermissions::States{}, true),
+    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::screenRecording, MacPermissions::States{}, true, true),
               words(MacPermission::screenRecording, S::notDetermined));
 }
 
@@ -55,12 +56,15 @@ TEST(MacPermissionWordsTest, TheMarkFollowsTheState) {
 // on a desktop that shows one (GNOME's has none).
 TEST(MacPermissionWordsTest, WithoutTheKeysTheLineSaysWhereToCaptureFrom) {
     using S = MacPermissions::State;
-    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::accessibility, S::denied, true).line,
+    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::accessibility, S::denied, true, true).line,
               "Other apps keep their keys here: capture from the tray or the File menu");
-    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::accessibility, S::denied, false).line,
+    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::accessibility, S::denied, false, true).line,
               "Other apps keep their keys here: capture from the File menu");
-    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::accessibility, S::granted, false).line,
+    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::accessibility, S::granted, false, true).line,
               "The capture keys work in every app on this desktop");
+    // Where none of them is set, none works anywhere: the line says so.
+    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::accessibility, S::granted, false, false).line,
+              "No capture keys are set yet: Settings › Capture sets them");
 }
 
 } // namespace

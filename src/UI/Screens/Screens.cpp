@@ -541,9 +541,10 @@ void Screens::showTrainer(bool toggle, int startIndex, bool showAll) {
             open->close(false);
             return;
         }
-    // The capture rows carry the user's own hot keys.
-    std::vector<ShortcutGroup> groups =
-        prefs() ? ShortcutGroup::withCaptureKeys(*prefs(), ShortcutGroup::all()) : ShortcutGroup::all();
+    // The capture rows carry the user's own hot keys, and say where they work in this session.
+    std::vector<ShortcutGroup> groups = ShortcutGroup::inThisSession(
+        prefs() ? ShortcutGroup::withCaptureKeys(*prefs(), ShortcutGroup::all()) : ShortcutGroup::all(),
+        Permissions::session().watchesOtherApps);
     auto state = std::make_shared<TrainerState>(TrainerShortcut::all(), startIndex);
     state->still = isQuietRun();
     state->setShowAll(showAll);

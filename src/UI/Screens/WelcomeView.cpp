@@ -599,8 +599,11 @@ public:
         // Where the capture keys reach no other app, the step says where to capture from: the tray
         // only where the desktop has one and the icon is in it.
         const bool trayShown = Permissions::session().tray && state.prefs().flag(PrefKeys::menuBarIcon);
+        // The keys as the shortcuts step left them: none there, none works.
+        const bool keysSet = state.shortcuts().countOn && state.shortcuts().countOn() > 0;
         for (MacPermission permission : MacPermissions::all) {
-            const MacPermissions::OnThisDesktop words = MacPermissions::onThisDesktop(permission, states_, trayShown);
+            const MacPermissions::OnThisDesktop words =
+                MacPermissions::onThisDesktop(permission, states_, trayShown, keysSet);
             if (!first) rowsColumn->addWidget(rowSeparator(rows));
             first = false;
             auto* line = new QWidget(rows);

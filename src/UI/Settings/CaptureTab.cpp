@@ -73,8 +73,8 @@ CaptureTab::CaptureTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
 }
 
 SettingsRow* CaptureTab::permissionRow(MacPermission permission, const char* anchor, bool first) {
-    const MacPermissions::OnThisDesktop words =
-        MacPermissions::onThisDesktop(permission, settings_.permissions().states, trayShown());
+    const MacPermissions::OnThisDesktop words = MacPermissions::onThisDesktop(
+        permission, settings_.permissions().states, trayShown(), settings_.shortcuts().onCount() > 0);
     SettingsRow::Options options;
     options.sub = QString::fromUtf8(words.line.data(), qsizetype(words.line.size()));
     options.anchor = anchor;
@@ -109,8 +109,8 @@ void CaptureTab::refresh() {
     troubleRow_->setSub(trouble ? std::optional<QString>(troubleText_) : std::nullopt);
     troubleSection_->setVisible(trouble.has_value());
     for (auto& [permission, row] : permissions_) {
-        const MacPermissions::OnThisDesktop words =
-            MacPermissions::onThisDesktop(permission, settings_.permissions().states, trayShown());
+        const MacPermissions::OnThisDesktop words = MacPermissions::onThisDesktop(
+            permission, settings_.permissions().states, trayShown(), settings_.shortcuts().onCount() > 0);
         if (row.control && words == row.words) continue;
         row.words = words;
         const QString mark = QString::fromUtf8(words.mark.data(), qsizetype(words.mark.size()));

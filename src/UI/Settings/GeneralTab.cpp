@@ -191,8 +191,13 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
 
     // Tray and startup.
     auto* menuCard = new SettingsCard;
-    menuCard->addRow(row(settings, "Show icon in the tray", traySub(), "menuBarIcon", true,
-                         flagSwitch(settings, PrefKeys::menuBarIcon, "Show icon in the tray")));
+    // A desktop without a tray shows no icon whatever the switch says: it reads off there, and cannot
+    // be turned on; the setting stays for a desktop that has one.
+    auto* traySwitch = Permissions::session().tray
+                           ? flagSwitch(settings, PrefKeys::menuBarIcon, "Show icon in the tray")
+                           : new RozaSwitch({[] { return false; }, [](bool) {}}, "Show icon in the tray");
+    traySwitch->setEnabled(Permissions::session().tray);
+    menuCard->addRow(row(settings, "Show icon in the tray", traySub(), "menuBarIcon", true, traySwitch));
     menuCard->addRow(row(settings, "Open at login", QStringLiteral("Start Roza when you log in to this computer"),
                          "openAtLogin", false, flagSwitch(settings, PrefKeys::openAtLogin, "Open at login")));
     stack->addWidget(section("Tray and startup", IconDrawing::mac(), menuCard));

@@ -92,7 +92,9 @@ void RozaSwitch::paint(QPainter& painter, const QRectF& track, double position, 
 void RozaSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, QRectF(rect()), knobPosition(), hover_, small_);
+    // A switch that cannot be changed here is drawn faint, as the settings' other controls are.
+    if (!isEnabled()) painter.setOpacity(0.45);
+    paint(painter, QRectF(rect()), knobPosition(), hover_ && isEnabled(), small_);
 }
 
 void RozaSwitch::mousePressEvent(QMouseEvent* event) {

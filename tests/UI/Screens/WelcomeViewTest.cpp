@@ -186,7 +186,8 @@ TEST(WelcomeViewTest, AShortcutsNoteTakesRoomOnlyWhileItSaysSomething) {
             EXPECT_EQ(note->isVisibleTo(&view), note->line().has_value());
             if (note->isVisibleTo(&view)) ++shown;
         }
-        EXPECT_EQ(shown, 1) << "the refused shortcut's note alone";
+        // Where no key reaches other apps (offscreen here), the key set says so under it too.
+        EXPECT_EQ(shown, ShortcutsState::hotKeysAvailable() ? 1 : 2) << "the refused shortcut's note alone";
     }
     fs::remove_all(folder);
 }

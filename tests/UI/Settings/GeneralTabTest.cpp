@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "kit/design/Colours.h"
+#include "kit/dialogs/RozaSwitch.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "support/DrawnWhole.h"
@@ -203,18 +204,34 @@ TEST_F(GeneralTabTest, OnWaylandTheRowsSayWhereNoticesAndTheDropSpotAre) {
 }
 
 // Where the desktop shows no tray (GNOME's), the tray row does not promise one: it says none shows
-// and that closing the window quits; where a tray shows, it keeps Roza there.
+// and that closing the window quits, and its switch reads off and cannot be turned on, whatever the
+// setting holds; where a tray shows, it keeps Roza there and the switch reads the setting.
 TEST_F(GeneralTabTest, TheTrayRowSaysWhatIsTrueWhereNoTrayShows) {
-    const auto traySub = [&](bool wayland) {
+    struct Seen {
+        std::string sub;
+        bool on = false, enabled = false;
+    };
+    const auto tray = [&](bool wayland) {
         PretendSession session(wayland); // a Wayland session shows no tray here, an X11 one does
         auto tab = pane();
         for (QWidget* child : tab->findChildren<QWidget*>())
-            if (auto* row = dynamic_cast<SettingsRow*>(child); row && row->title() == "Show icon in the tray")
-                return row->sub().value_or(QString()).toStdString();
-        return std::string("no tray row");
+            if (auto* row = dynamic_cast<SettingsRow*>(child); row && row->title() == "Show icon in the tray") {
+                auto* control = row->findChild<RozaSwitch*>();
+                return Seen{row->sub().value_or(QString()).toStdString(), control && control->isOn(),
+                            control && control->isEnabled()};
+            }
+        return Seen{"no tray row"};
     };
-    EXPECT_EQ(traySub(true), "This desktop shows no tray, so closing the window quits Roza");
-    EXPECT_EQ(traySub(false), "Keep Roza in the desktop's tray while running");
+    ASSERT_TRUE(model->flag(PrefKeys::menuBarIcon)); // on, as it starts
+    const Seen none = tray(true);
+    EXPECT_EQ(none.sub, "This desktop shows no tray, so closing the window quits Roza");
+    EXPECT_FALSE(none.on) << "the switch reads on where no tray shows";
+    EXPECT_FALSE(none.enabled);
+    EXPECT_TRUE(model->flag(PrefKeys::menuBarIcon)) << "the setting itself changed";
+    const Seen shown = tray(false);
+    EXPECT_EQ(shown.sub, "Keep Roza in the desktop's tray while running");
+    EXPECT_TRUE(shown.on);
+    EXPECT_TRUE(shown.enabled);
 }
 
 } // namespace

@@ -104,6 +104,15 @@ std::vector<ShortcutGroup> ShortcutGroup::withCaptureKeys(const Prefs& prefs, st
     return groups;
 }
 
+std::vector<ShortcutGroup> ShortcutGroup::inThisSession(std::vector<ShortcutGroup> groups, bool keysReachOtherApps) {
+    if (keysReachOtherApps) return groups;
+    const auto& names = Shortcut::captureKeyNames();
+    for (auto& group : groups)
+        for (auto& item : group.items)
+            if (names.contains(item.label)) item.note = "Not in this session";
+    return groups;
+}
+
 // --- the scanner -------------------------------------------------------------------------------------
 
 namespace {

@@ -38,6 +38,10 @@ struct ShortcutGroup {
     // The groups with the capture rows' keys replaced by the user's hot keys: the key caps of a hot
     // key in force, else one cap "Not set".
     static std::vector<ShortcutGroup> withCaptureKeys(const Prefs& prefs, std::vector<ShortcutGroup> groups);
+    // The groups as this session has them: where no key reaches other apps (a Wayland session), the
+    // capture rows say "Not in this session", as Settings does, where they said "Anywhere on this
+    // computer".
+    static std::vector<ShortcutGroup> inThisSession(std::vector<ShortcutGroup> groups, bool keysReachOtherApps);
 
     // A table read from source text: its groups in order and its footnote. Never fails: what it
     // cannot read is left out.

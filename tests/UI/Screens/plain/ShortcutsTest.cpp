@@ -76,6 +76,18 @@ TEST(ShortcutTableTest, CaptureRowsShowTheUsersHotKeys) {
     }
 }
 
+// Where no key reaches other apps, the capture rows say so, as Settings does; the other rows and the
+// capture rows' keys stay as they were.
+TEST(ShortcutTableTest, WithoutKeysInOtherAppsTheCaptureRowsSaySo) {
+    const auto here = ShortcutGroup::inThisSession(ShortcutGroup::all(), false);
+    for (const char* capture : {"Capture area", "Capture screen", "Capture window", "Save the clipboard image"}) {
+        EXPECT_EQ(rowOf(here, capture).note, std::optional<std::string>("Not in this session")) << capture;
+        EXPECT_EQ(rowOf(here, capture).keys, rowOf(ShortcutGroup::all(), capture).keys) << capture;
+    }
+    EXPECT_EQ(rowOf(here, "Copy"), rowOf(ShortcutGroup::all(), "Copy"));
+    EXPECT_EQ(ShortcutGroup::inThisSession(ShortcutGroup::all(), true), ShortcutGroup::all());
+}
+
 TEST(ShortcutTableTest, ColumnSplit) {
     const auto& all = ShortcutGroup::all();
     EXPECT_EQ(ShortcutsLayout::columnSplit(all), 4);
