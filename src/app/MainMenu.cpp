@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "desktop/WaylandWindow.h"
 #include "kit/FirstClickWindow.h"
+#include "kit/KeyFocus.h"
 #include "kit/Toasts.h"
 #include "prefs/Command.h"
 #include "prefs/ShortcutRules.h"
@@ -352,11 +353,88 @@ private:
     QMenuBar* bar_;
 };
 
+// The desktops' keys to the menu row of the window it stands in: F10 opens the first menu, Alt
+// pressed and let go alone opens it too, and Alt with the first letter of a menu's title opens that
+// menu, from anywhere in the window. A view that takes Alt and letters itself (the board canvas,
+// whose Alt keys align what is picked) says so with `ownsAltLetters`, and keeps them; F10 still
+// reaches the menus from it.
+class MenuKeys : public QObject {
+public:
+    explicit MenuKeys(QMenuBar* bar) : QObject(bar), bar_(bar) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        // A click, or the window going to the back, makes it no Alt alone (the bar's own Alt keys may
+        // take the keyboard from where Alt went down before it goes up).
+        if (type == QEvent::MouseButtonPress || (bar_ && watched == bar_->window() && type == QEvent::WindowDeactivate))
+            altAlone_ = false;
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Alt let go where it was pressed: the bar itself may have taken the keyboard as Alt went up
+        // (the style's own Alt keys light its first title and open nothing), so the release is taken
+        // at the widget the press came to.
+        if (type == QEvent::KeyRelease && key->key() == Qt::Key_Alt) {
+            if (key->isAutoRepeat() || widget != altAt_) return false;
+            const bool open = altAlone_;
+            altAlone_ = false;
+            altAt_ = nullptr;
+            return open && openMenu(0);
+        }
+        // Keys of the bar's own window, not yet in one of its menus; once for each key, at the widget
+        // that has the keyboard, or the window when none has (the filter sees the key again on its
+        // way up).
+        const QWidget* keyboard = QApplication::focusWidget();
+        if (!bar_ || bar_->window() != widget->window() || QApplication::activePopupWidget() ||
+            (keyboard ? widget != keyboard : widget != widget->window()))
+            return false;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (type == QEvent::KeyRelease) {
+            altAlone_ = false;
+            return false;
+        }
+        if (key->key() == Qt::Key_Alt) {
+            // Alt's own press counts Alt among its modifiers or not, as the platform tells it; any
+            // other modifier held makes it no Alt alone.
+            if (!key->isAutoRepeat()) {
+                altAlone_ = (modifiers & ~Qt::AltModifier) == Qt::NoModifier;
+                altAt_ = widget;
+            }
+            return false;
+        }
+        altAlone_ = false;
+        if (key->key() == Qt::Key_F10 && modifiers == Qt::NoModifier) return openMenu(0);
+        if (modifiers != Qt::AltModifier || key->key() < Qt::Key_A || key->key() > Qt::Key_Z) return false;
+        for (QWidget* up = widget; up; up = up->parentWidget())
+            if (up->property(roza::ownsAltLetters).toBool()) return false;
+        const QChar letter = QChar(char16_t(key->key()));
+        const QList<QAction*> tops = bar_->actions();
+        for (int at = 0; at < tops.size(); ++at)
+            if (tops[at]->isVisible() && tops[at]->menu() && tops[at]->text().startsWith(letter, Qt::CaseInsensitive))
+                return openMenu(at);
+        return false;
+    }
+
+private:
+    bool openMenu(int at) {
+        const QList<QAction*> tops = bar_->actions();
+        if (at >= tops.size() || !bar_->isVisible() || !tops[at]->isEnabled()) return false;
+        bar_->setActiveAction(tops[at]);
+        return true;
+    }
+
+    QPointer<QMenuBar> bar_;
+    QPointer<QWidget> altAt_;
+    bool altAlone_ = false;
+};
+
 } // namespace
 
 QMenuBar* build(const std::string& name) {
     auto* bar = new QMenuBar();
     new KeysInEveryWindow(bar);
+    new MenuKeys(bar);
     followFocusPastMenus();
     const std::string version = QCoreApplication::applicationVersion().toStdString();
 

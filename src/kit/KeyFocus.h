@@ -37,6 +37,9 @@ class TabMoves {
 public:
     virtual ~TabMoves() = default;
 };
+// The property (true) of a view that takes Alt with a letter itself, where the window's menu row
+// would otherwise open the menu of that letter (the board canvas aligns with them).
+inline constexpr const char* ownsAltLetters = "roza.ownsAltLetters";
 
 class KeyFocus : public QObject {
     Q_OBJECT

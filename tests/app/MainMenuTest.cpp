@@ -5,6 +5,7 @@
 #include "prefs/ShortcutRules.h"
 
 #include "kit/FirstClickWindow.h"
+#include "kit/KeyFocus.h"
 #include "kit/Toasts.h"
 
 #include <QAction>
@@ -359,4 +360,65 @@ TEST(MainMenu, theAboutBoxIsWideEnoughForItsTitle) {
     QPointer<QMessageBox> held(box);
     box->close();
     EXPECT_TRUE(spinUntil([&] { return held.isNull(); })) << "the closed box stays";
+}
+
+// The desktops' keys to the menus, from anywhere in the window: F10 opens the first menu, Alt pressed
+// and let go alone opens it too, and Alt with a menu's first letter opens that menu. A view that takes
+// Alt and letters itself keeps them; F10 still opens the menus from it.
+TEST(MainMenu, f10AltAndAltWithALetterOpenTheMenus) {
+    qtApp();
+    WindowWithField main;
+    QMenuBar& bar = *main.window.menuBar();
+    ASSERT_TRUE(spinUntil([&] { return main.page->isVisible(); }));
+    main.page->setFocus();
+    const auto opened = [&]() -> QString {
+        if (!spinUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000)) return {};
+        const QString title = bar.activeAction() ? bar.activeAction()->text() : QString();
+        auto* popup = QApplication::activePopupWidget();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(popup, &escape);
+        spinUntil([] { return QApplication::activePopupWidget() == nullptr; });
+        // Offscreen, a closed menu leaves no window active; a desktop gives the window back.
+        QApplication::setActiveWindow(&main.window);
+        main.page->setFocus();
+        return title;
+    };
+    struct Case {
+        const char* keys;
+        std::function<void()> press;
+        QString menu;
+    };
+    const auto alone = [&] {
+        QWidget* target = main.window.focusWidget();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    };
+    const Case cases[] = {
+        {"F10", [&] { pressKeyIn(main.window, Qt::Key_F10, Qt::NoModifier, ""); }, "Roza"},
+        {"Alt alone", alone, "Roza"},
+        {"Alt+E", [&] { pressKeyIn(main.window, Qt::Key_E, Qt::AltModifier, "e"); }, "Edit"},
+        {"Alt+V", [&] { pressKeyIn(main.window, Qt::Key_V, Qt::AltModifier, "v"); }, "View"},
+        {"Alt+H", [&] { pressKeyIn(main.window, Qt::Key_H, Qt::AltModifier, "h"); }, "Help"},
+    };
+    for (const Case& one : cases) {
+        one.press();
+        EXPECT_EQ(opened().toStdString(), one.menu.toStdString()) << one.keys;
+    }
+    // Alt and a letter that is no menu's, and Alt+letter on a view that keeps them, open none.
+    ASSERT_EQ(QApplication::focusWidget(), main.page);
+    pressKeyIn(main.window, Qt::Key_Q, Qt::AltModifier, "q");
+    spinFor(100);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    main.page->setProperty(ownsAltLetters, true);
+    QApplication::setActiveWindow(&main.window);
+    main.page->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), main.page);
+    pressKeyIn(main.window, Qt::Key_W, Qt::AltModifier, "w");
+    spinFor(100);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the view's own Alt+W opened the Window menu";
+    pressKeyIn(main.window, Qt::Key_F10, Qt::NoModifier, "");
+    EXPECT_EQ(opened().toStdString(), "Roza");
+    main.page->setProperty(ownsAltLetters, QVariant());
 }

@@ -9,6 +9,7 @@
 #include "kit/KeyFocus.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScreenSheet.h"
 #include "kit/Toasts.h"
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace roza {
@@ -500,6 +502,49 @@ TEST_F(MainWindowKeysTest, TheAddLinkSheetKeepsTabInItsFieldAndGivesTheKeyboardB
     EXPECT_FALSE(ScreenSheet::open("add-link"));
     ASSERT_TRUE(spinUntil([&] { return !addLinkCard(); }));
     EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+// Tab walks on from the grid through the item panel and round to the sidebar, whose rows open what
+// they name with Return: a board, Tags, the Trash; the Menu key on a ringed card opens that card's
+// right-click menu.
+TEST_F(MainWindowKeysTest, TabReachesTheSidebarsRowsAndReturnOpensThem) {
+    model().setSidebarCollapsed(false);
+    KeyFocus::shared().focus("grid");
+    std::vector<std::string> walked;
+    for (int step = 0; step < 80 && current() != "sidebar.trash"; ++step) {
+        tab();
+        walked.push_back(current());
+    }
+    std::string seen;
+    for (const std::string& id : walked) seen += id + " ";
+    ASSERT_EQ(current(), "sidebar.trash") << seen;
+    key(Qt::Key_Return);
+    EXPECT_EQ(model().route(), Route::of(Route::Case::trash)) << seen;
+}
+
+// The Menu key, and Shift+F10, on the ringed card open that card's right-click menu.
+TEST_F(MainWindowKeysTest, TheMenuKeyOnTheRingedCardOpensItsMenu) {
+    for (const auto& [what, code, modifiers] :
+         {std::tuple{"the Menu key", int(Qt::Key_Menu), Qt::KeyboardModifiers()},
+          std::tuple{"Shift+F10", int(Qt::Key_F10), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        SCOPED_TRACE(what);
+        KeyFocus::shared().focus("grid");
+        model().setFocusedItem("b");
+        key(code, modifiers);
+        ASSERT_TRUE(spinUntil([] { return MenuController::shared().isOpen(); }));
+        QStringList rows;
+        for (const MenuEntry& entry : MenuController::shared().levels().front()->entries())
+            if (const auto* row = std::get_if<MenuItem>(&entry.value)) rows << row->title;
+        EXPECT_TRUE(rows.contains("Move to Trash")) << "not the card's menu: " << rows.join(", ").toStdString();
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([] { return !MenuController::shared().isOpen(); }));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "desktop/RunEnd.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
+#include "kit/KeyFocus.h"
 #include "kit/ScaleWatch.h"
 #include "prefs/FrameHeadroom.h"
 #include "UI/Canvas/BoardCanvasModel.h"
@@ -50,6 +51,8 @@ BoardCanvasView::BoardCanvasView(BoardCanvasModel& model, GridController& grid, 
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     setContextMenuPolicy(Qt::PreventContextMenu); // the drawn menus of contextClick instead
+    // Alt with a letter aligns and spaces what is picked here; F10 reaches the window's menus.
+    setProperty(ownsAltLetters, true);
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(int(kSettleSeconds * 1000));
     connect(&settleTimer_, &QTimer::timeout, this, [this] { settleCamera(); });

@@ -56,6 +56,19 @@ bool GridCanvas::handleKey(const QKeyEvent& event) {
     const std::optional<MacKeyCodes::Key> key = MacKeyCodes::fromEvent(event);
     AppModel* model = c ? c->model.data() : nullptr;
 
+    // The right-click menu from the keys, the Menu key or Shift+F10: the ringed card's, at its middle;
+    // the grid's own with no card ringed.
+    if (event.key() == Qt::Key_Menu ||
+        (event.key() == Qt::Key_F10 && (mods & ~Qt::KeypadModifier) == Qt::ShiftModifier)) {
+        QPointF at(width() / 2.0, std::min(double(height()), scrollOffset() + 40.0));
+        if (const std::optional<std::string> focused = model ? model->focusedItem() : std::nullopt; focused && c)
+            if (const std::optional<std::size_t> place = c->placeOf(*focused);
+                place && *place < layoutInfo_.frames.size() && !layoutInfo_.frames[*place].isZero())
+                at = QPointF(layoutInfo_.frames[*place].midX(), layoutInfo_.frames[*place].midY());
+        showMenu(at, mapToGlobal(at));
+        return true;
+    }
+
     if (key) {
         switch (key->code) {
         case kReturn:
