@@ -11,6 +11,7 @@
 #include "UI/Settings/plain/SettingsTexts.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
+#include "updates/Telemetry.h"
 #include "updates/UpdateFeed.h"
 
 #include <QPointer>
@@ -82,15 +83,19 @@ AccountTab::AccountTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
         row(settings, "Copy diagnostics", "Versions and recent crash notes, for support", "diagnostics", false, copy_));
     stack->addWidget(new SettingsSection("Account", &IconDrawing::user(), std::nullopt, accountCard));
 
-    // Privacy.
-    share_ = new RozaSwitch({[held] { return held && held->flag(PrefKeys::shareAnalytics); },
-                             [held](bool on) {
-                                 if (held) held->set(PrefKeys::shareAnalytics, JSONValue::boolean(on));
+    // Privacy. A build that names no signal service sends nothing, whatever the setting holds: its
+    // switch reads off there and cannot be turned on, as the tray's does on a desktop without a tray.
+    const bool sends = !Telemetry::endpoint().empty();
+    share_ = new RozaSwitch({[held, sends] { return sends && held && held->flag(PrefKeys::shareAnalytics); },
+                             [held, sends](bool on) {
+                                 if (held && sends) held->set(PrefKeys::shareAnalytics, JSONValue::boolean(on));
                              }},
                             "Share anonymous usage");
+    share_->setEnabled(sends);
     auto* privacyCard = new SettingsCard;
-    privacyCard->addRow(
-        row(settings, "Share anonymous usage", "Counts only, never your library", "shareAnalytics", true, share_));
+    privacyCard->addRow(row(settings, "Share anonymous usage",
+                            sends ? "Counts only, never your library" : "This build sends no usage signals",
+                            "shareAnalytics", true, share_));
     stack->addWidget(new SettingsSection("Privacy", &IconDrawing::eye(), std::nullopt, privacyCard));
 
     connect(&settings, &SettingsModel::changed, this, &AccountTab::refresh);

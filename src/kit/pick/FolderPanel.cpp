@@ -12,7 +12,14 @@
 
 namespace roza::FolderPanel {
 
-std::string panelTitle(const Request& request) { return request.title.empty() ? "Choose a folder" : request.title; }
+std::string panelTitle(const Request& request) {
+    if (request.title.empty()) return "Choose a folder";
+    // The request's words are a sentence ("Choose where to put 3 items."); as the window's title
+    // they stand without its closing full stop, as the desktops' titles do. An ellipsis stays.
+    std::string title = request.title;
+    if (title.ends_with('.') && !title.ends_with("..")) title.pop_back();
+    return title;
+}
 
 namespace {
 

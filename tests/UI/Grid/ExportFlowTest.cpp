@@ -377,7 +377,8 @@ TEST(ExportFlowPanels, thePanelsAskOnTheWindowAndAnswerOnlyWhenAccepted) {
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->fileMode(), QFileDialog::Directory);
     EXPECT_EQ(folder->labelText(QFileDialog::Accept), "Export");
-    EXPECT_EQ(folder->windowTitle(), "Choose where to put 2 items.");
+    // The sentence is the window's title, without its closing full stop, as the desktops' titles are.
+    EXPECT_EQ(folder->windowTitle(), "Choose where to put 2 items");
     folder->reject();
     EXPECT_EQ(chosen.size(), 1u);
 }

@@ -16,6 +16,7 @@
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsRail.h"
+#include "updates/Telemetry.h"
 #include "updates/UpdateFeed.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,23 @@ TEST_F(AccountTabTest, TheShareSwitchIsDrawnAgainWhenTheModelChanges) {
     model->set(PrefKeys::shareAnalytics, JSONValue::boolean(!prefs->flag(PrefKeys::shareAnalytics)));
     EXPECT_TRUE(spinUntil([&] { return counter.paints > 0; }, 5000));
     switches.front()->removeEventFilter(&counter);
+}
+
+// A build that names no signal service (a build from source) sends no usage signals: its switch reads
+// off and cannot be turned on, whatever the setting holds, and its row says so.
+TEST_F(AccountTabTest, TheShareSwitchOfABuildThatSendsNothingReadsOffAndSaysSo) {
+    ASSERT_TRUE(Telemetry::endpoint().empty()) << "the tests' build names a signal service";
+    model->set(PrefKeys::shareAnalytics, JSONValue::boolean(true));
+    AccountTab pane(*model);
+    const QList<RozaSwitch*> switches = pane.findChildren<RozaSwitch*>();
+    ASSERT_EQ(switches.size(), 1);
+    EXPECT_FALSE(switches.front()->isOn());
+    EXPECT_FALSE(switches.front()->isEnabled());
+    std::optional<QString> said;
+    for (QWidget* child : pane.findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<SettingsRow*>(child); row && row->title() == "Share anonymous usage")
+            said = row->sub();
+    EXPECT_EQ(said.value_or("no row").toStdString(), "This build sends no usage signals");
 }
 
 TEST_F(AccountTabTest, TheRailsUpdateButtonIsNamedAfterTheUpdateStateAsItChanges) {

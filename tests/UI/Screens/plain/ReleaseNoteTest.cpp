@@ -214,7 +214,8 @@ TEST(ReleaseNote, BoldRunsAndTitleAndLine) {
 
 // The notes the program carries speak of this desktop: keys as its menus write them (Ctrl+K, never
 // the Mac's "Control+K" or "Command+K", which name other keys here), and the welcome's shortcuts and
-// drop style steps only where a session has them (X11; a Wayland session skips both).
+// drop style steps only where a session has them (an X11 one; a Wayland session skips both), in a
+// designer's words, not the display server's name.
 TEST(ReleaseNote, TheShippedNotesSpeakOfThisDesktop) {
     const auto notes = ReleaseNote::load(fs::path(ROZA_TEST_DATA) / ".." / ".." / "releases");
     ASSERT_FALSE(notes.empty());
@@ -226,7 +227,8 @@ TEST(ReleaseNote, TheShippedNotesSpeakOfThisDesktop) {
             for (const char* mac : {"Control+", "Command+", "Option+", "Cmd+", "⌘", "⌥", "⌃", "Mac"})
                 EXPECT_EQ(said.find(mac), std::string::npos) << mac;
             if (said.find("capture shortcuts") != std::string::npos || said.find("drop style") != std::string::npos) {
-                EXPECT_NE(said.find("X11"), std::string::npos) << "promised where a session skips it";
+                EXPECT_NE(said.find("where your desktop"), std::string::npos) << "promised where a session skips it";
+                EXPECT_EQ(said.find("X11"), std::string::npos) << "a display server named to a designer";
             }
         }
     }
