@@ -120,6 +120,15 @@ if("$ENV{DESTDIR}" STREQUAL "")
   if(serviceCache)
     execute_process(COMMAND "${serviceCache}" TIMEOUT 120 OUTPUT_QUIET ERROR_QUIET)
   endif()
+  # A KDE program that is running (KWin, whose window switcher shows each window's icon) keeps the icon
+  # theme's folders as it found them when it started, and an icon it did not find there as not found,
+  # until it is told the theme changed, as the desktop's icon settings tell it: without this, a window
+  # of a program installed into a new prefix shows no icon until KWin starts again.
+  find_program(busSend dbus-send)
+  if(busSend AND (NOT "$ENV{DBUS_SESSION_BUS_ADDRESS}" STREQUAL "" OR EXISTS "$ENV{XDG_RUNTIME_DIR}/bus"))
+    execute_process(COMMAND "${busSend}" --session --type=signal /KIconLoader org.kde.KIconLoader.iconChanged
+      int32:0 TIMEOUT 10 OUTPUT_QUIET ERROR_QUIET)
+  endif()
 endif()
 
 list(APPEND files "share/roza/installed-files" "share/roza/installed-folders")
