@@ -206,7 +206,7 @@ void CloudBackupState::start(bool loud) {
     emit changed();
     const std::string service = placeShortName();
     const auto remembered = backupFolderForLibrary();
-    if (loud) Toasts::shared().show("Backing up to " + service + "…", Tone::info, std::nullopt, 4);
+    if (loud) backingUpNotice_ = Toasts::shared().show("Backing up to " + service + "…", Tone::info, std::nullopt, 4);
     const std::string signature = CloudBackup::librarySignature(*library);
     const bool plainFolder = described && described->kind == CloudBackup::Place::Kind::folder;
     auto shownAt = std::make_shared<ShownAt>();
@@ -294,8 +294,7 @@ void CloudBackupState::finishRun(const std::optional<CloudBackup::Outcome>& outc
         if (plainFolder) {
             if (loud) {
                 const auto described = self->describedPlace();
-                Toasts::shared().show("Backed up to " + (described ? described->title : self->placeShortName()),
-                                      Tone::success, std::nullopt, 8);
+                self->tellBackedUp(described ? described->title : self->placeShortName());
             }
             return;
         }
@@ -505,7 +504,14 @@ void CloudBackupState::finishUploads(const std::optional<std::string>& library, 
         last->uploaded = true;
         writeLast(*last);
     }
-    if (announce) Toasts::shared().show("Backed up to " + service, Tone::success, std::nullopt, 8);
+    if (announce) tellBackedUp(service);
+}
+
+void CloudBackupState::tellBackedUp(const std::string& place) {
+    // A run that ends within the 4 s of its "Backing up to …" would otherwise stand beside it.
+    if (backingUpNotice_) Toasts::shared().dismiss(*backingUpNotice_);
+    backingUpNotice_.reset();
+    Toasts::shared().show("Backed up to " + place, Tone::success, std::nullopt, 8);
 }
 
 void CloudBackupState::stopUploadWatch() {

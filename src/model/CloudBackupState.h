@@ -201,6 +201,8 @@ private:
     void lookAtUploads(std::uint64_t watch, std::int64_t total, std::vector<Path> list,
                        std::optional<std::string> library, std::string service, bool announce);
     void finishUploads(const std::optional<std::string>& library, const std::string& service, bool announce);
+    // "Backed up to …" in the place of the run's "Backing up to …", which goes if it still stands.
+    void tellBackedUp(const std::string& place);
     // Lists the backup's files to watch, then watches them.
     void watchBackup(const Path& folder, const std::string& service, bool announce);
     void endUploadWatch();
@@ -211,6 +213,7 @@ private:
     std::optional<Progress> progress_;
     std::optional<Upload> upload_;
     std::shared_ptr<CancelFlag> cancel_;
+    std::optional<std::string> backingUpNotice_; // the notice of a run asked for, while it may stand
     std::optional<std::string> toldError_;
     std::optional<std::pair<std::string, CloudBackup::Place>> described_;
     // The Google Drive trouble of the place at that standardized path (none: no trouble).

@@ -86,7 +86,8 @@ TEST_F(CloudBackupStateTest, AFolderRunIsTheBackupOnceItsCopyIsWhole) {
     EXPECT_TRUE(last->uploaded);
     EXPECT_EQ(last->signature, CloudBackup::librarySignature(library.folder));
     EXPECT_TRUE(fs::exists(place / "Roza Backup" / ("lib (" + CloudBackup::macName() + ")") / "files" / "b.png"));
-    EXPECT_EQ(toastTexts(Toasts::Tone::info), std::vector<std::string>{"Backing up to Nextcloud…"});
+    // The run's end takes the place of its start: the two never stand together.
+    EXPECT_TRUE(toastTexts(Toasts::Tone::info).empty()) << "\"Backing up to Nextcloud…\" stands beside its end";
     EXPECT_EQ(toastTexts(Toasts::Tone::success), std::vector<std::string>{"Backed up to Nextcloud"});
     EXPECT_FALSE(state.needsBackup());
     EXPECT_EQ(state.buttonWords().first, "Backed up just now");
