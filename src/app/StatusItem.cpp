@@ -283,6 +283,8 @@ void applyAppearance(QMenu& menu, Appearance appearance) {
     menu.update();
 }
 
+// The tray's menu is the desktop's, beside its panel: it takes the desktop's light or dark look, not
+// the theme chosen for Roza's windows.
 void prepareToOpen(QMenu& menu) { applyAppearance(menu, macAppearance()); }
 
 QMenu* makeMenu(const Prefs& prefs, const std::string& name, const std::string& version) {

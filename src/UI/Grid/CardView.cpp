@@ -604,6 +604,7 @@ void CardView::restyleFace() {
         linkWaitWords.text = attributed(TextStyle::caption, QStringLiteral("Getting preview…"),
                                         resolvedCGColor(Colours::textSecondary, a));
     } else if (kind == "font") {
+        // The specimen is "Aa" in the system font for every font; the card names the font below it.
         specimen.text =
             attributed(TextStyle::body, QStringLiteral("Aa"), resolvedCGColor(Colours::textPrimary, a), specimenFont());
         specimen.text.lineHeight = 40;

@@ -202,6 +202,9 @@ void GridCanvas::release(QPointF) {
         GridController* c = controller_.data();
         if (!c) return;
         const std::optional<LibraryItem> item = c->item(id);
+        // A click on a font card does nothing: a font never opens in the full view or a quick look, and
+        // has no item panel (one picked font leaves the panel empty); Ctrl+click picks it, to move,
+        // tag, export or trash it with others.
         if (!item || item->kind == "font") return;
         c->focus(id, true);
         if (GridController::openFullHook) GridController::openFullHook(id);
