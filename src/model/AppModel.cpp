@@ -385,8 +385,8 @@ void AppModel::startEnrichmentOf(const LibraryReading& read, bool writable) {
     std::vector<std::string> links = LinkCovers::shared().cover(read.manifest().items, read.root());
     LinkCovers::shared().fill(
         std::move(links), read.root(),
-        [](std::size_t done, std::size_t total) {
-            MainActor::post([done, total] { LinkCoverProgress::shared().report(done, total); });
+        [root = read.root()](std::size_t done, std::size_t total) {
+            MainActor::post([root, done, total] { LinkCoverProgress::shared().report(root, done, total); });
         },
         {}, quietReload);
 }
@@ -942,10 +942,11 @@ void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::
             const std::exception_ptr error = runEdit(author, edit, folder);
             if (!error) {
                 const bool reloads = !list || editLine().reloads(*list);
-                MainActor::post([alive, onLanded, reloads] {
+                MainActor::post([alive, folder, onLanded, reloads] {
                     AppModel* model = *alive;
                     if (!model) return;
-                    if (reloads) model->reloadLibrary();
+                    // A library switched away from meanwhile is read again when it is shown.
+                    if (reloads && model->library_ && model->library_->path == folder) model->reloadLibrary();
                     if (onLanded) onLanded();
                 });
                 return;
@@ -964,45 +965,63 @@ void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::
         list);
 }
 
-void AppModel::writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
-                            std::function<void()> onFailed, Edit edit) {
-    writeWindowEdit(std::move(failText), std::move(onLanded), std::move(onFailed), std::move(edit), nullptr);
+bool AppModel::isOpen(const KnownLibrary& library) const { return isOpen(library.path); }
+
+bool AppModel::isOpen(const std::filesystem::path& folder) const {
+    return library_ && KnownLibrary::standardised(library_->path) == KnownLibrary::standardised(folder);
 }
 
-void AppModel::writeWindowEdit(std::optional<std::string> failText, std::function<void()> onLanded,
-                               std::function<void()> onFailed, Edit edit, std::shared_ptr<ListWrite> list) {
-    if (!library_) {
+void AppModel::writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
+                            std::function<void()> onFailed, Edit edit) {
+    writeWindowEdit(library_, std::move(failText), std::move(onLanded), std::move(onFailed), std::move(edit), nullptr);
+}
+
+void AppModel::writeLibrary(const KnownLibrary& library, std::optional<std::string> failText,
+                            std::function<void()> onLanded, std::function<void()> onFailed, Edit edit) {
+    writeWindowEdit(library, std::move(failText), std::move(onLanded), std::move(onFailed), std::move(edit), nullptr);
+}
+
+void AppModel::writeWindowEdit(const std::optional<KnownLibrary>& library, std::optional<std::string> failText,
+                               std::function<void()> onLanded, std::function<void()> onFailed, Edit edit,
+                               std::shared_ptr<ListWrite> list) {
+    if (!library) {
         if (onFailed) onFailed();
         return;
     }
-    if (!canWriteLibrary()) {
+    if (!roza::canWriteLibrary(library, Channel::current().id)) {
         setLastError(std::string(kReadOnlyNotice));
         if (onFailed) onFailed();
         return;
     }
-    // The library is the one current now: an edit made before a switch still goes where it was made.
-    if (list) list->folder = library_->path;
-    queueEdit("window", library_->path, std::move(failText), FailureWords::errorsFirst, std::move(onLanded),
+    // The library is the one the edit is for, taken now: an edit made before a switch still goes where
+    // it was made.
+    if (list) list->folder = library->path;
+    queueEdit("window", library->path, std::move(failText), FailureWords::errorsFirst, std::move(onLanded),
               std::move(onFailed), std::move(edit), std::move(list));
 }
 
 void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
                              std::function<bool(const Manifest&)> landed, Edit edit, std::function<void()> onLanded,
                              std::function<void()> onFailed) {
-    changeShown(std::move(failText), reindex, std::move(apply), std::move(landed), std::move(edit), std::move(onLanded),
-                std::move(onFailed), nullptr);
+    changeShown(library_, std::move(failText), reindex, std::move(apply), std::move(landed), std::move(edit),
+                std::move(onLanded), std::move(onFailed), nullptr);
 }
 
-void AppModel::changeShown(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
+void AppModel::changeShown(const std::optional<KnownLibrary>& library, std::optional<std::string> failText,
+                           bool reindex, std::function<void(Manifest&)> apply,
                            std::function<bool(const Manifest&)> landed, Edit edit, std::function<void()> onLanded,
                            std::function<void()> onFailed, std::shared_ptr<ListWrite> list) {
-    if (!canWriteLibrary()) {
-        if (library_) setLastError(std::string(kReadOnlyNotice));
+    if (!roza::canWriteLibrary(library, Channel::current().id)) {
+        if (library) setLastError(std::string(kReadOnlyNotice));
         return;
     }
-    if (!library_) return;
+    if (!library) return;
+    // A library the window does not show has nothing to show the change over: it is only written.
+    if (!isOpen(*library))
+        return writeWindowEdit(library, std::move(failText), std::move(onLanded), std::move(onFailed), std::move(edit),
+                               std::move(list));
     const std::string id = uuidString();
-    ahead_.push_back({id, std::move(apply), std::move(landed)});
+    ahead_.push_back({id, std::move(apply), std::move(landed), library->path});
     if (reading_) {
         std::shared_ptr<const LibraryQuery> kept = queryCache_;
         setReading(readingWithAhead(*reading_));
@@ -1011,7 +1030,7 @@ void AppModel::changeShown(std::optional<std::string> failText, bool reindex, st
     }
     std::weak_ptr<AppModel*> weak = alive_;
     writeWindowEdit(
-        std::move(failText),
+        library, std::move(failText),
         [weak, id, onLanded = std::move(onLanded)] {
             if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAhead(id);
             if (onLanded) onLanded();
@@ -1023,21 +1042,41 @@ void AppModel::changeShown(std::optional<std::string> failText, bool reindex, st
         std::move(edit), std::move(list));
 }
 
-void AppModel::changeLibrary(LibraryChange change) {
-    changeLibrary(change.failText.empty() ? std::nullopt : std::optional(change.failText), change.reindex,
-                  std::move(change.apply), std::move(change.landed), std::move(change.edit));
+void AppModel::changeLibrary(LibraryChange change) { changeOf(library_, std::move(change)); }
+
+void AppModel::changeLibrary(const KnownLibrary& library, LibraryChange change) {
+    changeOf(library, std::move(change));
+}
+
+void AppModel::changeOf(const std::optional<KnownLibrary>& library, LibraryChange change) {
+    changeShown(library, change.failText.empty() ? std::nullopt : std::optional(change.failText), change.reindex,
+                std::move(change.apply), std::move(change.landed), std::move(change.edit), {}, {}, nullptr);
 }
 
 void AppModel::changeList(std::optional<std::string> failText, std::function<bool(Manifest&)> ahead,
                           std::function<bool(Manifest&)> list, std::function<void()> onLanded,
                           std::function<void()> onFailed) {
+    changeListOf(library_, std::move(failText), std::move(ahead), std::move(list), std::move(onLanded),
+                 std::move(onFailed));
+}
+
+void AppModel::changeList(const KnownLibrary& library, std::optional<std::string> failText,
+                          std::function<bool(Manifest&)> ahead, std::function<bool(Manifest&)> list,
+                          std::function<void()> onLanded, std::function<void()> onFailed) {
+    changeListOf(library, std::move(failText), std::move(ahead), std::move(list), std::move(onLanded),
+                 std::move(onFailed));
+}
+
+void AppModel::changeListOf(const std::optional<KnownLibrary>& library, std::optional<std::string> failText,
+                            std::function<bool(Manifest&)> ahead, std::function<bool(Manifest&)> list,
+                            std::function<void()> onLanded, std::function<void()> onFailed) {
     auto write = std::make_shared<ListWrite>();
     write->change = std::move(list);
     write->quiet = timings.listQuiet;
     write->longest = timings.listLongest;
     // Shown ahead until its save lands (or fails), then dropped: the reading after it holds it.
     changeShown(
-        std::move(failText), true, [ahead = std::move(ahead)](Manifest& manifest) { ahead(manifest); },
+        library, std::move(failText), true, [ahead = std::move(ahead)](Manifest& manifest) { ahead(manifest); },
         [](const Manifest&) { return false; }, [write](const LibraryStore& store) { editLine().write(store, write); },
         std::move(onLanded), std::move(onFailed), write);
 }
@@ -1056,18 +1095,37 @@ void AppModel::dropAheadAndReload(const std::string& id) {
 }
 
 void AppModel::renameBoard(const std::string& old, const std::string& typed, const std::string& colour) {
-    BoardRename rename = boardRename(old, typed, colour);
-    if (rename.renames) settleBoardCanvas(old);
-    changeLibrary(std::move(rename.change));
-    if (rename.renames && route_ == Route::board(old)) setRoute(Route::board(rename.name));
+    renameBoardOf(library_, old, typed, colour);
 }
 
-void AppModel::renameTag(const std::string& old, const std::string& typed) {
+void AppModel::renameBoard(const KnownLibrary& library, const std::string& old, const std::string& typed,
+                           const std::string& colour) {
+    renameBoardOf(library, old, typed, colour);
+}
+
+void AppModel::renameBoardOf(const std::optional<KnownLibrary>& library, const std::string& old,
+                             const std::string& typed, const std::string& colour) {
+    BoardRename rename = boardRename(old, typed, colour);
+    const bool shown = library && isOpen(*library);
+    if (rename.renames && shown) settleBoardCanvas(old);
+    changeOf(library, std::move(rename.change));
+    if (rename.renames && shown && route_ == Route::board(old)) setRoute(Route::board(rename.name));
+}
+
+void AppModel::renameTag(const std::string& old, const std::string& typed) { renameTagOf(library_, old, typed); }
+
+void AppModel::renameTag(const KnownLibrary& library, const std::string& old, const std::string& typed) {
+    renameTagOf(library, old, typed);
+}
+
+void AppModel::renameTagOf(const std::optional<KnownLibrary>& library, const std::string& old,
+                           const std::string& typed) {
     std::optional<LibraryChange> rename = tagRename(old, typed);
     if (!rename) return;
     const std::string tidy = LibraryStore::tidyBoardName(typed);
-    changeLibrary(std::move(*rename));
-    if (route_ == Route::tag(old)) setRoute(Route::tag(tidy));
+    const bool shown = library && isOpen(*library);
+    changeOf(library, std::move(*rename));
+    if (shown && route_ == Route::tag(old)) setRoute(Route::tag(tidy));
 }
 
 } // namespace roza

@@ -260,15 +260,27 @@ public:
     // most `most`; answers whether they did. Changes of the list held for those that may follow are
     // written at once. Any thread but the edits' own.
     static bool waitForWindowEdits(std::chrono::milliseconds most);
+    // Each edit names the library it is for. The forms without one are for the library open now, for
+    // what the person does as they do it; work that waits (a question, a toast's Undo, a field begun
+    // before a switch) takes its library when it is made and passes it here, so it is written where
+    // it began whatever is open when it ends. An edit of a library that is not shown is written all
+    // the same, and shows nothing ahead of the store, reads nothing again and leaves the window alone.
+    //
     // Writes the library on the edits' queue as the "window"; on success reloads and calls onLanded,
     // on failure sets the error line and calls onFailed.
     void writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
+                      std::function<void()> onFailed, Edit edit);
+    void writeLibrary(const KnownLibrary& library, std::optional<std::string> failText, std::function<void()> onLanded,
                       std::function<void()> onFailed, Edit edit);
     // The same write with the change shown at once, ahead of the store, until it lands or fails.
     void changeLibrary(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
                        std::function<bool(const Manifest&)> landed, Edit edit, std::function<void()> onLanded = {},
                        std::function<void()> onFailed = {});
     void changeLibrary(LibraryChange change);
+    void changeLibrary(const KnownLibrary& library, LibraryChange change);
+    // Whether this is the library the window shows (compared by folder, as written, standardised).
+    bool isOpen(const KnownLibrary& library) const;
+    bool isOpen(const std::filesystem::path& folder) const;
     // A change of the list alone (its items, boards and tags): `ahead` is shown over the reading at
     // once, and `list` (LibraryStore::changeList; each says whether it changed anything) is written
     // in one save with the list changes of the same library queued right behind it, none other
@@ -280,6 +292,9 @@ public:
     void changeList(std::optional<std::string> failText, std::function<bool(Manifest&)> ahead,
                     std::function<bool(Manifest&)> list, std::function<void()> onLanded = {},
                     std::function<void()> onFailed = {});
+    void changeList(const KnownLibrary& library, std::optional<std::string> failText,
+                    std::function<bool(Manifest&)> ahead, std::function<bool(Manifest&)> list,
+                    std::function<void()> onLanded = {}, std::function<void()> onFailed = {});
     // A change of the list on the queue of edits, for the first of a run to write (AppModel.cpp).
     struct ListWrite;
     // The reading with the edits still in flight replayed on it (those it holds already are dropped).
@@ -306,9 +321,13 @@ public:
     // The updater's published state and its two entry points (the sidebar's update card reads it).
     Updater& updater() { return updater_; }
 
-    // Renames a board (a colour that is not empty colours it too) or a tag; the route follows.
+    // Renames a board (a colour that is not empty colours it too) or a tag of the library open now, or
+    // of the library given; the route follows when that library is the one shown.
     void renameBoard(const std::string& old, const std::string& typed, const std::string& colour);
+    void renameBoard(const KnownLibrary& library, const std::string& old, const std::string& typed,
+                     const std::string& colour);
     void renameTag(const std::string& old, const std::string& typed);
+    void renameTag(const KnownLibrary& library, const std::string& old, const std::string& typed);
 
 signals:
     void changed(roza::AppModel::Field field);
@@ -329,12 +348,21 @@ private:
     void queueEdit(const char* author, std::filesystem::path folder, std::optional<std::string> failText,
                    FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed, Edit edit,
                    std::shared_ptr<ListWrite> list = nullptr);
-    // writeLibrary and changeLibrary, with the change of the list the edit writes, when it is one.
-    void writeWindowEdit(std::optional<std::string> failText, std::function<void()> onLanded,
-                         std::function<void()> onFailed, Edit edit, std::shared_ptr<ListWrite> list);
-    void changeShown(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
-                     std::function<bool(const Manifest&)> landed, Edit edit, std::function<void()> onLanded,
-                     std::function<void()> onFailed, std::shared_ptr<ListWrite> list);
+    // writeLibrary and changeLibrary of a library (none: nothing is open), with the change of the
+    // list the edit writes, when it is one.
+    void writeWindowEdit(const std::optional<KnownLibrary>& library, std::optional<std::string> failText,
+                         std::function<void()> onLanded, std::function<void()> onFailed, Edit edit,
+                         std::shared_ptr<ListWrite> list);
+    void changeShown(const std::optional<KnownLibrary>& library, std::optional<std::string> failText, bool reindex,
+                     std::function<void(Manifest&)> apply, std::function<bool(const Manifest&)> landed, Edit edit,
+                     std::function<void()> onLanded, std::function<void()> onFailed, std::shared_ptr<ListWrite> list);
+    void changeOf(const std::optional<KnownLibrary>& library, LibraryChange change);
+    void changeListOf(const std::optional<KnownLibrary>& library, std::optional<std::string> failText,
+                      std::function<bool(Manifest&)> ahead, std::function<bool(Manifest&)> list,
+                      std::function<void()> onLanded, std::function<void()> onFailed);
+    void renameBoardOf(const std::optional<KnownLibrary>& library, const std::string& old, const std::string& typed,
+                       const std::string& colour);
+    void renameTagOf(const std::optional<KnownLibrary>& library, const std::string& old, const std::string& typed);
     void tidyOpenedLibrary();
     void watchOpening(const KnownLibrary& library);
     void runOpeningWatch(const std::filesystem::path& folder);

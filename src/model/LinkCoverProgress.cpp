@@ -15,10 +15,19 @@ std::optional<std::string> LinkCoverProgress::lineFor(std::size_t done, std::siz
            groupedWhole(static_cast<std::int64_t>(total), locale);
 }
 
-void LinkCoverProgress::report(std::size_t done, std::size_t total) {
+std::optional<std::string> LinkCoverProgress::line(const std::filesystem::path& folder) const {
+    const auto found = lines_.find(folder);
+    if (found == lines_.end()) return std::nullopt;
+    return found->second;
+}
+
+void LinkCoverProgress::report(const std::filesystem::path& folder, std::size_t done, std::size_t total) {
     std::optional<std::string> next = lineFor(done, total);
-    if (next == line_) return;
-    line_ = std::move(next);
+    if (next == line(folder)) return;
+    if (next)
+        lines_[folder] = std::move(*next);
+    else
+        lines_.erase(folder);
     emit lineChanged();
 }
 

@@ -939,8 +939,10 @@ TEST(LinkCoverProgress, theLineCountsTheLinksUntilTheyAreDone) {
     EXPECT_EQ(LinkCoverProgress::lineFor(3, 1500, "en_US"),
               std::optional<std::string>("Getting link previews 3 of 1,500"));
     EXPECT_FALSE(LinkCoverProgress::lineFor(1500, 1500, "en_US"));
-    LinkCoverProgress::shared().report(1, 2);
-    EXPECT_TRUE(LinkCoverProgress::shared().line());
-    LinkCoverProgress::shared().report(2, 2);
-    EXPECT_FALSE(LinkCoverProgress::shared().line());
+    LinkCoverProgress::shared().report("/a", 1, 2);
+    EXPECT_TRUE(LinkCoverProgress::shared().line("/a"));
+    // Each library's pass has its own line: another library's count is never shown for this one.
+    EXPECT_FALSE(LinkCoverProgress::shared().line("/b"));
+    LinkCoverProgress::shared().report("/a", 2, 2);
+    EXPECT_FALSE(LinkCoverProgress::shared().line("/a"));
 }

@@ -123,13 +123,14 @@ public:
         std::function<bool(Manifest&)> list;
         std::vector<std::string> ids; // the items a patch changes
     };
-    // Writes the change to the current library as the window, and at once, before the write, clears
-    // the picks (when asked) and shows the toast (when a text is given: the action's title, else
-    // "Got it"). A read-only library is refused (the window says so) with no toast and the picks
-    // kept; without a library nothing happens; a failed write takes its toast down again as the
-    // window shows its failure.
+    // Writes the change as the window to `library` (none: the library open now), and at once, before
+    // the write, clears the picks (when asked) and shows the toast (when a text is given: the action's
+    // title, else "Got it"). A read-only library is refused (the window says so) with no toast and the
+    // picks kept; without a library nothing happens; a failed write takes its toast down again as the
+    // window shows its failure. A change of a library the window no longer shows (a toast's Undo after
+    // a switch) is written there and leaves this grid's picks alone.
     void runChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
-                   std::function<void()> action, Change change);
+                   std::function<void()> action, Change change, std::optional<KnownLibrary> library = std::nullopt);
 
     // Opens a shown item in the full viewer (not a font), focusing it as recently opened.
     void open(const std::string& id);
@@ -141,13 +142,15 @@ public:
     void toggleSaved(bool wasSaved, const std::string& id);
     // The keyboard's save of the targets; the picks empty a moment after it.
     void savePicked();
-    // The command bus's Move to Trash lands here too; the toast offers Undo.
+    // The command bus's Move to Trash lands here too; the toast offers Undo, in the library the items
+    // were trashed in (none: the library open now).
     void moveToTrash(const std::vector<std::string>& ids);
-    void undoTrash(const std::vector<std::string>& ids);
+    void undoTrash(const std::vector<std::string>& ids, std::optional<KnownLibrary> library = std::nullopt);
     void restore(const std::vector<std::string>& ids);
-    // Deletes for good, asking first when other machines share the library.
+    // Deletes for good, asking first when other machines share the library; the answer deletes from
+    // the library asked about.
     void confirmDeleteForever(const std::vector<std::string>& ids);
-    void deleteForever(const std::vector<std::string>& ids);
+    void deleteForever(const std::vector<std::string>& ids, std::optional<KnownLibrary> library = std::nullopt);
     // Moves the items to the board, or with none takes them off every board.
     void moveToBoard(const std::vector<std::string>& ids, const std::optional<std::string>& board);
     // Asks the tag picker to add a tag to the items; the picker writes the tags.

@@ -12,6 +12,8 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/SharedLibrary.h"
+#include "model/plain/LibraryEdits.h"
+#include "prefs/Channel.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QTimer>
@@ -71,13 +73,17 @@ GridController::Change GridController::patchChange(const std::vector<std::string
 }
 
 void GridController::runChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
-                               std::function<void()> action, Change change) {
+                               std::function<void()> action, Change change, std::optional<KnownLibrary> library) {
     AppModel* m = model.data();
     // Without a library nothing is written, so nothing is announced either: a toast would tell of a
     // change that never happened.
-    if (!m || !m->library()) return;
+    if (!m) return;
+    if (!library) library = m->library();
+    if (!library) return;
     // A read-only library is refused by the model, which says so; nothing is announced or cleared.
-    const bool writable = m->canWriteLibrary();
+    const bool writable = canWriteLibrary(library, Channel::current().id);
+    // The picks and the changes on their way are of the library this grid shows.
+    const bool onScreen = m->isOpen(*library);
     // The toast and the clearing come at once, before the write; a write that fails takes its toast
     // down again, as the window then tells of the failure.
     auto shown = std::make_shared<std::optional<std::string>>();
@@ -87,26 +93,28 @@ void GridController::runChange(std::optional<std::string> text, bool clearPicks,
     if (change.list) {
         auto ids = std::make_shared<std::vector<std::string>>(change.ids);
         // A read-only library is refused without a word back: nothing of it is on its way.
-        if (writable) onTheirWay_.insert(ids->begin(), ids->end());
+        if (writable && onScreen) onTheirWay_.insert(ids->begin(), ids->end());
         QPointer<GridController> self(this);
-        const auto arrived = [self, ids] {
-            if (!self) return;
+        const auto arrived = [self, ids, onScreen] {
+            if (!self || !onScreen) return;
             for (const std::string& id : *ids)
                 if (auto at = self->onTheirWay_.find(id); at != self->onTheirWay_.end()) self->onTheirWay_.erase(at);
         };
-        m->changeList(std::nullopt, std::move(change.ahead), std::move(change.list), arrived, [arrived, failed] {
-            arrived();
-            failed();
-        });
+        m->changeList(*library, std::nullopt, std::move(change.ahead), std::move(change.list), arrived,
+                      [arrived, failed] {
+                          arrived();
+                          failed();
+                      });
     } else {
-        m->writeLibrary(std::nullopt, nullptr, failed, [edit = std::move(change.edit)](const LibraryStore& store) {
-            // Held for the whole change, so that it is one turn of the library's journal.
-            LibraryLine::Guard line(store.root);
-            edit(store);
-        });
+        m->writeLibrary(*library, std::nullopt, nullptr, failed,
+                        [edit = std::move(change.edit)](const LibraryStore& store) {
+                            // Held for the whole change, so that it is one turn of the library's journal.
+                            LibraryLine::Guard line(store.root);
+                            edit(store);
+                        });
     }
     if (!writable) return;
-    if (clearPicks) this->clearPicks();
+    if (clearPicks && onScreen) this->clearPicks();
     if (text)
         *shown = Toasts::shared().show(*text, Toasts::Tone::defaultTone,
                                        actionTitle ? *actionTitle : std::string("Got it"), kToastSeconds, action);
@@ -166,19 +174,23 @@ void GridController::savePicked() {
 
 void GridController::moveToTrash(const std::vector<std::string>& ids) {
     if (ids.empty() || route == Route::of(Route::Case::trash)) return;
+    AppModel* m = model.data();
+    if (!m || !m->library()) return;
     QPointer<GridController> self(this);
+    // The Undo brings the items back in the library they left, whichever is open when it is asked.
     runChange(
         countText(ids.size(), "Moved to Trash", "Moved ", " to Trash"), true, std::string("Undo"),
-        [self, ids] {
-            if (self) self->undoTrash(ids);
+        [self, ids, library = *m->library()] {
+            if (self) self->undoTrash(ids, library);
         },
         patchChange(ids, patchOf({{"deleted", JSONValue::boolean(true)}})));
 }
 
-void GridController::undoTrash(const std::vector<std::string>& ids) {
+void GridController::undoTrash(const std::vector<std::string>& ids, std::optional<KnownLibrary> library) {
     if (!model || ids.empty()) return;
     runChange(std::nullopt, true, std::nullopt, nullptr,
-              patchChange(ids, patchOf({{"deleted", JSONValue::boolean(false)}, {"deletedAt", JSONValue::null()}})));
+              patchChange(ids, patchOf({{"deleted", JSONValue::boolean(false)}, {"deletedAt", JSONValue::null()}})),
+              std::move(library));
 }
 
 void GridController::restore(const std::vector<std::string>& ids) {
@@ -201,19 +213,20 @@ void GridController::confirmDeleteForever(const std::vector<std::string>& ids) {
     question.cancel = "Cancel";
     question.destructive = false;
     QPointer<GridController> self(this);
-    Dialogs::confirm(question, MainWindowSlot::window(), [self, ids](bool yes) {
-        if (yes && self) self->deleteForever(ids);
+    // The answer deletes from the library asked about, even when another was opened meanwhile.
+    Dialogs::confirm(question, MainWindowSlot::window(), [self, ids, library = *m->library()](bool yes) {
+        if (yes && self) self->deleteForever(ids, library);
     });
 }
 
-void GridController::deleteForever(const std::vector<std::string>& ids) {
+void GridController::deleteForever(const std::vector<std::string>& ids, std::optional<KnownLibrary> library) {
     if (ids.empty()) return;
     std::string text = ids.size() < 2 ? "Deleted forever" : "Deleted " + std::to_string(ids.size()) + " forever";
     Change change;
     change.edit = [set = std::set<std::string>(ids.begin(), ids.end())](const LibraryStore& store) {
         store.removeItems(set);
     };
-    runChange(std::move(text), true, std::nullopt, nullptr, std::move(change));
+    runChange(std::move(text), true, std::nullopt, nullptr, std::move(change), std::move(library));
 }
 
 void GridController::moveToBoard(const std::vector<std::string>& ids, const std::optional<std::string>& board) {

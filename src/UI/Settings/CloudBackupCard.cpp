@@ -129,8 +129,14 @@ QString CloudBackupCard::stateSub() const {
 QString CloudBackupCard::stateLine() const { return line_ ? line_->text() : QString(); }
 QString CloudBackupCard::stateButton() const { return stateButton_ ? stateButton_->text() : QString(); }
 
+std::optional<std::string> CloudBackupCard::coversLine() const {
+    // The pass of the library open now: another library's pass, still running, counts its own links.
+    const auto folder = library_.currentFolder();
+    return folder ? LinkCoverProgress::shared().line(*folder) : std::nullopt;
+}
+
 QString CloudBackupCard::restoreSub() const {
-    if (const auto& covers = LinkCoverProgress::shared().line()) return text(*covers);
+    if (const auto covers = coversLine()) return text(*covers);
     if (const auto& last = library_.lastCloudRestore()) return text(*last);
     return text(const_cast<CloudBackupState&>(cloud_).restoreSearchText());
 }
@@ -154,7 +160,7 @@ void CloudBackupCard::refresh() {
     switch_->setEnabled(!cloud_.isBackingUp());
     switch_->update();
     rebuildState();
-    const bool failed = !LinkCoverProgress::shared().line() && library_.lastCloudRestoreFailed();
+    const bool failed = !coversLine() && library_.lastCloudRestoreFailed();
     restore_->setSub(restoreSub(), failed ? &Colours::red11 : &Colours::gray10);
     restoreButton_->setText(finding() ? QStringLiteral("Looking\u2026") : QStringLiteral("Restore"));
     restoreButton_->setEnabled(!finding() && !library_.isBusy());
@@ -248,39 +254,44 @@ void CloudBackupCard::tickLine() {
 
 void CloudBackupCard::findAndRestore() {
     if (finding() || library_.isBusy()) return;
-    const auto libraryFolder = library_.currentFolder();
-    if (!libraryFolder) return;
+    // The restore is of the library open now: its backup is picked for it and restored into it,
+    // whichever library is open when the search ends.
+    const auto library = library_.currentLibrary();
+    if (!library) return;
     QPointer<CloudBackupCard> held(this);
     if (cloud_.storedPlace()) {
         const QString service = serviceWords();
-        cloud_.findBackupToRestore([held, service](std::optional<CloudBackup::Found> found) {
-            if (held) held->restoreFound(found, service.toStdString());
-        });
+        cloud_.findBackupToRestore(
+            [held, service, library](std::optional<CloudBackup::Found> found) {
+                if (held) held->restoreFound(found, service.toStdString(), *library);
+            },
+            library->path);
         return;
     }
     // Without a backup place of its own, the backup is looked for in a folder the user picks.
     library_.chooseFolder(
-        "Choose the folder that holds your backup", [held, libraryFolder](std::optional<std::string> chosen) {
+        "Choose the folder that holds your backup", [held, library](std::optional<std::string> chosen) {
             if (!held || !chosen) return;
             const CloudBackup::Place place = CloudBackup::placeForFolder(*chosen, Places::homeFollowingOverride());
             held->finding_ = true;
             held->refresh();
-            ThreadPool::userInitiated().async([held, place, libraryFolder] {
+            ThreadPool::userInitiated().async([held, place, library] {
                 std::optional<CloudBackup::Found> found = CloudBackupRules::pickBackup(
-                    CloudBackup::findBackups({place}), libraryFolder->string(), CloudBackup::macName());
-                MainActor::post([held, found, place] {
+                    CloudBackup::findBackups({place}), library->path.string(), CloudBackup::macName());
+                MainActor::post([held, found, place, library] {
                     if (!held) return;
                     held->finding_ = false;
                     held->refresh();
-                    held->restoreFound(found, CloudBackupRules::serviceName(place));
+                    held->restoreFound(found, CloudBackupRules::serviceName(place), *library);
                 });
             });
         });
 }
 
-void CloudBackupCard::restoreFound(const std::optional<CloudBackup::Found>& found, const std::string& service) {
+void CloudBackupCard::restoreFound(const std::optional<CloudBackup::Found>& found, const std::string& service,
+                                   const KnownLibrary& library) {
     if (found) {
-        library_.startCloudRestore(found->folder, std::nullopt, "your backup in " + service);
+        library_.startCloudRestore(found->folder, std::nullopt, "your backup in " + service, library);
         return;
     }
     // A place this program may not read is the likelier reason than an empty one. No desktop here asks

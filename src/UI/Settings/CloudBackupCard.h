@@ -6,6 +6,7 @@
 // that shows the running restore. Every word comes from the shared backup state and the library
 // settings state; the card keeps none of its own.
 
+#include "library/KnownLibrary.h"
 #include "platform/CloudBackup.h"
 
 #include <QPointer>
@@ -57,11 +58,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void restoreFound(const std::optional<CloudBackup::Found>& found, const std::string& service);
+    void restoreFound(const std::optional<CloudBackup::Found>& found, const std::string& service,
+                      const KnownLibrary& library);
     void refresh();
     void rebuildState();
     void tickLine();
     QString serviceWords() const;
+    // The link-preview line of the library open now, if its pass is under way.
+    std::optional<std::string> coversLine() const;
 
     SettingsModel& settings_;
     LibrarySettingsState& library_;

@@ -10,6 +10,7 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "model/plain/LibraryEdits.h"
+#include "prefs/Channel.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Sidebar/BoardFacePicker.h"
@@ -108,11 +109,17 @@ SidebarState::BoardImportHooks& SidebarState::boardImport() {
 void SidebarState::editLibrary(AppModel& model, std::function<void(const LibraryStore&)> operation,
                                std::function<void()> onLanded, std::string failText) {
     if (!model.library()) return;
-    if (!model.canWriteLibrary()) {
+    editLibrary(model, *model.library(), std::move(operation), std::move(onLanded), std::move(failText));
+}
+
+void SidebarState::editLibrary(AppModel& model, const KnownLibrary& library,
+                               std::function<void(const LibraryStore&)> operation, std::function<void()> onLanded,
+                               std::string failText) {
+    if (!canWriteLibrary(library, Channel::current().id)) {
         model.setLastError(std::string(kReadOnlyNotice));
         return;
     }
-    model.writeLibrary(std::move(failText), std::move(onLanded), {},
+    model.writeLibrary(library, std::move(failText), std::move(onLanded), {},
                        [operation = std::move(operation)](const LibraryStore& store) {
                            LibraryLine::Guard line(store.root);
                            operation(store);
@@ -321,7 +328,10 @@ void SidebarState::deleteBoard(const std::string& board) {
         model.setLastError(std::string(kReadOnlyNotice));
         return;
     }
+    if (!model.library()) return;
     DeletedBoard record;
+    // The board asked about is this library's: the answer and the toast's Undo act here.
+    record.library = *model.library();
     record.name = board;
     if (const auto& reading = model.reading()) {
         record.colour = stored(model, true, board);
@@ -337,15 +347,16 @@ void SidebarState::deleteBoard(const std::string& board) {
             if (!trash || !weakModel) return;
             AppModel& asked = *weakModel;
             const bool toTrash = *trash;
-            asked.settleBoardCanvas(record.name);
+            const bool shown = asked.isOpen(record.library);
+            if (shown) asked.settleBoardCanvas(record.name);
             editLibrary(
-                asked,
+                asked, record.library,
                 [name = record.name, toTrash](const LibraryStore& store) { store.deleteBoard(true, name, toTrash); },
                 [self, record, toTrash] {
                     if (self) self->announceBoardDeleted(record, toTrash);
                 },
                 "Couldn't delete that board");
-            leaveRoute(asked, Route::board(record.name));
+            if (shown) leaveRoute(asked, Route::board(record.name));
         });
 }
 
@@ -363,7 +374,7 @@ void SidebarState::restoreBoard(const DeletedBoard& record) {
     const std::string name = trimmedName(record.name).value_or("");
     if (name.empty()) return;
     editLibrary(
-        *model_,
+        *model_, record.library,
         [name, record](const LibraryStore& store) {
             store.restoreBoard(name, record.place, record.colour, record.face, record.itemIds);
         },
@@ -384,15 +395,17 @@ void SidebarState::deleteTag(const std::string& tag, std::size_t count) {
     question.confirm = "Delete tag";
     question.cancel = "Cancel";
     question.destructive = true;
+    if (!model.library()) return;
     QPointer<AppModel> weakModel(&model);
-    askConfirm(question, [weakModel, tag](bool confirmed) {
+    // The tag asked about is this library's, whichever is open at the answer.
+    askConfirm(question, [weakModel, tag, library = *model.library()](bool confirmed) {
         if (!confirmed || !weakModel) return;
         AppModel& asked = *weakModel;
         editLibrary(
-            asked, [tag](const LibraryStore& store) { store.deleteBoard(false, tag, false); },
+            asked, library, [tag](const LibraryStore& store) { store.deleteBoard(false, tag, false); },
             [] { Toasts::shared().show("Tag deleted", Toasts::Tone::success, std::nullopt, 2); },
             "Couldn't delete that tag");
-        leaveRoute(asked, Route::tag(tag));
+        if (asked.isOpen(library)) leaveRoute(asked, Route::tag(tag));
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace roza {
 
@@ -56,7 +57,10 @@ template <class T> void SidebarState::assign(T& field, T value) {
     emit changed();
 }
 
-void SidebarState::setEditing(std::optional<SidebarEditing> editing) { assign(editing_, std::move(editing)); }
+void SidebarState::setEditing(std::optional<SidebarEditing> editing) {
+    if (editing && editing != editing_) editingIn_ = model_ ? model_->library() : std::nullopt;
+    assign(editing_, std::move(editing));
+}
 
 void SidebarState::togglePicked(const std::string& board) {
     std::vector<std::string> picked = picked_;
@@ -165,6 +169,7 @@ void SidebarState::closeTagsFlyout() {
 
 void SidebarState::finish(std::optional<std::string> name, const std::string& colour) {
     const std::optional<SidebarEditing> ended = editing_;
+    const std::optional<KnownLibrary> began = std::exchange(editingIn_, std::nullopt);
     if (!ended || !model_) {
         setEditing(std::nullopt);
         return;
@@ -172,35 +177,42 @@ void SidebarState::finish(std::optional<std::string> name, const std::string& co
     editing_.reset();
     newTagText_.clear();
     emit changed();
-    if (name) apply(*ended, *name, colour);
+    if (name) apply(*ended, *name, colour, began);
 }
 
 void SidebarState::finishGivenWay(const SidebarEditing& ended, std::optional<std::string> name,
                                   const std::string& colour) {
-    if (name && model_ && editing_ != ended) apply(ended, *name, colour);
+    // It gave way as the other edit began, in the library that edit began in.
+    if (name && model_ && editing_ != ended) apply(ended, *name, colour, editingIn_);
 }
 
-void SidebarState::apply(const SidebarEditing& ended, const std::string& name, const std::string& colour) {
+void SidebarState::apply(const SidebarEditing& ended, const std::string& name, const std::string& colour,
+                         const std::optional<KnownLibrary>& began) {
     using E = SidebarEditing::Case;
     AppModel& model = *model_;
+    // The edit goes to the library the field was begun in; what the window shows is looked at only
+    // when that library is still the one shown.
+    const std::optional<KnownLibrary> in = began ? began : model.library();
+    if (!in) return;
+    const bool shown = model.isOpen(*in);
     switch (ended.kind) {
     case E::renameBoard: {
         std::optional<std::string> stored;
-        if (const auto& reading = model.reading()) {
+        if (const auto& reading = model.reading(); reading && shown) {
             const auto& colours = reading->manifest().folderColors;
             if (auto found = colours.find(ended.name); found != colours.end()) stored = found->second;
         }
-        if (name == ended.name && colour == boardColorName(stored)) return;
-        model.renameBoard(ended.name, name, colour);
+        if (name == ended.name && shown && colour == boardColorName(stored)) return;
+        model.renameBoard(*in, ended.name, name, colour);
         return;
     }
     case E::renameTag:
-        if (name != ended.name) model.renameTag(ended.name, name);
+        if (name != ended.name) model.renameTag(*in, ended.name, name);
         return;
     case E::renameGroup:
-        if (name == ended.name || !model.library()) return;
+        if (name == ended.name) return;
         model.writeLibrary(
-            "Couldn't rename the group", {}, {},
+            *in, "Couldn't rename the group", {}, {},
             [old = ended.name, typed = name](const LibraryStore& store) { store.renameGroup(old, typed); });
         return;
     case E::newBoard: {
@@ -212,27 +224,26 @@ void SidebarState::apply(const SidebarEditing& ended, const std::string& name, c
         }
         LibraryChange change = boardAddition(name, colour);
         change.failText = "Couldn't add the board";
-        model.changeLibrary(std::move(change));
+        model.changeLibrary(*in, std::move(change));
         return;
     }
     case E::newTag: {
-        if (auto existing = TagSuggest::existing(name, model.tags())) {
+        if (auto existing = shown ? TagSuggest::existing(name, model.tags()) : std::nullopt) {
             closeTagsFlyout();
             navigate(model, Route::tag(*existing));
             return;
         }
         LibraryChange change = tagAddition(name);
         change.failText = "Couldn't add the tag";
-        model.changeLibrary(std::move(change));
+        model.changeLibrary(*in, std::move(change));
         return;
     }
     case E::newGroup: {
         std::vector<std::string> boards = std::move(picked_);
         picked_.clear();
         emit changed();
-        if (!model.library()) return;
         model.writeLibrary(
-            "Couldn't group the boards", {}, {},
+            *in, "Couldn't group the boards", {}, {},
             [typed = name, boards = std::move(boards)](const LibraryStore& store) { store.makeGroup(typed, boards); });
         return;
     }

@@ -136,6 +136,7 @@ public:
     void pickBoardFace(const std::string& face, const std::string& board);
     // What a deleted board's Undo puts back.
     struct DeletedBoard {
+        KnownLibrary library; // where it was deleted, and where its Undo puts it back
         std::string name;
         std::vector<std::string> itemIds;
         std::optional<std::string> colour; // as stored
@@ -164,6 +165,11 @@ public:
     // its success action and failure text.
     static void editLibrary(AppModel& model, std::function<void(const LibraryStore&)> operation,
                             std::function<void()> onLanded, std::string failText);
+    // The same for `library`, taken when the question that leads to the edit was asked: its answer
+    // or its toast's Undo writes there, whichever library is open when it comes.
+    static void editLibrary(AppModel& model, const KnownLibrary& library,
+                            std::function<void(const LibraryStore&)> operation, std::function<void()> onLanded,
+                            std::string failText);
 
     // What the board import gives the sidebar: its address dialog, and checking an imported board of
     // the library folder for new items. Unset, the rows that call them do nothing.
@@ -187,11 +193,16 @@ signals:
 
 private:
     // Carries out what an ended field asked: the rename, the new board, tag or group.
-    void apply(const SidebarEditing& ended, const std::string& name, const std::string& colour);
+    // The edit, written to the library it began in (none: the one open now).
+    void apply(const SidebarEditing& ended, const std::string& name, const std::string& colour,
+               const std::optional<KnownLibrary>& began);
     void dragProbe(int ups);
     template <class T> void assign(T& field, T value);
 
     std::optional<SidebarEditing> editing_;
+    // The library open when the field began: a switch from Settings while it is open leaves its edit
+    // there (none: the library open when it ends).
+    std::optional<KnownLibrary> editingIn_;
     std::vector<std::string> picked_;
     std::set<std::string> folded_;
     bool tagsOpen_ = false;

@@ -82,6 +82,8 @@ void TagPicker::open(const std::vector<LibraryItem>& picks, AppModel* model, std
     onClose_ = std::move(onClose);
     std::optional<std::filesystem::path> folder;
     if (model && model->library()) folder = model->library()->path;
+    // The picks are of this library: its tags are written there, whichever is open at the pick.
+    openedIn_ = folder;
     TagSuggest::Hints quick;
     if (model) quick.recent = TagSuggest::recentTags(folder, *model->prefs());
     const std::vector<std::string> tags = model ? model->tags() : std::vector<std::string>{};
@@ -286,7 +288,7 @@ void TagPicker::addTag(const std::string& raw) {
         context_->onAll.insert(name);
         context_->some.erase(name);
     }
-    const std::filesystem::path folder = model.library()->path;
+    const std::filesystem::path folder = openedIn_.value_or(model.library()->path);
     TagSuggest::noteRecent(name, folder, *model.prefs());
     QPointer<TagPicker> self = this;
     QPointer<AppModel> window = &model;

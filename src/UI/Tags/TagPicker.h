@@ -15,6 +15,7 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -129,6 +130,8 @@ private:
     std::vector<std::string> ids_;
     std::optional<TagSuggest::Context> context_;
     QPointer<AppModel> model_;
+    // The library the picker was opened over; its picks are written there.
+    std::optional<std::filesystem::path> openedIn_;
     std::function<void()> onClose_;
     std::uint64_t generation_ = 0;
     std::optional<unsigned long long> monitor_;

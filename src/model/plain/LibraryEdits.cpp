@@ -52,10 +52,12 @@ bool canWriteLibrary(const std::optional<KnownLibrary>& library, std::string_vie
 }
 
 LibraryReading readingWithAhead(std::vector<Ahead>& ahead, const LibraryReading& reading) {
-    std::erase_if(ahead, [&](const Ahead& entry) { return entry.landed(reading.manifest()); });
-    if (ahead.empty()) return reading;
+    const auto ofReading = [&](const Ahead& entry) { return entry.root == reading.root(); };
+    std::erase_if(ahead, [&](const Ahead& entry) { return ofReading(entry) && entry.landed(reading.manifest()); });
+    if (std::none_of(ahead.begin(), ahead.end(), ofReading)) return reading;
     Manifest manifest = reading.manifest();
-    for (const auto& entry : ahead) entry.apply(manifest);
+    for (const auto& entry : ahead)
+        if (ofReading(entry)) entry.apply(manifest);
     return LibraryReading(reading.root(), std::move(manifest), reading.thumbs());
 }
 

@@ -10,6 +10,7 @@
 #include "prefs/ToastTone.h"
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,13 +31,15 @@ struct Ahead {
     std::string id;
     std::function<void(Manifest&)> apply;        // replays the edit on a manifest in memory
     std::function<bool(const Manifest&)> landed; // whether a manifest already holds the edit
+    std::filesystem::path root;                  // the library the edit is written to
 };
 
 // Whether the library may be written by a build with this bundle id.
 bool canWriteLibrary(const std::optional<KnownLibrary>& library, std::string_view bundleId);
 
-// Drops from `ahead` the entries that landed in the reading and replays the others on a copy of it,
-// oldest first; the reading itself when none is left.
+// Drops from `ahead` the entries of the reading's library that landed in it and replays the others of
+// that library on a copy of it, oldest first; the reading itself when none is left. An edit of another
+// library (made before a switch, still on its way) is kept for its own library and never shown here.
 LibraryReading readingWithAhead(std::vector<Ahead>& ahead, const LibraryReading& reading);
 
 // What the window says after a write failed with `error`.

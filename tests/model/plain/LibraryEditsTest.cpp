@@ -70,11 +70,16 @@ TEST(LibraryEdits, editsInFlightReplayInOrderUntilTheyLand) {
     manifest.folders = {"A"};
     LibraryReading reading("/l", manifest, {});
     std::vector<Ahead> ahead{
-        {"1", [](Manifest& m) { m.folders.push_back("B"); }, [](const Manifest& m) { return m.folders.size() >= 2; }},
-        {"2", [](Manifest& m) { m.folders.back() += "!"; }, [](const Manifest&) { return false; }},
+        {"1", [](Manifest& m) { m.folders.push_back("B"); }, [](const Manifest& m) { return m.folders.size() >= 2; },
+         "/l"},
+        // An edit of another library, made before a switch: never shown over this one, nor dropped by it.
+        {"other", [](Manifest& m) { m.folders.push_back("Elsewhere"); }, [](const Manifest&) { return true; },
+         "/other"},
+        {"2", [](Manifest& m) { m.folders.back() += "!"; }, [](const Manifest&) { return false; }, "/l"},
     };
     EXPECT_EQ(readingWithAhead(ahead, reading).manifest().folders, (std::vector<std::string>{"A", "B!"}));
-    EXPECT_EQ(ahead.size(), 2u);
+    EXPECT_EQ(ahead.size(), 3u);
+    std::erase_if(ahead, [](const Ahead& entry) { return entry.root == "/other"; });
     manifest.folders = {"A", "B"};
     LibraryReading landed("/l", manifest, {});
     EXPECT_EQ(readingWithAhead(ahead, landed).manifest().folders, (std::vector<std::string>{"A", "B!"}));
