@@ -16,6 +16,7 @@
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/plain/LibraryChoices.h"
+#include "UI/Sidebar/SidebarState.h"
 
 #include <QPointer>
 
@@ -53,6 +54,11 @@ void ask(const SyncRules::SyncQuestion& question, std::string confirm, bool dest
 }
 
 SyncFacts::Upload fromZero(const SyncUploadSize& size) { return {0, size.pictures, 0, size.bytes}; }
+
+// A question is about the sync of the library followed when it was asked. Answered after a switch,
+// that sync no longer runs here (its bridge stopped with the switch): the answer does nothing, and
+// never reaches the sync of the library followed now.
+bool stillAbout(const Held& held, const std::optional<Path>& asked) { return held && held->root() == asked; }
 
 } // namespace
 
@@ -125,21 +131,29 @@ void join(SyncSettingsState& state, const SyncJoinable& library) {
     notify("Joining " + found.name + "\u2026", ToastTone::info);
     Held held(&state);
     QPointer<AppModel> app(state.app());
-    ThreadPool::utility().async([held, app, found, parent] {
+    // A library chosen while this one is joined wins over it: the turn of the switches.
+    QPointer<SidebarState> sidebar(SidebarState::current());
+    const int turn = sidebar ? ++sidebar->openTurn : 0;
+    ThreadPool::utility().async([held, app, found, parent, sidebar, turn] {
         std::shared_ptr<SyncBridge> bridge;
         try {
             bridge = SyncBridge::join(found, parent);
         } catch (const std::exception&) {
             bridge.reset();
         }
-        MainActor::post([held, app, name = found.name, bridge = std::move(bridge)]() mutable {
+        MainActor::post([held, app, sidebar, turn, name = found.name, bridge = std::move(bridge)]() mutable {
             const std::string failed = "Couldn't join " + name;
             if (!bridge) return notify(failed, ToastTone::error);
             if (!held || !app) return SyncSettingsState::stopBridge(std::move(bridge));
             const Path folder = bridge->root();
-            held->holdJoined(std::move(bridge));
+            // Superseded, the joined library is listed and its sync starts when it is opened.
+            const bool opens = !sidebar || sidebar->openTurn == turn;
+            if (opens)
+                held->holdJoined(std::move(bridge));
+            else
+                SyncSettingsState::stopBridge(std::move(bridge));
             try {
-                rememberJoined(folder, *app);
+                rememberJoined(folder, *app, opens);
             } catch (const std::exception&) {
                 return notify(failed, ToastTone::error);
             }
@@ -148,16 +162,16 @@ void join(SyncSettingsState& state, const SyncJoinable& library) {
     });
 }
 
-void rememberJoined(const Path& folder, AppModel& app) {
+void rememberJoined(const Path& folder, AppModel& app, bool open) {
     LibraryPrefs prefs = LibraryPrefs::load(app.prefs()->url());
-    const std::optional<Path> leaving = app.library() ? std::optional(app.library()->path) : std::nullopt;
+    const std::optional<Path> leaving = app.library() && open ? std::optional(app.library()->path) : std::nullopt;
     LibraryStore(folder).ensureLibrary(leaving);
-    prefs.setValue(PrefKeys::libraryRoot, JSONValue::string(folder.string()));
+    if (open) prefs.setValue(PrefKeys::libraryRoot, JSONValue::string(folder.string()));
     const std::string name = LibraryStore::tidyBoardName(folder.filename().string());
     JSONValue::Array list = LibraryChoices::adding(LibraryChoices::librariesOf(prefs.data), name, folder.string());
     prefs.setValue(PrefKeys::libraries, LibraryPrefs::clipLibraryNames(JSONValue::array(std::move(list))));
     LibrarySwitcher::mirrorPrefs(prefs, app);
-    app.switchLibrary(KnownLibrary{name, folder, std::string(KnownLibrary::kOverrideChannel)});
+    if (open) app.switchLibrary(KnownLibrary{name, folder, std::string(KnownLibrary::kOverrideChannel)});
 }
 
 void addExisting(SyncSettingsState& state, const std::string& name, const Path& other) {
@@ -176,8 +190,8 @@ void setPaused(SyncSettingsState& state, bool paused) {
 void askSendHeld(SyncSettingsState& state, QWidget* window) {
     const std::int64_t count = state.facts() ? std::int64_t(state.facts()->holding) : 0;
     Held held(&state);
-    ask(SyncRules::heldQuestion(count), "Send", false, window, [held] {
-        if (!held) return;
+    ask(SyncRules::heldQuestion(count), "Send", false, window, [held, asked = state.root()] {
+        if (!stillAbout(held, asked)) return;
         if (std::shared_ptr<SyncBridge> bridge = held->bridge())
             onBridge(std::move(bridge), [](SyncBridge& running) { running.sendHeld(); });
     });
@@ -185,8 +199,8 @@ void askSendHeld(SyncSettingsState& state, QWidget* window) {
 
 void askLeave(SyncSettingsState& state, QWidget* window) {
     Held held(&state);
-    ask(SyncRules::leaveQuestion(), "Leave sync", false, window, [held] {
-        if (held) leaveNow(*held);
+    ask(SyncRules::leaveQuestion(), "Leave sync", false, window, [held, asked = state.root()] {
+        if (stillAbout(held, asked)) leaveNow(*held);
     });
 }
 
@@ -211,14 +225,15 @@ void askAfterFolderGone(SyncSettingsState& state, QWidget* window) {
     if (!content) return;
     const SyncRules::SyncQuestion question = SyncRules::folderGoneQuestion(state.facts());
     Held held(&state);
+    const std::optional<Path> asked = state.root();
     using Style = DialogButton::Style;
     std::vector<DialogButton> buttons{DialogButton::make("Cancel", Style::secondary, [] {}),
                                       DialogButton::make("Leave sync", Style::secondary,
-                                                         [held] {
-                                                             if (held) leaveNow(*held);
+                                                         [held, asked] {
+                                                             if (stillAbout(held, asked)) leaveNow(*held);
                                                          }),
-                                      DialogButton::make("Upload again", Style::primary, [held] {
-                                          if (held) uploadAgain(*held);
+                                      DialogButton::make("Upload again", Style::primary, [held, asked] {
+                                          if (stillAbout(held, asked)) uploadAgain(*held);
                                       })};
     const QString title = QString::fromStdString(question.title);
     const QString message = QString::fromStdString(question.message);
@@ -246,8 +261,8 @@ void uploadAgain(SyncSettingsState& state) {
 
 void askForget(SyncSettingsState& state, const SyncFacts::OtherMac& mac, QWidget* window) {
     Held held(&state);
-    ask(SyncRules::forgetQuestion(mac.name), "Forget", true, window, [held, mac] {
-        if (!held) return;
+    ask(SyncRules::forgetQuestion(mac.name), "Forget", true, window, [held, mac, asked = state.root()] {
+        if (!stillAbout(held, asked)) return;
         held->dropOther(mac);
         // A computer known by no id has nothing for the bridge to forget.
         std::shared_ptr<SyncBridge> bridge = held->bridge();

@@ -37,9 +37,10 @@ void startSync(SyncSettingsState& state, const Path& library, const SyncCloud& c
 void join(SyncSettingsState& state, const SyncJoinable& library);
 // The folder a join makes its library in.
 Path joinParent(const std::optional<Path>& followed);
-// Records the joined folder as the chosen library and in the list, then switches the window to it.
-// Throws when the folder cannot hold a library or the preferences cannot be written.
-void rememberJoined(const Path& folder, AppModel& app);
+// Records the joined folder in the list and, when `open` (no library was chosen while it was joined),
+// as the chosen library, switching the window to it. Throws when the folder cannot hold a library or
+// the preferences cannot be written.
+void rememberJoined(const Path& folder, AppModel& app, bool open = true);
 // Adds what another library of this computer has and the synced one lacks.
 void addExisting(SyncSettingsState& state, const std::string& name, const Path& other);
 void setPaused(SyncSettingsState& state, bool paused);

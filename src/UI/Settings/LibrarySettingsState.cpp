@@ -21,7 +21,9 @@
 #include "library/SharedLibrary.h"
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
+#include "model/plain/LibraryEdits.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
 #include "prefs/Prefs.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Sidebar/LibraryEntering.h"
@@ -114,6 +116,11 @@ std::optional<fs::path> LibrarySettingsState::currentFolder() const {
     AppModel* model = app();
     if (!model || !model->library()) return std::nullopt;
     return model->library()->path;
+}
+
+std::optional<KnownLibrary> LibrarySettingsState::currentLibrary() const {
+    AppModel* model = app();
+    return model ? model->library() : std::nullopt;
 }
 
 std::vector<MenuEntry> LibrarySettingsState::menuEntries(const LibraryChoice& choice, bool isOnly) {
@@ -251,7 +258,9 @@ void LibrarySettingsState::rename(const LibraryChoice& choice, const std::option
         return;
     mirrorLibraryPrefs(*prefs);
     AppModel* model = app();
-    if (choice.isCurrent && model && model->library())
+    // The open library takes the name when it is the one renamed, at the answer: a switch while the
+    // dialog was up decides it, not the list it was asked from.
+    if (model && model->library() && model->isOpen(choice.path))
         model->switchLibrary(KnownLibrary{name, model->library()->path, model->library()->channel});
     toast("Renamed to " + name, ToastTone::success);
 }
@@ -261,7 +270,6 @@ void LibrarySettingsState::startDelete(const LibraryChoice& choice) {
     if (refuseReadOnly()) return;
     AppModel* model = app();
     if (!model || !model->library()) return;
-    const std::string current = model->library()->path.string();
     const std::string name = tidyBoardName(choice.name);
     Dialogs::ConfirmQuestion question;
     question.title = "Delete “" + name + "”?";
@@ -270,8 +278,12 @@ void LibrarySettingsState::startDelete(const LibraryChoice& choice) {
     question.cancel = "Cancel";
     question.destructive = true;
     Held held(this);
-    Dialogs::confirm(question, window(), [held, choice, current, name](bool confirmed) {
-        if (!confirmed) return;
+    Dialogs::confirm(question, window(), [held, choice, name](bool confirmed) {
+        if (!confirmed || !held || !held->app()) return;
+        // The library the window is in is the one open at the answer: a library opened (from the
+        // sidebar) while the question was up is refused.
+        const AppModel* open = held->app();
+        const std::string current = open->library() ? open->library()->path.string() : std::string();
         // The delete may wait a second for a save to finish: the window keeps working meanwhile.
         ThreadPool::userInitiated().async([held, choice, current, name] {
             std::exception_ptr failure;
@@ -356,11 +368,10 @@ void LibrarySettingsState::showDownloads(std::int64_t downloaded, std::int64_t t
     });
 }
 
-void LibrarySettingsState::runJob(JobKind kind, bool retry, Work work, std::function<void(const Summary&)> finish) {
-    AppModel* model = app();
-    if (!model) return;
-    if (!model->canWriteLibrary()) return toast(kReadOnly, ToastTone::defaultTone);
-    if (!model->library()) return;
+void LibrarySettingsState::runJob(JobKind kind, const KnownLibrary& library, bool retry, Work work,
+                                  std::function<void(const Summary&)> finish) {
+    if (!app()) return;
+    if (!canWriteLibrary(library, Channel::current().id)) return toast(kReadOnly, ToastTone::defaultTone);
     Job fresh;
     fresh.kind = kind;
     publishJob(fresh);
@@ -369,7 +380,7 @@ void LibrarySettingsState::runJob(JobKind kind, bool retry, Work work, std::func
     Progress progress = [held, pace](std::uint64_t done, std::uint64_t total, const std::string& name) {
         if (held) held->reportProgress(pace, done, total, name);
     };
-    ThreadPool::userInitiated().async([held, progress, kind, retry, work, finish] {
+    ThreadPool::userInitiated().async([held, progress, kind, library, retry, work, finish] {
         std::exception_ptr error;
         std::optional<Summary> summary;
         {
@@ -381,14 +392,15 @@ void LibrarySettingsState::runJob(JobKind kind, bool retry, Work work, std::func
                 error = std::current_exception();
             }
         }
-        MainActor::post([held, error, summary, kind, retry, work, finish] {
-            if (held) held->finishJob(error, summary, kind, retry, work, finish);
+        MainActor::post([held, error, summary, kind, library, retry, work, finish] {
+            if (held) held->finishJob(error, summary, kind, library, retry, work, finish);
         });
     });
 }
 
 void LibrarySettingsState::finishJob(const std::exception_ptr& error, const std::optional<Summary>& summary,
-                                     JobKind kind, bool retry, Work work, std::function<void(const Summary&)> finish) {
+                                     JobKind kind, const KnownLibrary& library, bool retry, Work work,
+                                     std::function<void(const Summary&)> finish) {
     publishJob(std::nullopt);
     if (AppModel* model = app()) model->reloadLibrary();
     if (summary) return finish(*summary);
@@ -397,8 +409,8 @@ void LibrarySettingsState::finishJob(const std::exception_ptr& error, const std:
     if (!retry || words == "cancelled" || words == "Stopped.")
         return reportError(error ? error : std::make_exception_ptr(LibraryActionError("")), fallback);
     Held held(this);
-    showRetry(words.empty() ? fallback : words, [held, kind, work, finish] {
-        if (held) held->runJob(kind, true, work, finish);
+    showRetry(words.empty() ? fallback : words, [held, kind, library, work, finish] {
+        if (held) held->runJob(kind, library, true, work, finish);
     });
 }
 
@@ -411,10 +423,10 @@ void LibrarySettingsState::startMerge() {
     if (job_ || !app() || refuseReadOnly()) return;
     AppModel* model = app();
     if (!model->library()) return;
-    chooseAndMerge(model->library()->path);
+    chooseAndMerge(*model->library());
 }
 
-void LibrarySettingsState::chooseAndMerge(const Path& library) {
+void LibrarySettingsState::chooseAndMerge(const KnownLibrary& library) {
     Held held(this);
     chooseFolder("Choose the library to merge in", [held, library](std::optional<std::string> chosen) {
         if (!held || !chosen) return;
@@ -423,7 +435,7 @@ void LibrarySettingsState::chooseAndMerge(const Path& library) {
             std::exception_ptr failure;
             LibraryArchive::MergePlan plan;
             try {
-                plan = LibraryArchive::planMerge(source, library);
+                plan = LibraryArchive::planMerge(source, library.path);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -436,10 +448,10 @@ void LibrarySettingsState::chooseAndMerge(const Path& library) {
                 held->confirm("Merge into this library?", message, "Merge", [held, source, library](bool yes) {
                     if (!yes || !held) return;
                     held->runJob(
-                        JobKind::merge, true,
-                        [source, library](const Progress& progress) {
+                        JobKind::merge, library, true,
+                        [source, folder = library.path](const Progress& progress) {
                             return LibraryArchive::merge(
-                                source, library,
+                                source, folder,
                                 [progress](std::int64_t done, std::int64_t total, const std::string& title) {
                                     progress(std::uint64_t(std::max<std::int64_t>(0, done)),
                                              std::uint64_t(std::max<std::int64_t>(0, total)), title);
@@ -541,34 +553,40 @@ void LibrarySettingsState::runMove(const std::string& destination, LibraryPrefs 
 }
 
 void LibrarySettingsState::startCloudRestore(const Path& backup, const std::optional<std::string>& day,
-                                             const std::string& label) {
-    if (job_ || !app() || refuseReadOnly()) return;
-    if (!app()->library()) return;
-    confirmRestore(backup, label, day);
+                                             const std::string& label, std::optional<KnownLibrary> into) {
+    if (job_ || !app()) return;
+    if (!into) {
+        if (refuseReadOnly()) return;
+        into = app()->library();
+    } else if (!canWriteLibrary(into, Channel::current().id)) {
+        return toast(kReadOnly, ToastTone::defaultTone);
+    }
+    if (!into) return;
+    // The backup is restored into this library, whichever is open when the question is answered.
+    confirmRestore(backup, label, day, *into);
 }
 
 void LibrarySettingsState::confirmRestore(const Path& backup, const std::string& label,
-                                          const std::optional<std::string>& day) {
+                                          const std::optional<std::string>& day, const KnownLibrary& library) {
     Held held(this);
     // The backup's folder is looked into first: one the system keeps this program out of is named, and
     // nothing is asked.
-    CloudBackupState::shared().allowPlace(backup, [held, backup, label, day](bool allowed) {
-        if (allowed && held) held->askToRestore(backup, label, day);
+    CloudBackupState::shared().allowPlace(backup, [held, backup, label, day, library](bool allowed) {
+        if (allowed && held) held->askToRestore(backup, label, day, library);
     });
 }
 
 void LibrarySettingsState::askToRestore(const Path& backup, const std::string& label,
-                                        const std::optional<std::string>& day) {
+                                        const std::optional<std::string>& day, const KnownLibrary& library) {
     Held held(this);
     confirm("Restore " + label + "?", "Everything in it is added to this library. Nothing here is replaced.", "Restore",
-            [held, backup, day](bool yes) {
-                if (!yes || !held || !held->app() || !held->app()->library()) return;
-                const fs::path library = held->app()->library()->path;
+            [held, backup, day, library](bool yes) {
+                if (!yes || !held || !held->app()) return;
                 held->runJob(
-                    JobKind::cloudRestore, false,
-                    [backup, day, library](const Progress& progress) {
+                    JobKind::cloudRestore, library, false,
+                    [backup, day, folder = library.path](const Progress& progress) {
                         return CloudBackup::restore(
-                            backup, day, library,
+                            backup, day, folder,
                             [progress](std::int64_t done, std::int64_t total, const std::string& title) {
                                 progress(std::uint64_t(std::max<std::int64_t>(0, done)),
                                          std::uint64_t(std::max<std::int64_t>(0, total)), title);

@@ -49,6 +49,8 @@ public:
     std::vector<LibraryChoice> choices() const;
     std::vector<MenuEntry> menuEntries(const LibraryChoice& choice, bool isOnly);
     std::optional<Path> currentFolder() const;
+    // The library open in the window now.
+    std::optional<KnownLibrary> currentLibrary() const;
     bool isBusy() const { return job_.has_value(); }
     const std::optional<Job>& job() const { return job_; }
     std::string progressText(double now) const { return job_ ? job_->progressText(now) : std::string(); }
@@ -82,9 +84,15 @@ public:
     // --- the jobs ---
     void startMerge();
     void startMove();
-    void startCloudRestore(const Path& backup, const std::optional<std::string>& day, const std::string& label);
-    // The common runner of a merge or a restore; `retry` offers "Try again" after a failure.
-    void runJob(JobKind kind, bool retry, Work work, std::function<void(const Summary&)> finish);
+    // Restores the backup into `into` (none: the library open now), the library the restore was asked
+    // in: a switch while its search, question or job runs leaves the backup going there.
+    void startCloudRestore(const Path& backup, const std::optional<std::string>& day, const std::string& label,
+                           std::optional<KnownLibrary> into = std::nullopt);
+    // The common runner of a merge or a restore into `library`, taken when the job was asked for (its
+    // work writes there, whichever library is open when it runs); `retry` offers "Try again" after a
+    // failure.
+    void runJob(JobKind kind, const KnownLibrary& library, bool retry, Work work,
+                std::function<void(const Summary&)> finish);
     void beginMove(const std::string& destination, const LibraryPrefs& prefs, const KnownLibrary& library);
     // A worker's report, from any thread; thinned by the job's pace.
     void reportProgress(const std::shared_ptr<JobPace>& pace, std::uint64_t done, std::uint64_t total,
@@ -114,12 +122,14 @@ private:
     void publishJob(std::optional<Job> job);
     void bump();
     double now() const;
-    void finishJob(const std::exception_ptr& error, const std::optional<Summary>& summary, JobKind kind, bool retry,
-                   Work work, std::function<void(const Summary&)> finish);
+    void finishJob(const std::exception_ptr& error, const std::optional<Summary>& summary, JobKind kind,
+                   const KnownLibrary& library, bool retry, Work work, std::function<void(const Summary&)> finish);
     void showRetry(const std::string& words, std::function<void()> again);
-    void chooseAndMerge(const Path& library);
-    void confirmRestore(const Path& backup, const std::string& label, const std::optional<std::string>& day);
-    void askToRestore(const Path& backup, const std::string& label, const std::optional<std::string>& day);
+    void chooseAndMerge(const KnownLibrary& library);
+    void confirmRestore(const Path& backup, const std::string& label, const std::optional<std::string>& day,
+                        const KnownLibrary& library);
+    void askToRestore(const Path& backup, const std::string& label, const std::optional<std::string>& day,
+                      const KnownLibrary& library);
     void runMove(const std::string& destination, LibraryPrefs prefs, const KnownLibrary& library);
     bool writeLibraries(LibraryPrefs& prefs, JSONValue::Array list, const std::string& fallback);
 

@@ -242,6 +242,8 @@ void choose(const LibraryChoice& choice, SidebarState& state) {
     AppModel* model = state.model();
     if (!model || choice.isCurrent) return;
     if (choice.isTodays) {
+        // A library still opening must not land after this one.
+        ++state.openTurn;
         model->switchLibrary(KnownLibrary{choice.name, choice.path, "read-only"});
         Toasts::shared().show("Now in " + tidyBoardName(choice.name), Toasts::Tone::success, std::nullopt, 2);
         return;
@@ -375,7 +377,8 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
     if (!done) done = [] {};
     AppModel* model = state.model();
     if (!model) return done();
-    ++state.openTurn;
+    // A switch under way is superseded; and this one is, by a library chosen while the folder opens.
+    const int turn = ++state.openTurn;
     const fs::path folder = KnownLibrary::standardised(fs::path(path));
     const std::string name = LibraryEnter::folderName(folder);
     // Another flavour opens today's application's own libraries read-only, and writes nothing.
@@ -394,7 +397,7 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
             LibraryEnter::openLibraryFolder(fs::path(path), previous);
             return true;
         },
-        [held, path, folder, name, notice, arrival, done = std::move(done)](Answer<bool> answer) {
+        [held, path, folder, name, notice, arrival, turn, done = std::move(done)](Answer<bool> answer) {
             LibraryEnter::endOpeningNotice(notice, toastsOf(arrival));
             try {
                 answer.take();
@@ -407,11 +410,21 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
             if (!prefs) return done();
             JSONValue::Array list =
                 LibraryChoices::adding(LibraryChoices::librariesOf(prefs->data), name, folder.string());
+            JSONValue libraries = LibraryPrefs::clipLibraryNames(JSONValue::array(std::move(list)));
+            // Another library chosen while this one opened wins: the added one joins the list, and the
+            // window stays where the person went.
+            if (turn != held->openTurn) {
+                try {
+                    prefs->setValue(PrefKeys::libraries, std::move(libraries));
+                    mirrorPrefs(*prefs, *held);
+                } catch (...) {
+                    // The list keeps what it had; the library can be added again.
+                }
+                return done();
+            }
             // Both keys in one write, so "libraryRoot" never names a folder the list lacks.
             try {
-                prefs->setValues(
-                    {{PrefKeys::libraryRoot, JSONValue::string(path)},
-                     {PrefKeys::libraries, LibraryPrefs::clipLibraryNames(JSONValue::array(std::move(list)))}});
+                prefs->setValues({{PrefKeys::libraryRoot, JSONValue::string(path)}, {PrefKeys::libraries, libraries}});
             } catch (...) {
                 LibraryEnter::showActionFailure(std::current_exception(), std::string(kAddFailed), toastsOf(arrival));
                 return done();
@@ -429,9 +442,12 @@ void startNewLibrary(const fs::path& home, const fs::path& prefsFile, const std:
                      SidebarState& state, AppModel& model) {
     Held held(&state);
     QPointer<AppModel> heldModel(&model);
-    ThreadPool::userInitiated().async([held, heldModel, home, prefsFile, folderName] {
+    // A switch still under way must not land after this one, and a library chosen while the new one is
+    // made wins over it.
+    const int turn = ++state.openTurn;
+    ThreadPool::userInitiated().async([held, heldModel, home, prefsFile, folderName, turn] {
         const FirstLibrary::Outcome outcome = FirstLibrary::run(home, prefsFile, folderName);
-        MainActor::post([held, heldModel, outcome] {
+        MainActor::post([held, heldModel, outcome, turn] {
             if (!heldModel) return;
             if (outcome.kind == FirstLibrary::Outcome::Case::stuck) {
                 LibraryEnter::showActionFailure(
@@ -440,10 +456,21 @@ void startNewLibrary(const fs::path& home, const fs::path& prefsFile, const std:
                     std::nullopt, Toasts::shared());
                 return;
             }
+            if (held && turn != held->openTurn) {
+                // The new library stays in the list; the library to open is the one chosen since, which
+                // the window shows.
+                if (auto prefs = readPrefs(*held); prefs && heldModel->library()) {
+                    try {
+                        prefs->setValue(PrefKeys::libraryRoot, JSONValue::string(heldModel->library()->path.string()));
+                        mirrorPrefs(*prefs, *held);
+                    } catch (...) {
+                        // The live store keeps its values; its next save writes them.
+                    }
+                }
+                return;
+            }
             if (held) {
                 if (auto prefs = readPrefs(*held)) mirrorPrefs(*prefs, *held);
-                // A switch still under way must not land after this one.
-                ++held->openTurn;
             }
             const std::string name = LibraryEnter::folderName(outcome.folder);
             heldModel->switchLibrary(KnownLibrary{name, outcome.folder, std::string(KnownLibrary::kOverrideChannel)});
@@ -480,7 +507,9 @@ void applyRename(const LibraryChoice& choice, const std::string& name, SidebarSt
                         LibraryChoices::renamed(LibraryChoices::librariesOf(prefs->data), choice.path.string(), name)))
         return;
     mirrorPrefs(*prefs, state);
-    if (choice.isCurrent && model->library())
+    // The open library takes the name when it is the one renamed now, at the answer: a switch while
+    // the dialog was up decides it, not the menu it was asked from.
+    if (model->library() && model->isOpen(choice.path))
         model->switchLibrary(KnownLibrary{name, model->library()->path, model->library()->channel});
 }
 
@@ -498,7 +527,6 @@ void deleteLibrary(const LibraryChoice& choice, SidebarState& state) {
     if (!model) return;
     if (!model->canWriteLibrary()) return refuseReadOnly(state);
     if (!model->library()) return;
-    const std::string current = model->library()->path.string();
     Dialogs::ConfirmQuestion question;
     question.title = "Delete “" + tidyBoardName(choice.name) + "”?";
     question.message = "Its folder moves to Trash, where you can get it back.";
@@ -506,8 +534,13 @@ void deleteLibrary(const LibraryChoice& choice, SidebarState& state) {
     question.cancel = "Cancel";
     question.destructive = true;
     Held held(&state);
-    SidebarState::askConfirm(question, [held, choice, current](bool confirmed) {
+    SidebarState::askConfirm(question, [held, choice](bool confirmed) {
         if (!confirmed) return;
+        // The library the window is in is the one open at the answer: a library opened (from
+        // Settings) while the question was up is refused.
+        const AppModel* open = held ? held->model() : nullptr;
+        if (!open) return;
+        const std::string current = open->library() ? open->library()->path.string() : std::string();
         // The delete waits up to a second for a save to finish; the window keeps working meanwhile.
         ThreadPool::userInitiated().async([held, choice, current] {
             std::exception_ptr failure;

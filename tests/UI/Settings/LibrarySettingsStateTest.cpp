@@ -201,7 +201,7 @@ TEST_F(LibrarySettingsStateTest, AFailedMergeOffersTryAgainWhichRunsTheSameWorkW
         summary.added = 2;
         return summary;
     };
-    library().runJob(LibrarySettingsState::JobKind::merge, true, work,
+    library().runJob(LibrarySettingsState::JobKind::merge, *model->library(), true, work,
                      [summaries](const LibrarySettingsState::Summary& s) { summaries->push_back(s); });
     ASSERT_TRUE(library().job());
     EXPECT_EQ(library().job()->kind, LibrarySettingsState::JobKind::merge);
