@@ -316,13 +316,11 @@ std::vector<JSONObject> BoardImports::jobs() {
     return reports;
 }
 
-std::vector<JSONObject> BoardImports::boards() {
-    const std::optional<std::string> root = currentRoot();
-    if (!root) return {};
+std::vector<JSONObject> BoardImports::boards(const std::string& root) {
     std::vector<JSONObject> list;
     try {
-        LibraryLine::Guard line(*root);
-        const LibraryReading reading{std::filesystem::path(*root)};
+        LibraryLine::Guard line(root);
+        const LibraryReading reading{std::filesystem::path(root)};
         for (const BoardImportJob& job : reading.manifest().boardImports) {
             if (job.status == "removed") continue;
             JSONObject entry = JSONObject::fromMembers({

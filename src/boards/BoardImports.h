@@ -77,8 +77,8 @@ public:
     std::vector<std::string> perform(const std::string& jobId, std::string_view action, const std::string& root);
     // The reports of the current library's jobs that are not dismissed; advances its queue first.
     std::vector<JSONObject> jobs();
-    // For each board of the current library: its last import that was not removed.
-    std::vector<JSONObject> boards();
+    // For each board of the library at `root`: its last import that was not removed.
+    std::vector<JSONObject> boards(const std::string& root);
     // One job's report; empty when the job can't be read.
     JSONObject report(const std::string& root, const std::string& jobId);
     // The title of the board at `address` (ten seconds at most) and the address.

@@ -180,8 +180,8 @@ void attach(QWidget* window, AppModel& model) {
         if (field == AppModel::Field::library) flow()->syncRoot();
     });
     SidebarState::boardImport().openURLDialog = [] { flow()->openURLDialog(); };
-    SidebarState::boardImport().refreshBoard = [](const std::string& board, const std::filesystem::path&) {
-        flow()->checkForNewItems(board);
+    SidebarState::boardImport().refreshBoard = [](const std::string& board, const std::filesystem::path& library) {
+        flow()->checkForNewItems(board, library.string());
     };
     // A board address typed as a new board's name is offered for naming; a dropped one is saved as a
     // link, as a pasted one is.

@@ -117,11 +117,22 @@ void ExportFlow::exportItems(const std::vector<std::string>& ids) {
 void ExportFlow::exportBoard(const std::string& name) {
     AppModel* model = readModel();
     if (!model) return;
+    const Path root = model->reading()->root();
     const ItemExport::Plan plan = planFor(boardItems(model->items(), name), *model);
     QWidget* window = mainWindow();
     if (!window || !checkExportPlan(plan)) return;
     chooseExportFolder(window, "Choose where to put the " + name + " folder.",
-                       [name, plan](const Path& folder) { exportBoardInto(folder, name, plan); });
+                       [name, root, plan](const Path& folder) { exportBoardInto(folder, name, root, plan); });
+}
+
+void ExportFlow::exportBoardAgain(const std::string& name, const Path& root, const ItemExport::Plan& plan) {
+    AppModel* model = readModel();
+    const bool shown = model && model->reading()->root() == root;
+    const ItemExport::Plan again = shown ? planFor(boardItems(model->items(), name), *model) : plan;
+    QWidget* window = mainWindow();
+    if (!window || !checkExportPlan(again)) return;
+    chooseExportFolder(window, "Choose where to put the " + name + " folder.",
+                       [name, root, again](const Path& folder) { exportBoardInto(folder, name, root, again); });
 }
 
 bool ExportFlow::checkExportPlan(const ItemExport::Plan& plan) {
@@ -167,12 +178,13 @@ void ExportFlow::exportMany(const Path& folder, const std::vector<Entry>& entrie
     pass(std::move(run));
 }
 
-void ExportFlow::exportBoardInto(const Path& chosen, const std::string& boardName, const ItemExport::Plan& plan) {
+void ExportFlow::exportBoardInto(const Path& chosen, const std::string& boardName, const Path& root,
+                                 const ItemExport::Plan& plan) {
     Path folder;
     try {
         folder = ItemExport::boardFolder(boardName, chosen);
     } catch (...) {
-        showFailure("Couldn't export the board", [boardName] { exportBoard(boardName); });
+        showFailure("Couldn't export the board", [boardName, root, plan] { exportBoardAgain(boardName, root, plan); });
         return;
     }
     ExportRun run;

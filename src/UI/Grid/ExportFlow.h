@@ -33,6 +33,10 @@ public:
     static void exportItems(const std::vector<std::string>& ids);
     // Exports the board's live items into a new folder named after it. Main thread.
     static void exportBoard(const std::string& name);
+    // The same export again, of the board of the library at `root`, planned afresh while that library is
+    // the one shown, else as it was planned before (a switch leaves another library's board of that
+    // name alone).
+    static void exportBoardAgain(const std::string& name, const Path& root, const ItemExport::Plan& plan);
 
     // A run that writes several entries into one folder, handed on to its "Try again".
     struct ExportRun {
@@ -52,7 +56,8 @@ public:
     static void chooseExportFolder(QWidget* window, const std::string& message, Chosen chosen);
     static void exportOne(const Entry& entry, const Path& destination, int missing);
     static void exportMany(const Path& folder, const std::vector<Entry>& entries, int missing);
-    static void exportBoardInto(const Path& chosen, const std::string& boardName, const ItemExport::Plan& plan);
+    static void exportBoardInto(const Path& chosen, const std::string& boardName, const Path& root,
+                                const ItemExport::Plan& plan);
     static void retryExport(ExportRun run, std::vector<Entry> failed, std::vector<Path> allWritten);
     static void finishExport(ExportRun run, const std::vector<Path>& written, const std::vector<Entry>& failed);
     static void showExported(const std::string& text, std::vector<Path> urls);

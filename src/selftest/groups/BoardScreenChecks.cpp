@@ -189,7 +189,7 @@ void readOnlyChecks() {
                  world.flow->startOffer(*source);
          }},
         {"a pasted link", [&] { world.flow->paste(); }},
-        {"Refresh", [&] { world.flow->checkForNewItems("B"); }},
+        {"Refresh", [&] { world.flow->checkForNewItems("B", world.flow->root().value_or("")); }},
     };
     for (const auto& [name, action] : actions) {
         bool ok = false;

@@ -78,7 +78,7 @@ BoardImportFlow::Runner BoardImportFlow::Runner::of(std::shared_ptr<BoardImports
         imports->setSaved([saved = std::move(saved)](const std::string&, const std::vector<std::string>&) { saved(); });
     };
     runner.cardRecords = [imports] { return imports->jobs(); };
-    runner.importedBoards = [imports] { return imports->boards(); };
+    runner.importedBoards = [imports](const std::string& root) { return imports->boards(root); };
     runner.perform = [imports](const std::string& jobId, const std::string& action, const std::string& root) {
         imports->perform(jobId, action, root);
     };
@@ -349,22 +349,23 @@ void BoardImportFlow::showBoard(const std::string& board) {
     if (host_.showBoard) host_.showBoard(board);
 }
 
-void BoardImportFlow::checkForNewItems(const std::string& board) {
+void BoardImportFlow::checkForNewItems(const std::string& board, const std::string& library) {
     if (!host_.alive || !host_.alive()) return;
     if (!host_.canWrite || !host_.canWrite()) {
         if (host_.refuse) host_.refuse(std::string(kReadOnlyNotice));
         return;
     }
-    const std::optional<std::string> library = root();
-    if (!library) return;
+    if (library.empty()) return;
     std::weak_ptr<BoardImportFlow> weak = weak_from_this();
     auto boards = runner_.importedBoards;
     auto perform = runner_.perform;
     auto toMain = tasks_.toMain;
-    tasks_.offMain([weak, boards, perform, toMain, board, library = *library] {
+    // The board is the one of that library, and so is its "Try again": another library opened
+    // meanwhile has its own board of the name.
+    tasks_.offMain([weak, boards, perform, toMain, board, library] {
         bool accepted = false;
         try {
-            for (const JSONObject& summary : boards()) {
+            for (const JSONObject& summary : boards(library)) {
                 const JSONValue* name = summary.find("board");
                 const JSONValue* id = summary.find("id");
                 if (!name || !name->stringValue() || *name->stringValue() != board || !id || !id->stringValue())
@@ -376,7 +377,7 @@ void BoardImportFlow::checkForNewItems(const std::string& board) {
         } catch (...) {
             accepted = false;
         }
-        toMain([weak, accepted, board] {
+        toMain([weak, accepted, board, library] {
             auto flow = weak.lock();
             if (!flow || !flow->host_.toast) return;
             if (accepted) {
@@ -384,8 +385,8 @@ void BoardImportFlow::checkForNewItems(const std::string& board) {
                 return;
             }
             flow->host_.toast(
-                {"Couldn't check for new items", ToastTone::error, std::string("Try again"), 6, [weak, board] {
-                     if (auto again = weak.lock()) again->checkForNewItems(board);
+                {"Couldn't check for new items", ToastTone::error, std::string("Try again"), 6, [weak, board, library] {
+                     if (auto again = weak.lock()) again->checkForNewItems(board, library);
                  }});
         });
     });
@@ -446,6 +447,11 @@ void BoardImportFlow::saveFiles(std::vector<std::string> links, std::optional<st
         return refused();
     }
     if (!board) board = currentBoard();
+    saveLinksInto(std::move(links), std::move(board), *root, std::move(watch));
+}
+
+void BoardImportFlow::saveLinksInto(std::vector<std::string> links, std::optional<std::string> board, std::string root,
+                                    LinkSaveWatch watch) {
     std::function<void()> endProgress = host_.progress ? host_.progress("Saving…") : std::function<void()>();
     std::weak_ptr<BoardImportFlow> weak = weak_from_this();
     auto run = linkRunner;
@@ -453,7 +459,7 @@ void BoardImportFlow::saveFiles(std::vector<std::string> links, std::optional<st
     tasks_.offMain([=]() {
         LinkSaveResult result;
         try {
-            result = run(links, *root, board);
+            result = run(links, root, board);
         } catch (...) {
             // A save that threw saved none of its links, as far as anyone can tell.
             result = {};
@@ -473,14 +479,23 @@ void BoardImportFlow::saveFiles(std::vector<std::string> links, std::optional<st
                     host.toast(
                         {LinkSave::savedText(result.saved.size(), board), ToastTone::success, std::nullopt, 2, {}});
                 if (host.reloadLibrary && host.alive && host.alive()) host.reloadLibrary();
-                if (host.announceSaved) host.announceSaved(result.saved.back(), *root);
+                if (host.announceSaved) host.announceSaved(result.saved.back(), root);
             }
             if (!result.already.empty() && host.toast)
                 host.toast({LinkSave::alreadyText(result.already), ToastTone::success, std::nullopt, 2, {}});
+            // Its "Try again" saves into the same library, onto the same board: the links the first
+            // run saved are there already.
             if (result.failed >= 1 && host.toast)
                 host.toast({LinkSave::failedText(result.failed), ToastTone::error, std::string("Try again"), 6,
-                            [weak, links, board, watch] {
-                                if (auto again = weak.lock()) again->saveFiles(links, board, watch);
+                            [weak, links, board, root, watch] {
+                                auto again = weak.lock();
+                                if (!again) return;
+                                if (watch.began) watch.began();
+                                if (!again->host_.alive || !again->host_.alive()) {
+                                    if (watch.ended) watch.ended({});
+                                    return;
+                                }
+                                again->saveLinksInto(links, board, root, watch);
                             }});
         });
     });

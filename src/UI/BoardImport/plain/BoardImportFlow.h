@@ -103,7 +103,7 @@ public:
         std::function<void(std::function<void()>)> setChanged;
         std::function<void(std::function<void()>)> setSaved;
         std::function<std::vector<JSONObject>()> cardRecords;
-        std::function<std::vector<JSONObject>()> importedBoards;
+        std::function<std::vector<JSONObject>(const std::string& root)> importedBoards;
         std::function<void(const std::string& jobId, const std::string& action, const std::string& root)> perform;
         // The name dialog's look-up of a board's title and its start of the import.
         BoardImportNameState::Preview preview;
@@ -148,8 +148,9 @@ public:
     void jobAction(const BoardImportCard& card, const std::string& action, std::function<void()> followUp = {});
     void showBoard(const std::string& board);
     void openBoard(const BoardImportCard& card) { showBoard(card.board); }
-    // Asks the runner to fetch what the board's source has gained since its import.
-    void checkForNewItems(const std::string& board);
+    // Asks the runner to fetch what the board's source has gained since its import, for the board of
+    // the library at `library` (the one open when it was asked); its "Try again" asks for the same.
+    void checkForNewItems(const std::string& board, const std::string& library);
     // Keeps the given cards, error and done card for good (still pictures).
     void holdStill(std::vector<BoardImportCard> cards, std::optional<std::string> error,
                    std::optional<BoardImportCard> done);
@@ -167,7 +168,8 @@ public:
         std::function<void(const std::vector<std::string>& saved)> ended;
     };
     // Saves links into the current library, onto `board` (none: the board the window shows), with a
-    // notice per outcome, telling `watch` as it goes.
+    // notice per outcome, telling `watch` as it goes. Its notice and its "Try again" stay with that
+    // library, whichever is open when they come.
     void saveFiles(std::vector<std::string> links, std::optional<std::string> board = std::nullopt,
                    LinkSaveWatch watch = {});
     std::optional<std::string> currentBoard() const;
@@ -208,6 +210,9 @@ private:
     void startPolling();
     void stopPolling();
     void setRoot(std::optional<std::string> root);
+    // saveFiles into the library at `root`, taken when the first run began.
+    void saveLinksInto(std::vector<std::string> links, std::optional<std::string> board, std::string root,
+                       LinkSaveWatch watch);
     // Shows a dialog's sheet; the close that runs `finish` once, through the sheet when one came up.
     std::function<void()> showDialog(const std::function<std::optional<CloseSheet>(std::function<void()>)>& present,
                                      std::function<void()> finish);

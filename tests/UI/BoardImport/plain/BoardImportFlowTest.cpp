@@ -71,6 +71,8 @@ struct Flow {
     int dialogsShown = 0;
     std::optional<std::string> board;
     std::shared_ptr<BoardImportFlow> flow;
+    // The libraries whose imported boards were asked for.
+    std::vector<std::string> boardsOf;
 
     Flow() {
         BoardImportFlow::Runner runner;
@@ -78,7 +80,10 @@ struct Flow {
         runner.setChanged = [this](std::function<void()> hook) { changed = std::move(hook); };
         runner.setSaved = [](std::function<void()>) {};
         runner.cardRecords = [this] { return records; };
-        runner.importedBoards = [this] { return boards; };
+        runner.importedBoards = [this](const std::string& root) {
+            boardsOf.push_back(root);
+            return boards;
+        };
         runner.perform = [this](const std::string& id, const std::string& action, const std::string&) {
             if (refusal) throw BoardImportError{*refusal};
             performed.push_back(action + " " + id);
@@ -325,7 +330,7 @@ TEST(BoardImportFlowTest, aReadOnlyLibraryGivesTheRunnerNothingAndShowsNoCards) 
     test.attach();
     EXPECT_FALSE(test.flow->root());
     EXPECT_TRUE(test.flow->cards().empty());
-    test.flow->checkForNewItems("Posters");
+    test.flow->checkForNewItems("Posters", "/library");
     EXPECT_EQ(test.lastError, "Read-only in Roza. Your library is safe.");
     EXPECT_TRUE(test.pool.empty());
     // Attaching the same model again changes nothing; a writable library then brings its cards.
@@ -341,7 +346,7 @@ TEST(BoardImportFlowTest, aReadOnlyLibraryGivesTheRunnerNothingAndShowsNoCards) 
 TEST(BoardImportFlowTest, checkingForNewItemsSaysWhetherTheRunnerTookIt) {
     Flow test;
     test.attach();
-    test.flow->checkForNewItems("Posters");
+    test.flow->checkForNewItems("Posters", "/library");
     test.runPool();
     ASSERT_EQ(test.toasts.size(), 1u);
     EXPECT_EQ(test.toasts[0].text, "Couldn't check for new items");
@@ -356,8 +361,9 @@ TEST(BoardImportFlowTest, checkingForNewItemsSaysWhetherTheRunnerTookIt) {
     ASSERT_EQ(test.toasts.size(), 2u);
     EXPECT_EQ(test.toasts[1].text, "Checking for new items…");
     EXPECT_EQ(test.performed, std::vector<std::string>{"refresh job"});
+    EXPECT_EQ(test.boardsOf, (std::vector<std::string>{"/library", "/library"}));
     test.refusal = "This board is already importing";
-    test.flow->checkForNewItems("Posters");
+    test.flow->checkForNewItems("Posters", "/library");
     test.runPool();
     EXPECT_EQ(test.toasts.back().text, "Couldn't check for new items");
 }
