@@ -175,11 +175,12 @@ void CloudBackupState::backUpNow(QWidget* anchor) {
         return;
     }
     // A folder the system kept the program out of is looked into again first: let in since, it is backed
-    // up into at once; still refused, it is named and nothing runs.
+    // up into at once; still refused, it is named and nothing runs. The run is of the library open now,
+    // whichever is open when the answer comes.
     if (placeAccess() == GoogleDrive::Access::refused) {
         QPointer<CloudBackupState> self(this);
-        allowPlace(*place, [self](bool allowed) {
-            if (self && allowed) self->start(true);
+        allowPlace(*place, [self, library = libraryFolder()](bool allowed) {
+            if (self && allowed && library) self->start(true, library);
         });
         return;
     }
@@ -194,10 +195,10 @@ void CloudBackupState::turnOff() {
 
 // --- the run -------------------------------------------------------------------------------------------
 
-void CloudBackupState::start(bool loud) {
+void CloudBackupState::start(bool loud, std::optional<Path> library) {
     if (progress_) return;
     const auto place = storedPlace();
-    const auto library = libraryFolder();
+    if (!library) library = libraryFolder();
     if (!place || !library) return;
     cancel_ = std::make_shared<CancelFlag>();
     const auto described = describedPlace();
@@ -205,7 +206,7 @@ void CloudBackupState::start(bool loud) {
     progress_ = Progress{{}, false, title, now()};
     emit changed();
     const std::string service = placeShortName();
-    const auto remembered = backupFolderForLibrary();
+    const auto remembered = backupFolderForLibrary(library);
     if (loud) backingUpNotice_ = Toasts::shared().show("Backing up to " + service + "…", Tone::info, std::nullopt, 4);
     const std::string signature = CloudBackup::librarySignature(*library);
     const bool plainFolder = described && described->kind == CloudBackup::Place::Kind::folder;
@@ -262,8 +263,8 @@ void CloudBackupState::finishRun(const std::optional<CloudBackup::Outcome>& outc
         last.uploaded = true;
         writeLast(last);
         QPointer<CloudBackupState> self(this);
-        recheckGoogleTrouble([self, failure, loud] {
-            if (self) self->tellFailure(failure, loud);
+        recheckGoogleTrouble([self, failure, loud, library] {
+            if (self) self->tellFailure(failure, loud, library);
         });
         return;
     }
@@ -289,7 +290,7 @@ void CloudBackupState::finishRun(const std::optional<CloudBackup::Outcome>& outc
     if (outcome->skipped > 0)
         backupLog(std::to_string(outcome->skipped) + " files weren't on this computer; they wait for the next run");
     QPointer<CloudBackupState> self(this);
-    recheckGoogleTrouble([self, folder = outcome->folder, loud, plainFolder] {
+    recheckGoogleTrouble([self, folder = outcome->folder, loud, plainFolder, library] {
         if (!self) return;
         if (plainFolder) {
             if (loud) {
@@ -301,14 +302,14 @@ void CloudBackupState::finishRun(const std::optional<CloudBackup::Outcome>& outc
         // A cloud place's copy is followed until the cloud holds it; its "Backed up" comes from there,
         // unless Google Drive is closed and nothing is sending it.
         const bool closed = self->googleTrouble() == GoogleDrive::Trouble::closed;
-        self->watchBackup(folder, self->placeShortName(), loud && !closed);
+        self->watchBackup(folder, self->placeShortName(), loud && !closed, library);
         // Opening Google Drive would be this notice's button, but nothing here can open it.
         if (closed && loud)
             Toasts::shared().show("Google Drive is closed, so this copy isn't uploading", Tone::info, std::nullopt, 10);
     });
 }
 
-void CloudBackupState::tellFailure(const std::string& message, bool loud) {
+void CloudBackupState::tellFailure(const std::string& message, bool loud, const Path& library) {
     const std::string recorded = message.empty() ? "Couldn't back up." : message;
     if (recorded.starts_with("Waiting for ")) {
         if (loud) Toasts::shared().show(recorded + "…", Tone::info, std::nullopt, 6);
@@ -321,9 +322,10 @@ void CloudBackupState::tellFailure(const std::string& message, bool loud) {
         return;
     }
     QPointer<CloudBackupState> self(this);
+    // Its "Try again" backs up the library that failed, whichever is open when it is pressed.
     Toasts::shared().show(message.empty() ? "Couldn't back up. Roza will try again." : message, Tone::error,
-                          std::string("Try again"), 10, [self] {
-                              if (self) self->start(true);
+                          std::string("Try again"), 10, [self, library] {
+                              if (self) self->start(true, library);
                           });
 }
 
@@ -355,12 +357,12 @@ void CloudBackupState::choose(const std::optional<CloudBackup::Place>& place, QW
         backupLog("choose: already backing up there");
         return answer(false);
     }
-    // Taken: a run still under way to the old place is asked to stop; the new place's run starts now, or
-    // at the tick after that one has ended.
-    const auto take = [](CloudBackupState& state, const Path& folder) {
+    // Taken: a run still under way to the old place is asked to stop; the new place's run, of the
+    // library open when the place was chosen, starts now, or at the tick after that one has ended.
+    const auto take = [library = libraryFolder()](CloudBackupState& state, const Path& folder) {
         if (state.cancel_) state.cancel_->set();
         state.setPlace(folder, state.storedKeep());
-        state.start(true);
+        state.start(true, library);
     };
     QPointer<CloudBackupState> self(this);
     ThreadPool::utility().async([self, place = *place, answer = std::move(answer), take] {
@@ -434,11 +436,12 @@ void CloudBackupState::allowPlace(const Path& folder, std::function<void(bool)> 
 
 // --- the upload watch ----------------------------------------------------------------------------------
 
-void CloudBackupState::watchUploads(const std::vector<Path>& files, const std::string& service, bool announce) {
+void CloudBackupState::watchUploads(const std::vector<Path>& files, const std::string& service, bool announce,
+                                    std::optional<Path> library) {
     const std::uint64_t watch = ++watch_;
     watching_ = true;
     unsent_ = mergeUnsent(unsent_, files);
-    const auto library = libraryFolder();
+    if (!library) library = libraryFolder();
     lookAtUploads(watch, watchedCount(unsent_), unsent_, library ? std::optional(pathText(*library)) : std::nullopt,
                   service, announce);
 }
@@ -524,20 +527,21 @@ void CloudBackupState::resumeUploadWatch() {
     const auto last = lastRunOfLibrary(lastRun());
     if (!last || !last->ok || last->uploaded) return;
     const auto folder = backupFolderForLibrary();
-    if (!folder) return;
-    watchBackup(*folder, placeShortName(), false);
+    const auto library = libraryFolder();
+    if (!folder || !library) return;
+    watchBackup(*folder, placeShortName(), false, *library);
 }
 
-void CloudBackupState::watchBackup(const Path& folder, const std::string& service, bool announce) {
+void CloudBackupState::watchBackup(const Path& folder, const std::string& service, bool announce, const Path& library) {
     // The listing runs off the window's thread and counts as watching; a watch started meanwhile (or a
     // place change) wins over it.
     const std::uint64_t watch = ++watch_;
     watching_ = true;
     QPointer<CloudBackupState> self(this);
-    ThreadPool::utility().async([self, watch, folder, service, announce] {
+    ThreadPool::utility().async([self, watch, folder, service, announce, library] {
         std::vector<Path> files = CloudBackup::uploadFiles(folder);
-        MainActor::post([self, watch, files = std::move(files), service, announce] {
-            if (self && watch == self->watch_) self->watchUploads(files, service, announce);
+        MainActor::post([self, watch, files = std::move(files), service, announce, library] {
+            if (self && watch == self->watch_) self->watchUploads(files, service, announce, library);
         });
     });
 }
@@ -587,9 +591,9 @@ void CloudBackupState::setPlace(const std::optional<Path>& folder, CloudBackup::
     bump();
 }
 
-std::optional<CloudBackupState::Path> CloudBackupState::backupFolderForLibrary() const {
+std::optional<CloudBackupState::Path> CloudBackupState::backupFolderForLibrary(std::optional<Path> library) const {
     const Prefs* store = prefs();
-    const auto library = libraryFolder();
+    if (!library) library = libraryFolder();
     std::error_code error;
     if (!store || !library || !fs::is_directory(*library, error)) return std::nullopt;
     const auto folder = rememberedFolder(store->value(PrefKeys::cloudBackup), pathText(*library));
@@ -892,14 +896,16 @@ void CloudBackupState::waitForSearch(int looksLeft, std::function<void()> then) 
     });
 }
 
-void CloudBackupState::findBackupToRestore(std::function<void(std::optional<CloudBackup::Found>)> answer) {
+void CloudBackupState::findBackupToRestore(std::function<void(std::optional<CloudBackup::Found>)> answer,
+                                           std::optional<Path> library) {
     findingBackup_ = true;
     emit changed();
     beginSearch();
+    // The backup is picked for the library the restore was asked in, however long the search takes.
+    if (!library) library = libraryFolder();
     QPointer<CloudBackupState> self(this);
-    const auto offer = [self, answer = std::move(answer)] {
+    const auto offer = [self, library, answer = std::move(answer)] {
         if (!self) return;
-        const auto library = self->libraryFolder();
         std::optional<CloudBackup::Found> picked =
             pickBackup(self->backups_.value_or(std::vector<CloudBackup::Found>{}),
                        library ? std::optional(pathText(*library)) : std::nullopt, thisMachine());

@@ -57,8 +57,10 @@ public:
     // Stops the run under way and forgets the place (the keep choice stays).
     void turnOff();
 
-    // A run; `loud` when the user asked for it (it is then announced). Nothing while one runs.
-    void start(bool loud);
+    // A run of the library at `library` (none: the one open now), taken when the run was asked for: a
+    // "Back up now" that waits for its place, or a failure's "Try again", backs up the library it was
+    // asked in. `loud` when the user asked for it (it is then announced). Nothing while one runs.
+    void start(bool loud, std::optional<Path> library = std::nullopt);
     void stop();
 
     // Makes the place (none: off) the backup place and backs up there at once, then answers whether
@@ -77,7 +79,10 @@ public:
     // --- the upload watch ---
     // Follows the copied files until the cloud holds them all, one look a second at no more than 200
     // of them; files of an earlier watch still waiting are watched too. `announce`: the end is told.
-    void watchUploads(const std::vector<Path>& files, const std::string& service, bool announce);
+    // The run watched is the one of the library at `library` (none: the one open now), which its end
+    // marks uploaded.
+    void watchUploads(const std::vector<Path>& files, const std::string& service, bool announce,
+                      std::optional<Path> library = std::nullopt);
     // Ends the watch at once, telling nothing and marking nothing.
     void stopUploadWatch();
     // The tick's look: a good run of this library into a cloud place, not yet seen uploaded and not
@@ -91,7 +96,8 @@ public:
     std::optional<Path> storedPlace() const;
     CloudBackup::Keep storedKeep() const;
     void setPlace(const std::optional<Path>& folder, CloudBackup::Keep keep);
-    std::optional<Path> backupFolderForLibrary() const;
+    // The backup folder remembered for the library at `library` (none: the one open now).
+    std::optional<Path> backupFolderForLibrary(std::optional<Path> library = std::nullopt) const;
     std::optional<Last> lastRun() const;
     void writeLast(const Last& last);
     void postponeNudge();
@@ -152,9 +158,11 @@ public:
     void searchBackups(const std::optional<CloudBackup::Place>& place);
     // Starts a search now unless one runs; false when one was running.
     bool beginSearch();
-    // The backup to restore into the open library, after a fresh search (waited for at most 30 s);
-    // none when there is none. The places still kept out are in notAllowed, for the caller to name.
-    void findBackupToRestore(std::function<void(std::optional<CloudBackup::Found>)> answer);
+    // The backup to restore into the library at `library` (none: the one open now), taken when the
+    // restore was asked for, after a fresh search (waited for at most 30 s); none when there is none.
+    // The places still kept out are in notAllowed, for the caller to name.
+    void findBackupToRestore(std::function<void(std::optional<CloudBackup::Found>)> answer,
+                             std::optional<Path> library = std::nullopt);
     // The restore row's line; it never starts a search.
     std::string restoreSearchText();
     // The backups found, newest first; none until a search has begun.
@@ -187,7 +195,7 @@ private:
     void bump();
     void finishRun(const std::optional<CloudBackup::Outcome>& outcome, const std::string& failure, bool loud,
                    const Path& library, const std::string& signature, bool plainFolder);
-    void tellFailure(const std::string& message, bool loud);
+    void tellFailure(const std::string& message, bool loud, const Path& library);
     void endRefresh(std::optional<std::pair<std::string, std::optional<GoogleDrive::Trouble>>> troubled);
     double now() const;
     void searchPlaces(const std::vector<CloudBackup::Place>& places, const std::vector<bool>& readable);
@@ -203,8 +211,8 @@ private:
     void finishUploads(const std::optional<std::string>& library, const std::string& service, bool announce);
     // "Backed up to …" in the place of the run's "Backing up to …", which goes if it still stands.
     void tellBackedUp(const std::string& place);
-    // Lists the backup's files to watch, then watches them.
-    void watchBackup(const Path& folder, const std::string& service, bool announce);
+    // Lists the backup's files to watch, then watches them, for the run of the library at `library`.
+    void watchBackup(const Path& folder, const std::string& service, bool announce, const Path& library);
     void endUploadWatch();
 
     QPointer<AppModel> app_;
