@@ -150,7 +150,7 @@ bool ChatScreenState::stop() {
     return true;
 }
 
-std::vector<JSONValue> ChatScreenState::foundItems(const std::vector<LibraryItem>& items) {
+std::vector<JSONValue> ChatScreenState::foundItems(const std::vector<LibraryItem>& items, const std::string& root) {
     std::vector<JSONValue> out;
     out.reserve(items.size());
     for (const LibraryItem& item : items) {
@@ -158,6 +158,7 @@ std::vector<JSONValue> ChatScreenState::foundItems(const std::vector<LibraryItem
         object.set("id", JSONValue::string(item.id));
         object.set("kind", JSONValue::string(item.kind));
         object.set("title", JSONValue::string(item.title));
+        object.set("library", JSONValue::string(root));
         out.push_back(JSONValue::object(std::move(object)));
     }
     return out;

@@ -92,8 +92,9 @@ struct ChatScreenState {
     // Marks the answer under way as stopped by the user; false when nothing streams.
     bool stop();
 
-    // The {"id", "kind", "title"} of each item found.
-    static std::vector<JSONValue> foundItems(const std::vector<LibraryItem>& items);
+    // The {"id", "kind", "title", "library"} of each item found in the library at `root`: a tile acts
+    // on the window only while that library is the one shown.
+    static std::vector<JSONValue> foundItems(const std::vector<LibraryItem>& items, const std::string& root);
     // A new chat id: a random UUID in lower case.
     static std::string newChatId();
 };

@@ -45,7 +45,8 @@ std::vector<JSONValue> foundFor(const std::string& words) {
     AppModel* model = Screens::shared().model();
     if (!model || !model->reading()) return {};
     return ChatScreenState::foundItems(
-        AskSearch::shared().find(words, ChatScreenState::kMostFoundItems, *model->reading()));
+        AskSearch::shared().find(words, ChatScreenState::kMostFoundItems, *model->reading()),
+        model->reading()->root().string());
 }
 
 std::size_t countFor(const std::string& question) {

@@ -331,15 +331,15 @@ TEST(ChatScreenState, aStoppedAnswerKeepsItsTextWithoutNoteOrSound) {
     EXPECT_EQ(early.session(other)->messages.size(), 1u) << "the chat ends with the question";
 }
 
-TEST(ChatScreenState, foundItemsCarryIdKindAndTitle) {
+TEST(ChatScreenState, foundItemsCarryIdKindTitleAndTheirLibrary) {
     LibraryItem item;
     item.id = "abc";
     item.kind = "font";
     item.title = "Inter";
     item.tags = {"sans"};
-    const std::vector<JSONValue> items = ChatScreenState::foundItems({item});
+    const std::vector<JSONValue> items = ChatScreenState::foundItems({item}, "/Studio");
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_TRUE(items[0].equals(json(R"({"id":"abc","kind":"font","title":"Inter"})")));
+    EXPECT_TRUE(items[0].equals(json(R"({"id":"abc","kind":"font","title":"Inter","library":"/Studio"})")));
     const std::string id = ChatScreenState::newChatId();
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(id.find_first_of("ABCDEF"), std::string::npos);

@@ -171,7 +171,8 @@ void ChatScreenModel::send(const std::string& text) {
     if (Chat::questionMode(question) == Chat::QuestionMode::search)
         if (const std::optional<LibraryReading> reading = library_->reading())
             found = ChatScreenState::foundItems(
-                AskSearch::shared().find(question, ChatScreenState::kMostFoundItems, *reading));
+                AskSearch::shared().find(question, ChatScreenState::kMostFoundItems, *reading),
+                reading->root().string());
 
     auto pieces = std::make_shared<Pieces>();
     QPointer<ChatScreenModel> weak(this);

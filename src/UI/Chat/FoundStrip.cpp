@@ -56,7 +56,8 @@ void FoundStrip::setItems(const std::vector<JSONValue>& items) {
     for (const JSONValue& stored : items_) ids.insert(FoundTileText::idOf(stored));
     Found found = libraryItems(model_, ids);
     for (const JSONValue& stored : items_) {
-        auto* tile = new FoundTile(model_, stored, found[FoundTileText::idOf(stored)], model_.reading(), this);
+        auto item = ofShownLibrary(model_, stored) ? found[FoundTileText::idOf(stored)] : nullptr;
+        auto* tile = new FoundTile(model_, stored, std::move(item), model_.reading(), this);
         layout_->addWidget(tile);
         tiles_.push_back(tile);
     }
@@ -77,6 +78,11 @@ FoundStrip::Found FoundStrip::libraryItems(const AppModel& model, const std::set
     return found;
 }
 
+bool FoundStrip::ofShownLibrary(const AppModel& model, const JSONValue& stored) {
+    const std::optional<std::string> library = FoundTileText::libraryOf(stored);
+    return !library || model.isOpen(std::filesystem::path(*library));
+}
+
 std::set<std::string> FoundStrip::ids() const {
     std::set<std::string> ids;
     for (const FoundTile* tile : tiles_) ids.insert(tile->id());
@@ -86,7 +92,8 @@ std::set<std::string> FoundStrip::ids() const {
 void FoundStrip::followLibrary(const Found& found) {
     for (FoundTile* tile : tiles_) {
         const auto at = found.find(tile->id());
-        tile->setLibrary(at == found.end() ? nullptr : at->second, model_.reading());
+        const bool shown = ofShownLibrary(model_, tile->stored());
+        tile->setLibrary(at == found.end() || !shown ? nullptr : at->second, model_.reading());
     }
 }
 
@@ -142,6 +149,8 @@ FoundTile::~FoundTile() {
 }
 
 void FoundTile::open() {
+    // Found in a library switched away from, the id names nothing here.
+    if (!FoundStrip::ofShownLibrary(model_, stored_)) return;
     model_.setSelection({id_});
     model_.setFocusedItem(id_);
     model_.noteRecent(id_);

@@ -42,6 +42,9 @@ public:
     // an id the library no longer has maps to none.
     using Found = std::map<std::string, std::shared_ptr<const LibraryItem>>;
     static Found libraryItems(const AppModel& model, const std::set<std::string>& ids);
+    // Whether a stored found item is of the library the window shows: found in another (before a
+    // switch), its tile shows the stored words and acts on nothing.
+    static bool ofShownLibrary(const AppModel& model, const JSONValue& stored);
 
     // The found items as stored with the answer; the tiles are made again only when they changed.
     void setItems(const std::vector<JSONValue>& items);
@@ -79,6 +82,7 @@ public:
     ~FoundTile() override;
 
     const std::string& id() const { return id_; }
+    const JSONValue& stored() const { return stored_; }
     const std::string& title() const { return title_; }
     const std::string& kind() const { return kind_; }
     // The glyph drawn while there is no picture.

@@ -16,6 +16,12 @@ std::string member(const JSONValue& stored, std::string_view key) {
 
 std::string idOf(const JSONValue& stored) { return member(stored, "id"); }
 
+std::optional<std::string> libraryOf(const JSONValue& stored) {
+    const JSONValue* value = stored.valueForKey("library");
+    const std::string* text = value ? value->stringValue() : nullptr;
+    return text ? std::optional(*text) : std::nullopt;
+}
+
 std::string titleOf(const JSONValue& stored, const LibraryItem* item) {
     return item ? item->title.str() : member(stored, "title");
 }

@@ -7,12 +7,16 @@
 #include "base/JSONValue.h"
 #include "library/LibraryItem.h"
 
+#include <optional>
 #include <string>
 
 namespace roza::FoundTileText {
 
 // The stored "id" when it is a string, else the empty text.
 std::string idOf(const JSONValue& stored);
+// The folder of the library the save was found in (the stored "library"), when it is a string; the
+// answers stored before it was kept name none.
+std::optional<std::string> libraryOf(const JSONValue& stored);
 // The item's title when there is an item, else the stored "title" when it is a string, else "".
 std::string titleOf(const JSONValue& stored, const LibraryItem* item);
 // The item's kind, else the stored "kind" when it is a string, else "".
