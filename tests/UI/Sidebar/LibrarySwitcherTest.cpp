@@ -107,26 +107,14 @@ protected:
         for (const auto& toast : Toasts::shared().stack()) texts.push_back(toast.text);
         return texts;
     }
-    // Runs the loops and moves the kit's clock on in small steps until `done` holds (a minute at most):
-    // the opening notice and the wait for a reading keep their time on the kit's clock.
-    bool wait(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + kPatience;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            loop.runUntil(done, std::chrono::milliseconds(5));
-            QCoreApplication::processEvents();
-            KitTimers::advance(0.02);
-        }
-        return true;
-    }
     bool toastShows(const std::string& text) {
-        return wait([&] {
+        return untilOnKitClock([&] {
             const auto texts = toastTexts();
             return std::find(texts.begin(), texts.end(), text) != texts.end();
         });
     }
     bool onLibrary(const fs::path& folder) {
-        return wait([&] { return model->library() && model->library()->path == folder && model->reading(); });
+        return untilOnKitClock([&] { return model->library() && model->library()->path == folder && model->reading(); });
     }
     // Runs the loop a little longer, for what should not happen.
     void settle() {
@@ -161,7 +149,7 @@ TEST_F(LibrarySwitcherTest, AnotherLibraryAndAMissingOne) {
     const fs::path gone = home / "Gone";
     listLibraries({{"Other", other}, {" Gone ", gone}});
     LibrarySwitcher::menuEntries(state); // the first build asks whether the folders are there
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(untilOnKitClock([&] {
         bool here = true;
         return FolderPresence::shared().known(gone, here) && !here;
     }));
@@ -191,11 +179,11 @@ TEST_F(LibrarySwitcherTest, TheFirstMenuKnowsAFolderIsGoneAndAnOpenMenuFollowsTh
     listLibraries({{"Gone", gone}, {"Other", other}});
     // The sidebar's pill asks about the listed folders as it is made, before any menu is built.
     LibraryPill pill(state, nullptr);
-    ASSERT_TRUE(wait([&] {
+    ASSERT_TRUE(untilOnKitClock([&] {
         bool here = true;
         return FolderPresence::shared().known(gone, here) && !here;
     }));
-    ASSERT_TRUE(wait([&] { return FolderPresence::shared().pending() == 0; }));
+    ASSERT_TRUE(untilOnKitClock([&] { return FolderPresence::shared().pending() == 0; }));
     MenuController& menus = MenuController::shared();
     LibrarySwitcher::openMenuFromKeys(state, pill.frameInWindow());
     ASSERT_TRUE(menus.isOpen());
@@ -204,10 +192,10 @@ TEST_F(LibrarySwitcherTest, TheFirstMenuKnowsAFolderIsGoneAndAnOpenMenuFollowsTh
     EXPECT_FALSE(rowOf(2).value);
 
     // The other folder goes while the menu is open; once the cache hears of it, the open menu says so.
-    ASSERT_TRUE(wait([&] { return FolderPresence::shared().pending() == 0; }));
+    ASSERT_TRUE(untilOnKitClock([&] { return FolderPresence::shared().pending() == 0; }));
     fs::remove_all(other);
     FolderPresence::shared().exists(other);
-    ASSERT_TRUE(wait([&] { return menus.isOpen() && rowOf(2).value == QStringLiteral("Missing"); }));
+    ASSERT_TRUE(untilOnKitClock([&] { return menus.isOpen() && rowOf(2).value == QStringLiteral("Missing"); }));
     EXPECT_FALSE(rowOf(2).clickRuns);
     EXPECT_TRUE(state.libraryMenuOpen());
     EXPECT_TRUE(menus.openedByKeys());
@@ -376,7 +364,7 @@ TEST_F(LibrarySwitcherTest, ALibraryAnotherComputerUsesIsJoinedThroughALocalCopy
     for (int i = 0; i < 2; ++i) {
         LibraryEnter::confirmSharedFolder(shared, nullptr,
                                           [&](LibraryEnter::Outcome outcome) { outcomes.push_back(outcome); });
-        ASSERT_TRUE(wait([&] { return outcomes.size() == std::size_t(i + 1); }));
+        ASSERT_TRUE(untilOnKitClock([&] { return outcomes.size() == std::size_t(i + 1); }));
     }
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].message.toStdString(), "Open the same library?");
@@ -627,7 +615,7 @@ TEST_F(LibrarySwitcherTest, ChoosingAFolderForgetsAFirstLibraryThatWasNeverUsed)
         answer = shown;
         namesAtAnswer = storedNames();
     });
-    ASSERT_TRUE(wait([&] { return answer.has_value(); }));
+    ASSERT_TRUE(untilOnKitClock([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, chosen.string());
     // The answer comes once the list is settled: whoever asked reads it without the first library.
     EXPECT_EQ(namesAtAnswer, std::vector<std::string>{"Chosen"}) << ::testing::PrintToString(namesAtAnswer);
@@ -643,7 +631,7 @@ TEST_F(LibrarySwitcherTest, ANewLibraryIsNotReplacedByASwitchStillUnderWay) {
     };
     LibrarySwitcher::choose(LibraryChoice{"Other", other, true, false, false}, state);
     LibrarySwitcher::startNewLibrary(home, model->prefs()->url(), "Roza Library", state, *model);
-    ASSERT_TRUE(wait(
+    ASSERT_TRUE(untilOnKitClock(
         [&] { return model->library() && model->library()->path.filename() == "Roza Library" && model->reading(); }));
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < until) settle();

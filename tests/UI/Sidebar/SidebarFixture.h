@@ -9,6 +9,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
+#include "kit/KitTimers.h"
 #include "kit/menu/MenuEntry.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
@@ -104,6 +105,18 @@ protected:
                 return done();
             },
             kPatience);
+    }
+    // The same, moving the kit's clock on in small steps: the opening notice and the wait for a
+    // reading keep their time on the kit's clock.
+    bool untilOnKitClock(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            loop.runUntil(done, std::chrono::milliseconds(5));
+            QCoreApplication::processEvents();
+            KitTimers::advance(0.02);
+        }
+        return true;
     }
     Manifest stored(const std::filesystem::path& folder) { return LibraryStore(folder).readManifest(); }
 };

@@ -1,0 +1,1283 @@
+// Work belongs to the library it began in. Every job, question, toast, notice and dialog that can
+// outlive a switch of the open library is begun in a library A, the switch to B lands in the middle
+// through the seam the program has for it (a question's answer, a toast's action, a background save
+// finishing after it, a folder panel's answer), and then:
+//
+//   - B's list is byte for byte what it was: B starts as a byte copy of A (the folder a Move leaves
+//     behind), so an id-keyed write that goes to the wrong library shows instead of doing nothing;
+//   - what B shows is what B's disk holds;
+//   - every saved notice names A, and its Undo takes the item out of A, never out of B;
+//   - no switch happens behind the person's back: the window ends where the person went;
+//   - and the row's own check: what A holds afterwards.
+
+#include "UI/Sidebar/SidebarFixture.h"
+
+#include "support/TestPictures.h"
+
+#include "app/SyncFlows.h"
+#include "base/Files.h"
+#include "base/ThreadPool.h"
+#include "boards/BoardImports.h"
+#include "boards/BoardNet.h"
+#include "bridge/Bridge.h"
+#include "bridge/CaptureCommands.h"
+#include "chat/ChatScreenState.h"
+#include "cloud/BackupPlaces.h"
+#include "intake/Importer.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/KitTimers.h"
+#include "kit/pick/FolderPanel.h"
+#include "kit/Toasts.h"
+#include "library/LibraryEnter.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryPrefs.h"
+#include "library/SyncIdentity.h"
+#include "model/CloudBackupState.h"
+#include "model/LinkCoverProgress.h"
+#include "model/plain/LibraryEdits.h"
+#include "platform/ExtendedAttributes.h"
+#include "prefs/PrefKeys.h"
+#include "sync/SyncBridge.h"
+#include "UI/BoardImport/BoardImportWindow.h"
+#include "UI/Chat/FoundStrip.h"
+#include "UI/Drag/WindowDrop.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Grid/ExportFlow.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Notch/NotchWindow.h"
+#include "UI/Notch/plain/NotchCenter.h"
+#include "UI/Settings/CloudBackupCard.h"
+#include "UI/Settings/LibrarySettingsState.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SyncSettingsState.h"
+#include "UI/Shelf/plain/ShelfModel.h"
+#include "UI/Shelf/Shelf.h"
+#include "UI/Sidebar/LibrarySwitcher.h"
+#include "UI/Sidebar/SidebarState.h"
+#include "UI/Tags/TagPicker.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A gate a background step waits at until the test opens it.
+struct SwitchMidGate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    void wait() {
+        std::unique_lock guard(lock);
+        opened.wait(guard, [this] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard guard(lock);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
+// The "src" of an inline picture a page fragment carries.
+std::string switchMidDataPicture(int width) {
+    const std::string png = test::greyPNG(width, 4, std::uint8_t(40 + width));
+    static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t at = 0;
+    for (; at + 2 < png.size(); at += 3) {
+        const unsigned n = (unsigned(std::uint8_t(png[at])) << 16) | (unsigned(std::uint8_t(png[at + 1])) << 8) |
+                           unsigned(std::uint8_t(png[at + 2]));
+        for (int shift : {18, 12, 6, 0}) out += digits[(n >> shift) & 63];
+    }
+    if (at < png.size()) {
+        const bool two = at + 1 < png.size();
+        const unsigned n =
+            (unsigned(std::uint8_t(png[at])) << 16) | (two ? unsigned(std::uint8_t(png[at + 1])) << 8 : 0u);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += two ? digits[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return "data:image/png;base64," + out;
+}
+
+// The export flow's main window and model are the test's for the time, and its hooks put back after.
+struct SwitchMidExportHooks {
+    QWidget window;
+    ExportFlow::Hooks before = ExportFlow::hooks();
+    explicit SwitchMidExportHooks(AppModel& model) {
+        ExportFlow::hooks().window = [this] { return &window; };
+        ExportFlow::hooks().model = [&model] { return &model; };
+    }
+    ~SwitchMidExportHooks() { ExportFlow::hooks() = before; }
+    SwitchMidExportHooks(const SwitchMidExportHooks&) = delete;
+    SwitchMidExportHooks& operator=(const SwitchMidExportHooks&) = delete;
+};
+
+class SwitchMidJobTest : public SidebarFixture {
+public: // the rows reach the fixture through a reference
+    using SidebarFixture::home;
+    using SidebarFixture::kPatience;
+    using SidebarFixture::loop;
+    using SidebarFixture::model;
+    using SidebarFixture::until;
+    using SidebarFixture::untilOnKitClock;
+    struct Row {
+        const char* place;
+        std::function<void(SwitchMidJobTest&)> run;       // begins the job in A; the switch lands within it
+        std::function<void(SwitchMidJobTest&)> landedInA; // what A holds afterwards
+        bool endsInB = true;                              // the person went to B, and the window stays there
+    };
+
+    fs::path a = home / "A";
+    fs::path b = home / "B";
+    std::optional<Environment::Override> current;
+    SidebarState sidebar;
+    std::unique_ptr<SettingsModel> settings;
+    // Each question that comes up as the system alert: its words, and what runs before it is answered.
+    std::vector<std::string> asked;
+    std::function<void()> beforeAnswer;
+    bool answer = true;
+    std::optional<std::string> panelAnswer;
+    std::string bBefore;
+    long noticeBefore = 0;
+
+    KnownLibrary libraryA() const { return {"A", a, std::string(KnownLibrary::kOverrideChannel)}; }
+    KnownLibrary libraryB() const { return {"B", b, std::string(KnownLibrary::kOverrideChannel)}; }
+
+    void SetUp() override {
+        SidebarFixture::SetUp();
+        sidebar.attach(*model);
+        settings = std::make_unique<SettingsModel>(model->prefs(), Channel::current(), model.get());
+        settings->effects = {};
+        settings->readPermissions = [](std::function<void(MacPermissions::States)>) {};
+        settings->library().chooseFolder =
+            [this](const std::string&, std::function<void(std::optional<std::string>)> chosen) { chosen(panelAnswer); };
+        Dialogs::alertInterceptor = [this](const Dialogs::AlertText& alert) {
+            asked.push_back(alert.message.toStdString());
+            if (auto before = std::exchange(beforeAnswer, nullptr)) before();
+            return answer;
+        };
+        FolderPanel::standIn = [this](const FolderPanel::Request&, QWidget*, FolderPanel::Chosen chosen) {
+            chosen(panelAnswer);
+        };
+        NotchCenter& center = NotchCenter::shared();
+        center.showsWindow = false;
+        center.alertsOverride = true;
+        WindowDrop::hooks().showSaved = [](const LibraryItem& item, const fs::path& root) {
+            NotchCenter::shared().showSaved(item, root);
+        };
+        setCaptureNotice([](const std::string& title, const std::optional<std::string>& detail,
+                            const std::optional<LibraryItem>& item, const std::optional<fs::path>& root) {
+            NotchWindow::notchSaveNotice(title, detail, item, root);
+        });
+        WindowDrop::installNoticeHandler(*model);
+        BoardImportWindow::attach(nullptr, *model);
+        CloudBackupState::shared().attach(*model);
+    }
+    void TearDown() override {
+        settle();
+        CloudBackupState::shared().setPlace(std::nullopt, CloudBackup::Keep::latest);
+        WindowDrop::removeNoticeHandler();
+        WindowDrop::hooks().showSaved = nullptr;
+        WindowDrop::hooks().askRepeatSave = nullptr;
+        setCaptureNotice(nullptr);
+        CaptureCommands::install({});
+        NotchCenter::shared().alertsOverride.reset();
+        Dialogs::alertInterceptor = nullptr;
+        FolderPanel::standIn = nullptr;
+        LibraryEnter::beforeLook = [](const fs::path&) {};
+        BoardImportWindow::flow()->linkRunner = LinkSave::saveLinks;
+        clearToasts();
+        settings.reset();
+        current.reset();
+        SidebarFixture::TearDown();
+    }
+
+    static void clearToasts() {
+        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
+    }
+    void clearAllToasts() {
+        clearToasts();
+        while (!settings->toasts().stack().empty()) settings->toasts().removeOldest();
+    }
+    // Every write of the window and every pool has finished, and their ends have reached this loop.
+    void settle() {
+        AppModel::waitForWindowEdits(kPatience);
+        for (int round = 0; round < 3; ++round) {
+            ThreadPool::userInitiated().waitUntilIdle(kPatience);
+            ThreadPool::utility().waitUntilIdle(kPatience);
+            loop.drain();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // --- the two libraries ---------------------------------------------------------------------------
+    static LibraryItem pictureItem(const std::string& id, std::optional<std::string> board) {
+        LibraryItem item;
+        item.id = id;
+        item.kind = "image";
+        item.title = id;
+        item.file = id + ".png";
+        item.format = "PNG";
+        item.width = 8;
+        item.height = 4;
+        item.addedAt = 1000;
+        if (board) item.folder = *board;
+        return item;
+    }
+    // A: a0 on the board "Moodboard" and tagged "blue", a1 and a2 on no board. B: a byte copy of A.
+    void makeLibraries() {
+        std::error_code ignored;
+        fs::remove_all(a, ignored);
+        fs::remove_all(b, ignored);
+        LibraryStore store(a);
+        store.ensureLibrary();
+        Manifest manifest;
+        for (int i = 0; i < 3; ++i) {
+            LibraryItem item =
+                pictureItem("a" + std::to_string(i), i == 0 ? std::optional<std::string>("Moodboard") : std::nullopt);
+            if (i == 0) item.tags = {"blue"};
+            writeFresh(a / "files" / item.file, test::greyPNG(8, 4, std::uint8_t(60 + i)));
+            manifest.items.push_back(item);
+        }
+        manifest.folders = {"Moodboard"};
+        manifest.tags = {"blue"};
+        store.save(manifest);
+        fs::copy(a, b, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    void openLibrary(const KnownLibrary& library) {
+        current.reset();
+        current.emplace("ROZA_LIBRARY", library.path.string());
+        model->switchLibrary(library);
+        ASSERT_TRUE(until([&] { return model->reading() && model->reading()->root() == library.path; }));
+    }
+    // The switch the person makes from the sidebar's pill or from Settings.
+    void switchToB() { openLibrary(libraryB()); }
+    // Both libraries opened once, so their tidying on opening is done, then A open, nothing on show.
+    void resetLibraries() {
+        settle();
+        makeLibraries();
+        openLibrary(libraryB());
+        settle();
+        openLibrary(libraryA());
+        settle();
+        clearAllToasts();
+        asked.clear();
+        beforeAnswer = nullptr;
+        answer = true;
+        panelAnswer.reset();
+        model->setLastError(std::nullopt);
+        bBefore = listOf(b);
+        const auto& message = NotchCenter::shared().message();
+        noticeBefore = message ? message->serial : 0;
+    }
+
+    static std::string listOf(const fs::path& folder) { return readFile(folder / "library.json").value_or(""); }
+    static Manifest manifestOf(const fs::path& folder) { return LibraryStore(folder).readManifest(false); }
+    static std::optional<LibraryItem> itemIn(const fs::path& folder, const std::string& id) {
+        for (const LibraryItem& item : manifestOf(folder).items)
+            if (item.id == id) return item;
+        return std::nullopt;
+    }
+    static std::size_t countIn(const fs::path& folder) { return manifestOf(folder).items.size(); }
+    // The board an item of the library is on, when it is there.
+    static std::optional<std::string> boardOf(const fs::path& folder, const std::string& id) {
+        const auto item = itemIn(folder, id);
+        return item ? std::optional<std::string>(item->folder) : std::nullopt;
+    }
+    // What the window shows of the open library, and what its disk holds, in the same words.
+    static std::vector<std::string> wordsOf(const Manifest& manifest) {
+        std::vector<std::string> words;
+        for (const LibraryItem& item : manifest.items)
+            words.push_back(item.id.str() + (item.deleted ? " trashed" : "") + " on " + item.folder.value_or("-") +
+                            " tagged " + std::to_string(item.tags.size()));
+        for (const std::string& board : manifest.folders) words.push_back("board " + board);
+        for (const std::string& tag : manifest.tags) words.push_back("tag " + tag);
+        return words;
+    }
+    bool shownAsOnDisk() {
+        if (!model->reading() || !model->library()) return false;
+        return until([&] {
+            return model->reading() &&
+                   wordsOf(model->reading()->manifest()) == wordsOf(manifestOf(model->library()->path));
+        });
+    }
+
+    // --- the seams ---------------------------------------------------------------------------------
+    // The id of the toast on the shared stack with this text, once it shows.
+    std::optional<std::string> toastOf(const std::string& text, Toasts* toasts = nullptr) {
+        Toasts& stack = toasts ? *toasts : Toasts::shared();
+        std::optional<std::string> found;
+        until([&] {
+            for (const Toasts::Toast& toast : stack.stack())
+                if (toast.text == text) found = toast.id;
+            return found.has_value();
+        });
+        return found;
+    }
+    // The person switches to B, then presses the toast's button.
+    void switchThenPress(const std::string& text, Toasts* toasts = nullptr) {
+        const auto id = toastOf(text, toasts);
+        ASSERT_TRUE(id) << "no toast \"" << text << "\"";
+        switchToB();
+        (toasts ? *toasts : Toasts::shared()).perform(*id);
+    }
+    // The next question is answered after the person switched to B.
+    void switchBeforeTheAnswer() {
+        beforeAnswer = [this] { switchToB(); };
+    }
+    LibraryChoice choiceOf(const fs::path& folder, const std::string& name) const {
+        return LibraryChoice{name, folder, true, model->isOpen(folder), false};
+    }
+    fs::path picturePng(const std::string& name, int width) {
+        const fs::path file = home / "in" / name;
+        fs::create_directories(file.parent_path());
+        writeFresh(file, test::greyPNG(width, 5, std::uint8_t(100 + width)));
+        return file;
+    }
+    DropSnapshot pageFragment(int width) {
+        DropSnapshot snapshot;
+        snapshot.read.html = "<img src=\"" + switchMidDataPicture(width) + "\" alt=\"Fragment\">";
+        return snapshot;
+    }
+    std::vector<std::string> newIdsIn(const fs::path& folder) {
+        std::vector<std::string> ids;
+        for (const LibraryItem& item : manifestOf(folder).items)
+            if (item.id != "a0" && item.id != "a1" && item.id != "a2") ids.push_back(item.id.str());
+        return ids;
+    }
+    bool aGains(std::size_t count) {
+        return until([&] { return countIn(a) == 3 + count; });
+    }
+
+    // --- the checks every row makes ---------------------------------------------------------------
+    void checkRow(const Row& row) {
+        settle();
+        EXPECT_EQ(listOf(b), bBefore) << "something was written into B";
+        if (row.endsInB) {
+            ASSERT_TRUE(model->library());
+            EXPECT_EQ(model->library()->path, b) << "the window went somewhere the person did not";
+            EXPECT_TRUE(shownAsOnDisk()) << "B shows what its disk does not hold";
+        }
+        if (row.landedInA) row.landedInA(*this);
+        NotchCenter& center = NotchCenter::shared();
+        const auto& message = center.message();
+        if (message && message->serial != noticeBefore && message->kind == NotchMessage::Kind::saved) {
+            ASSERT_TRUE(center.root());
+            EXPECT_EQ(*center.root(), a) << "the saved notice names another library";
+            ASSERT_TRUE(message->itemID);
+            const std::string id = *message->itemID;
+            EXPECT_TRUE(itemIn(a, id)) << "the notice's item is not in A";
+            center.undo();
+            EXPECT_TRUE(until([&] { return !itemIn(a, id); })) << "the notice's Undo left the item in A";
+            settle();
+            EXPECT_EQ(listOf(b), bBefore) << "the notice's Undo reached B";
+        }
+    }
+};
+
+// --- the rows ---------------------------------------------------------------------------------------
+
+using Row = SwitchMidJobTest::Row;
+
+std::vector<Row> unguardedBefore() {
+    return {
+        {"WindowDrop.cpp importDrop: a page fragment's picture saved while the switch lands, and its notice",
+         [](SwitchMidJobTest& t) {
+             t.model->setRoute(Route());
+             WindowDrop::importDrop(t.pageFragment(9), *t.model);
+             t.switchToB();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"WindowDrop.cpp importDrop's Try again after a failed save",
+         [](SwitchMidJobTest& t) {
+             // A's list cannot be read while the first save runs, so it fails; mended before Try again.
+             const std::string list = t.listOf(t.a);
+             writeReplacing(t.a / "library.json", "{ not a list");
+             WindowDrop::importDrop(DropSnapshot::ofFiles({t.picturePng("try.png", 11).string()}), *t.model);
+             const auto id = t.toastOf("Couldn't import those files");
+             ASSERT_TRUE(id);
+             writeReplacing(t.a / "library.json", list);
+             t.switchToB();
+             Toasts::shared().perform(*id);
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"WindowDrop.cpp importToBoard's Try again after a failed save",
+         [](SwitchMidJobTest& t) {
+             const std::string list = t.listOf(t.a);
+             writeReplacing(t.a / "library.json", "{ not a list");
+             WindowDrop::importToBoard(t.pageFragment(12), "Moodboard", *t.model);
+             const auto id = t.toastOf("Couldn't save that drop");
+             ASSERT_TRUE(id);
+             writeReplacing(t.a / "library.json", list);
+             t.switchToB();
+             Toasts::shared().perform(*id);
+         },
+         [](SwitchMidJobTest& t) {
+             ASSERT_TRUE(t.aGains(1));
+             const auto ids = t.newIdsIn(t.a);
+             ASSERT_EQ(ids.size(), 1u);
+             EXPECT_EQ(t.boardOf(t.a, ids[0]), std::optional<std::string>("Moodboard"));
+         }},
+        {"WindowDrop.cpp chooseFiles: files chosen in the panel after a switch from Settings",
+         [](SwitchMidJobTest& t) {
+             QWidget window;
+             WindowDrop::hooks().mainWindow = [&window] { return &window; };
+             WindowDrop::chooseFiles(*t.model);
+             WindowDrop::hooks().mainWindow = nullptr;
+             QFileDialog* panel = nullptr;
+             for (QWidget* top : QApplication::topLevelWidgets())
+                 if (auto* found = qobject_cast<QFileDialog*>(top); found && found->isVisible()) panel = found;
+             ASSERT_NE(panel, nullptr);
+             t.switchToB();
+             emit panel->filesSelected({QString::fromStdString(t.picturePng("chosen.png", 13).string())});
+             panel->close();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+    };
+}
+
+std::vector<Row> unguardedNotices() {
+    return {
+        {"CaptureCommands.cpp Paste Picture: its notice comes after the switch",
+         [](SwitchMidJobTest& t) {
+             CaptureCommands::Desk desk;
+             desk.readPasteboard = [] { return Capture::Clipboard{test::greyPNG(14, 6, 91), std::nullopt}; };
+             CaptureCommands::install(std::move(desk));
+             CaptureCommands::paste();
+             t.switchToB();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"CaptureCommands.cpp Capture Screen: the desktop's picture saved while the switch lands",
+         [](SwitchMidJobTest& t) {
+             auto gate = std::make_shared<SwitchMidGate>();
+             CaptureCommands::Desk desk;
+             desk.whyNoCapture = [] { return std::optional<std::string>(); };
+             // The person takes their time with the desktop's dialog; the switch comes meanwhile.
+             desk.takeScreenshot = [gate](Capture::Mode) {
+                 gate->wait();
+                 return Capture::Shot{test::greyPNG(15, 6, 92), std::nullopt, false};
+             };
+             CaptureCommands::install(std::move(desk));
+             CaptureCommands::capture(Capture::Mode::screen);
+             t.switchToB();
+             gate->release();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"BridgeRoutes.cpp POST /capture from the extension, announced by WindowBridgeHost::saved",
+         [](SwitchMidJobTest& t) {
+             auto bridge = std::make_shared<Bridge>(0, std::make_shared<WindowBridgeHost>("1.0", false),
+                                                    [] { return KnownLibrary::writableLibraryRoot(); });
+             JSONObject body;
+             body.set("title", JSONValue::string("From the extension"));
+             body.set("dataUrl", JSONValue::string(switchMidDataPicture(16)));
+             Bridge::Request request;
+             request.method = "POST";
+             request.target = "/capture";
+             request.body = JSONValue::object(std::move(body)).encoded();
+             request.headers = {{"X-Roza-Token", bridge->token()}};
+             int status = 0;
+             std::thread([bridge, request, &status]() mutable {
+                 status = bridge->route(std::move(request)).status;
+             }).join();
+             ASSERT_EQ(status, 200);
+             t.switchToB();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"BoardImportWindow.cpp the window's paste of a picture",
+         [](SwitchMidJobTest& t) {
+             QImage picture(17, 6, QImage::Format_RGB32);
+             picture.fill(QColor(120, 30, 30));
+             QGuiApplication::clipboard()->setImage(picture);
+             BoardImportWindow::paste();
+             t.switchToB();
+             QGuiApplication::clipboard()->clear();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+    };
+}
+
+std::vector<Row> unguardedToastsAndQuestions() {
+    return {
+        {"GridControllerActions.cpp the Trash's Undo, pressed after a switch",
+         [](SwitchMidJobTest& t) {
+             GridController grid;
+             grid.attach(t.model.get());
+             grid.moveToTrash({"a1"});
+             ASSERT_TRUE(t.until([&] { return t.itemIn(t.a, "a1")->deleted; }));
+             t.switchThenPress("Moved to Trash");
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.until([&] { return !t.itemIn(t.a, "a1")->deleted; })); }},
+        {"GridControllerActions.cpp the Trash's Undo through Edit › Undo (the notice's offered undo)",
+         [](SwitchMidJobTest& t) {
+             GridController grid;
+             grid.attach(t.model.get());
+             grid.moveToTrash({"a2"});
+             ASSERT_TRUE(t.until([&] { return t.itemIn(t.a, "a2")->deleted; }));
+             t.switchToB();
+             const auto offered = Toasts::shared().offeredUndo();
+             ASSERT_TRUE(offered);
+             Toasts::shared().perform(*offered);
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.until([&] { return !t.itemIn(t.a, "a2")->deleted; })); }},
+        {"GridControllerActions.cpp \"Delete it for everyone?\", answered after a switch",
+         [](SwitchMidJobTest& t) {
+             writeFresh(SyncIdentity::syncFolder(t.a) / "shared.json", "{}");
+             GridController grid;
+             grid.attach(t.model.get());
+             t.switchBeforeTheAnswer();
+             grid.confirmDeleteForever({"a1"});
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_FALSE(t.asked.empty());
+             EXPECT_TRUE(t.until([&] { return !t.itemIn(t.a, "a1"); }));
+         }},
+        {"SidebarMenus.cpp Delete board, answered after a switch",
+         [](SwitchMidJobTest& t) {
+             const auto ask = SidebarState::askDeleteBoard;
+             SidebarState::askDeleteBoard = [&t](const std::string&, int,
+                                                 std::function<void(std::optional<bool>)> reply) {
+                 t.switchToB();
+                 reply(true);
+             };
+             t.sidebar.deleteBoard("Moodboard");
+             SidebarState::askDeleteBoard = ask;
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_TRUE(t.until([&] { return t.manifestOf(t.a).folders.empty(); }));
+             EXPECT_TRUE(t.itemIn(t.a, "a0")->deleted);
+         }},
+        {"SidebarMenus.cpp \"Board deleted\"'s Undo, pressed after a switch",
+         [](SwitchMidJobTest& t) {
+             const auto ask = SidebarState::askDeleteBoard;
+             SidebarState::askDeleteBoard = [](const std::string&, int,
+                                               std::function<void(std::optional<bool>)> reply) { reply(true); };
+             t.sidebar.deleteBoard("Moodboard");
+             SidebarState::askDeleteBoard = ask;
+             t.switchThenPress("Board deleted, pictures in Trash");
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_TRUE(t.until([&] {
+                 return t.manifestOf(t.a).folders == std::vector<std::string>{"Moodboard"} &&
+                        !t.itemIn(t.a, "a0")->deleted;
+             }));
+             EXPECT_EQ(t.boardOf(t.a, "a0"), std::optional<std::string>("Moodboard"));
+         }},
+        {"SidebarMenus.cpp Delete tag, answered after a switch",
+         [](SwitchMidJobTest& t) {
+             t.switchBeforeTheAnswer();
+             t.sidebar.deleteTag("blue", 1);
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_TRUE(t.until([&] { return t.manifestOf(t.a).tags.empty(); }));
+             EXPECT_TRUE(t.itemIn(t.a, "a0")->tags.empty());
+         }},
+        {"LibrarySwitcher.cpp Delete library from the sidebar: the library asked about is opened meanwhile",
+         [](SwitchMidJobTest& t) {
+             t.switchBeforeTheAnswer();
+             LibrarySwitcher::deleteLibrary(t.choiceOf(t.b, "B"), t.sidebar);
+             ASSERT_TRUE(t.toastOf(std::string(LibraryEnter::kDeleteCurrentText)));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.b / "library.json")); }},
+        {"LibrarySettingsState.cpp Delete library from Settings: the library asked about is opened meanwhile",
+         [](SwitchMidJobTest& t) {
+             t.switchBeforeTheAnswer();
+             t.settings->library().startDelete(t.choiceOf(t.b, "B"));
+             ASSERT_TRUE(t.toastOf(std::string(LibraryEnter::kDeleteCurrentText), &t.settings->toasts()));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.b / "library.json")); }},
+        {"LibrarySwitcher.cpp Rename library from the sidebar, answered after a switch",
+         [](SwitchMidJobTest& t) {
+             const LibraryChoice choice = t.choiceOf(t.a, "A");
+             t.switchToB();
+             LibrarySwitcher::answerRename(choice, std::string("Archive"), t.sidebar);
+         },
+         [](SwitchMidJobTest& t) { EXPECT_EQ(t.model->library()->name, "B"); }},
+        {"LibrarySettingsState.cpp Rename library from Settings, answered after a switch",
+         [](SwitchMidJobTest& t) {
+             const LibraryChoice choice = t.choiceOf(t.a, "A");
+             t.switchToB();
+             t.settings->library().rename(choice, std::string("Archive"));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_EQ(t.model->library()->name, "B"); }},
+        {"LibrarySettingsState.cpp Rename the library opened while the dialog was up",
+         [](SwitchMidJobTest& t) {
+             const LibraryChoice choice = t.choiceOf(t.b, "B");
+             ASSERT_FALSE(choice.isCurrent);
+             t.switchToB();
+             t.settings->library().rename(choice, std::string("Archive"));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_EQ(t.model->library()->name, "Archive"); }},
+    };
+}
+
+// Every exchange fails, as if the machine were offline.
+struct SwitchMidOffline : BoardTransport {
+    BoardReply send(const BoardRequest&) override { return {}; }
+};
+
+std::vector<Row> unguardedRetriesAndShows() {
+    return {
+        {"BoardImportFlow.cpp \"Couldn't save that link\"'s Try again, pressed after a switch",
+         [](SwitchMidJobTest& t) {
+             auto runs = std::make_shared<int>(0);
+             BoardImportWindow::flow()->linkRunner = [runs](const std::vector<std::string>& links, const fs::path& root,
+                                                            const std::optional<std::string>& board) {
+                 LinkSaveResult result;
+                 if (++*runs == 1) {
+                     result.failed = int(links.size());
+                     return result;
+                 }
+                 LibraryLine::Guard line(root);
+                 const LibraryStore store(root);
+                 Manifest manifest = store.readManifest();
+                 LibraryItem item = SwitchMidJobTest::pictureItem("link1", board);
+                 item.kind = "link";
+                 item.url = links.front();
+                 manifest.items.push_back(item);
+                 store.save(manifest);
+                 result.saved.push_back(item);
+                 return result;
+             };
+             BoardImportWindow::flow()->saveFiles({"https://example.org/a"}, std::string("Moodboard"));
+             t.switchThenPress("Couldn't save that link");
+         },
+         [](SwitchMidJobTest& t) {
+             ASSERT_TRUE(t.until([&] { return t.itemIn(t.a, "link1").has_value(); }));
+             EXPECT_EQ(t.boardOf(t.a, "link1"), std::optional<std::string>("Moodboard"));
+         }},
+        {"BoardImportFlow.cpp \"Couldn't check for new items\"'s Try again, pressed after a switch",
+         [](SwitchMidJobTest& t) {
+             // B has an imported board of the name; A's board was never imported, so its check fails.
+             Manifest other = t.manifestOf(t.b);
+             BoardImportJob job;
+             job.id = "job1";
+             job.url = "https://www.are.na/someone/moodboard";
+             job.slug = "moodboard";
+             job.board = "Moodboard";
+             job.status = "completed";
+             other.boardImports.push_back(job);
+             LibraryStore(t.b).save(other);
+             t.bBefore = t.listOf(t.b);
+             const auto transport = BoardImports::shared()->transport();
+             BoardImports::shared()->setTransport(std::make_shared<SwitchMidOffline>());
+             t.sidebar.refreshBoard("Moodboard");
+             t.switchThenPress("Couldn't check for new items");
+             t.settle();
+             BoardImports::shared()->setTransport(transport);
+         },
+         [](SwitchMidJobTest& t) {
+             // Asked again for A's board, which A still has none of: said again, and nothing runs.
+             EXPECT_TRUE(t.toastOf("Couldn't check for new items"));
+         }},
+        {"ExportFlow.cpp \"Couldn't export the board\"'s Try again, pressed after a switch",
+         [](SwitchMidJobTest& t) {
+             // B's board holds another picture than A's.
+             Manifest other = t.manifestOf(t.b);
+             for (std::size_t at = 0; at < other.items.size(); ++at) {
+                 LibraryItem& item = other.items.changing(at);
+                 item.folder = std::nullopt;
+                 if (item.id == "a1") item.folder = std::string("Moodboard");
+             }
+             LibraryStore(t.b).save(other);
+             t.bBefore = t.listOf(t.b);
+             const SwitchMidExportHooks held(*t.model);
+             ExportFlow::Hooks& hooks = ExportFlow::hooks();
+             auto panels = std::make_shared<std::vector<fs::path>>();
+             const fs::path blocked = t.home / "not a folder";
+             writeFresh(blocked, "x");
+             const fs::path out = t.home / "out";
+             fs::create_directories(out);
+             *panels = {blocked, out};
+             hooks.folderPanel = [panels](QWidget*, const std::string&, ExportFlow::Chosen chosen) {
+                 if (panels->empty()) return;
+                 const fs::path next = panels->front();
+                 panels->erase(panels->begin());
+                 chosen(next);
+             };
+             ExportFlow::exportBoard("Moodboard");
+             t.switchThenPress("Couldn't export the board");
+             ASSERT_TRUE(t.until([&] { return fs::exists(out / "Moodboard"); }));
+             t.settle();
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_TRUE(fs::exists(t.home / "out" / "Moodboard" / "a0.png"));
+             EXPECT_FALSE(fs::exists(t.home / "out" / "Moodboard" / "a1.png"));
+         }},
+        {"AppModel.cpp an edit shown ahead of its write, made just before a switch",
+         [](SwitchMidJobTest& t) {
+             LibraryStore::ListChange none;
+             // A's write waits behind the line while the switch lands and B's first reading is shown.
+             auto line = std::make_unique<LibraryLine::Guard>(t.a);
+             LibraryChange change = boardAddition("Posters", std::nullopt);
+             change.failText = "Couldn't add the board";
+             t.model->changeLibrary(std::move(change));
+             t.switchToB();
+             EXPECT_EQ(t.wordsOf(t.model->reading()->manifest()), t.wordsOf(t.manifestOf(t.b)))
+                 << "B's first reading shows A's edit";
+             line.reset();
+         },
+         [](SwitchMidJobTest& t) {
+             const auto boards = [&] { return t.manifestOf(t.a).folders; };
+             EXPECT_TRUE(t.until([&] { return boards() == std::vector<std::string>{"Moodboard", "Posters"}; }));
+         }},
+        {"AppModel.cpp A's link-preview pass still counting after a switch",
+         [](SwitchMidJobTest& t) {
+             t.switchToB();
+             // A's pass goes on and reports from its thread.
+             LinkCoverProgress::shared().report(t.a, 1, 3);
+             CloudBackupCard card(*t.settings, t.settings->library(), CloudBackupState::shared());
+             EXPECT_FALSE(card.restoreSub().startsWith(QStringLiteral("Getting link previews")))
+                 << card.restoreSub().toStdString();
+             LinkCoverProgress::shared().report(t.a, 3, 3);
+         },
+         nullptr},
+        {"FoundStrip.cpp an Ask AI answer's found tile, clicked after a switch",
+         [](SwitchMidJobTest& t) {
+             LibraryItem found = SwitchMidJobTest::pictureItem("a1", std::nullopt);
+             QWidget rail;
+             FoundStrip strip(*t.model, &rail);
+             strip.setItems(ChatScreenState::foundItems({found}, t.a.string()));
+             ASSERT_EQ(strip.tiles().size(), 1u);
+             ASSERT_TRUE(strip.tiles()[0]->hasLibraryItem());
+             const auto recent = t.model->recentIds();
+             t.switchToB();
+             strip.followLibrary(FoundStrip::libraryItems(*t.model, strip.ids()));
+             EXPECT_FALSE(strip.tiles()[0]->hasLibraryItem()) << "the tile shows B's twin for A's find";
+             strip.tiles()[0]->open();
+             EXPECT_TRUE(t.model->selection().empty());
+             EXPECT_EQ(t.model->recentIds(), recent);
+         },
+         nullptr},
+        {"SidebarState.cpp an inline rename begun in A's sidebar, ended after a switch",
+         [](SwitchMidJobTest& t) {
+             t.sidebar.setEditing(SidebarEditing::of(SidebarEditing::Case::renameBoard, "Moodboard"));
+             t.switchToB();
+             t.sidebar.finish(std::string("Posters"), "");
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_TRUE(t.until([&] { return t.manifestOf(t.a).folders == std::vector<std::string>{"Posters"}; }));
+         }},
+        {"SidebarState.cpp a new tag begun in A's sidebar, ended after a switch",
+         [](SwitchMidJobTest& t) {
+             t.sidebar.setEditing(SidebarEditing::of(SidebarEditing::Case::newTag));
+             t.switchToB();
+             t.sidebar.finish(std::string("pink"), "");
+         },
+         [](SwitchMidJobTest& t) {
+             const auto tags = [&] { return t.manifestOf(t.a).tags; };
+             EXPECT_TRUE(t.until([&] { return tags() == std::vector<std::string>{"blue", "pink"}; }));
+         }},
+    };
+}
+
+// A library opening slowly, and the person choosing B meanwhile: B wins.
+std::vector<Row> unguardedSlowOpens() {
+    return {
+        {"LibrarySwitcher.cpp openFolder (Add a library) of a slow folder, B chosen meanwhile",
+         [](SwitchMidJobTest& t) {
+             const fs::path slow = t.home / "Slow";
+             fs::create_directories(slow);
+             auto gate = std::make_shared<SwitchMidGate>();
+             LibraryEnter::beforeLook = [gate, slow](const fs::path& folder) {
+                 if (folder == slow) gate->wait();
+             };
+             bool done = false;
+             LibrarySwitcher::openFolder(slow.string(), t.sidebar, [&done] { done = true; });
+             LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
+             ASSERT_TRUE(t.untilOnKitClock([&] { return t.model->library() && t.model->library()->path == t.b; }));
+             gate->release();
+             ASSERT_TRUE(t.untilOnKitClock([&] { return done; }));
+             LibraryEnter::beforeLook = [](const fs::path&) {};
+             ASSERT_TRUE(t.until([&] { return t.model->reading() && t.model->reading()->root() == t.b; }));
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_EQ(LibraryPrefs::load(t.model->prefs()->url()).libraryRoot(), t.b.string());
+         }},
+        {"LibrarySwitcher.cpp startNewLibrary, B chosen while the new one is made",
+         [](SwitchMidJobTest& t) {
+             // Whichever of the two ends first, the choice made later is the one the window ends in.
+             LibrarySwitcher::startNewLibrary(t.home / "newhome", t.model->prefs()->url(), "New Library", t.sidebar,
+                                              *t.model);
+             LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
+             ASSERT_TRUE(t.untilOnKitClock([&] { return t.model->library() && t.model->library()->path == t.b; }));
+             t.settle();
+             ASSERT_TRUE(t.untilOnKitClock([&] { return t.model->reading() && t.model->reading()->root() == t.b; }));
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_EQ(LibraryPrefs::load(t.model->prefs()->url()).libraryRoot(), t.b.string());
+         }},
+    };
+}
+
+// A backup of the library at `library` in the place, holding one picture of its own.
+void switchMidBackup(const fs::path& place, const std::string& folderName, const fs::path& library,
+                     const std::string& id) {
+    const fs::path backup = place / std::string(CloudBackup::kBackupRootName) / folderName;
+    LibraryStore store(backup);
+    store.ensureLibrary();
+    Manifest manifest;
+    manifest.items.push_back(SwitchMidJobTest::pictureItem(id, std::nullopt));
+    writeFresh(backup / "files" / (id + ".png"), test::greyPNG(9, 9, std::uint8_t(id.size() * 30)));
+    store.save(manifest);
+    writeFresh(backup / std::string(CloudBackup::kMarkFileName),
+               CloudBackup::markText(KnownLibrary::standardised(library).string(), CloudBackup::macName(), std::nullopt,
+                                     backup));
+}
+
+std::vector<Row> unguardedBackups() {
+    return {
+        {"LibrarySettingsState.cpp Restore from the backup card, confirmed after a switch",
+         [](SwitchMidJobTest& t) {
+             const fs::path place = t.home / "Nextcloud";
+             switchMidBackup(place, "A (here)", t.a, "ra");
+             t.switchBeforeTheAnswer();
+             t.settings->library().startCloudRestore(place / "Roza Backup" / "A (here)", std::nullopt, "the backup");
+             ASSERT_TRUE(t.until([&] { return !t.asked.empty() && !t.settings->library().isBusy(); }));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"CloudBackupState.cpp the restore's search, which ends after a switch",
+         [](SwitchMidJobTest& t) {
+             const fs::path place = t.home / "Nextcloud";
+             fs::create_directories(place);
+             switchMidBackup(place, "A (here)", t.a, "ra");
+             switchMidBackup(place, "B (here)", t.b, "rb");
+             CloudBackupState& cloud = CloudBackupState::shared();
+             cloud.setPlace(place, CloudBackup::Keep::latest);
+             CloudBackupCard card(*t.settings, t.settings->library(), cloud);
+             card.findAndRestore();
+             t.switchToB();
+             ASSERT_TRUE(t.until([&] { return !t.asked.empty() && !cloud.findingBackup(); }));
+             ASSERT_TRUE(t.until([&] { return !t.settings->library().isBusy(); }));
+         },
+         [](SwitchMidJobTest& t) {
+             ASSERT_TRUE(t.aGains(1));
+             const auto ids = t.newIdsIn(t.a);
+             ASSERT_EQ(ids.size(), 1u);
+             EXPECT_EQ(t.itemIn(t.a, ids[0])->title.str(), "ra") << "B's backup was restored into A";
+         }},
+        {"CloudBackupState.cpp a failed backup's Try again, pressed after a switch",
+         [](SwitchMidJobTest& t) {
+             CloudBackupState& cloud = CloudBackupState::shared();
+             const fs::path place = t.home / "unplugged";
+             cloud.setPlace(place, CloudBackup::Keep::latest);
+             cloud.start(true);
+             ASSERT_TRUE(t.until([&] { return !cloud.isBackingUp() && cloud.lastRun() && !cloud.lastRun()->ok; }));
+             fs::create_directories(place);
+             t.switchThenPress("Backup folder not found. Is your cloud drive on?");
+             ASSERT_TRUE(t.until([&] { return !cloud.isBackingUp() && cloud.lastRun() && cloud.lastRun()->ok; }));
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_EQ(CloudBackupState::shared().lastRun()->library, t.a.string());
+             EXPECT_TRUE(fs::exists(t.home / "unplugged" / "Roza Backup" / ("A (" + CloudBackup::macName() + ")")));
+         }},
+        {"CloudBackupState.cpp choosing a backup place: its first run starts after a switch",
+         [](SwitchMidJobTest& t) {
+             CloudBackupState& cloud = CloudBackupState::shared();
+             const fs::path place = t.home / "Chosen";
+             fs::create_directories(place);
+             bool taken = false;
+             cloud.choose(CloudBackup::placeForFolder(place, t.home), nullptr, [&taken](bool took) { taken = took; });
+             t.switchToB();
+             ASSERT_TRUE(t.until([&] { return taken && !cloud.isBackingUp() && cloud.lastRun(); }));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_EQ(CloudBackupState::shared().lastRun()->library, t.a.string()); }},
+        {"CloudBackupState.cpp the upload watch of A's run into a cloud folder, begun after a switch",
+         [](SwitchMidJobTest& t) {
+             const Environment::Override cloudHome("ROZA_HOME", t.home.string());
+             const fs::path place = t.home / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
+             fs::create_directories(place);
+             // The cloud has A's pictures already: their copies say so, and the watch sees them uploaded.
+             for (const char* name : {"a0.png", "a1.png", "a2.png"}) {
+                 ExtendedAttributes::set(t.a / "files" / name, "roza.ubiquitous", "1");
+                 ExtendedAttributes::set(t.a / "files" / name, "roza.uploaded", "1");
+             }
+             CloudBackupState& cloud = CloudBackupState::shared();
+             cloud.setPlace(place, CloudBackup::Keep::latest);
+             cloud.start(false);
+             t.switchToB();
+             ASSERT_TRUE(t.until([&] { return !cloud.isBackingUp() && cloud.lastRun(); }));
+             ASSERT_TRUE(t.until([&] { return !cloud.isWatchingUploads(); }));
+         },
+         [](SwitchMidJobTest& t) {
+             const auto last = CloudBackupState::shared().lastRun();
+             ASSERT_TRUE(last);
+             EXPECT_EQ(last->library, t.a.string());
+             EXPECT_TRUE(last->uploaded) << "A's run, uploaded, is still waiting";
+         }},
+    };
+}
+
+std::vector<Row> guardedRows() {
+    return {
+        {"WindowDrop.cpp importToBoard: a drop on A's board row saved while the switch lands",
+         [](SwitchMidJobTest& t) {
+             WindowDrop::importToBoard(t.pageFragment(18), "Moodboard", *t.model);
+             t.switchToB();
+         },
+         [](SwitchMidJobTest& t) {
+             ASSERT_TRUE(t.aGains(1));
+             EXPECT_EQ(t.boardOf(t.a, t.newIdsIn(t.a).front()), std::optional<std::string>("Moodboard"));
+         }},
+        {"WindowDrop.cpp importDrop of files, saved while the switch lands",
+         [](SwitchMidJobTest& t) {
+             WindowDrop::importDrop(DropSnapshot::ofFiles({t.picturePng("dropped.png", 19).string()}), *t.model);
+             t.switchToB();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"WindowDrop.cpp the repeat-save question, answered Replace after a switch",
+         [](SwitchMidJobTest& t) {
+             WindowDrop::hooks().askRepeatSave = [&t](std::vector<RepeatSavePair>,
+                                                      std::function<void(RepeatSaveChoice)> reply) {
+                 t.switchToB();
+                 reply(RepeatSaveChoice::replace);
+             };
+             const fs::path again = t.home / "in" / "again.png";
+             fs::create_directories(again.parent_path());
+             fs::copy_file(t.a / "files" / "a1.png", again, fs::copy_options::overwrite_existing);
+             WindowDrop::importDrop(DropSnapshot::ofFiles({again.string()}), *t.model);
+             ASSERT_TRUE(t.until([&] { return t.model->library()->path == t.b; }));
+             ASSERT_TRUE(t.toastOf("Replaced"));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.until([&] { return t.itemIn(t.a, "a1")->deleted; })); }},
+        {"NotchWindow.cpp a drop on the notch, saved while the switch lands",
+         [](SwitchMidJobTest& t) {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(QString::fromStdString(t.picturePng("notch.png", 20).string()))});
+             NotchWindow::catchDrop(data);
+             t.switchToB();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"Shelf.cpp the shelf's Send, saved while the switch lands",
+         [](SwitchMidJobTest& t) {
+             ShelfModel shelf(Shelf::services());
+             ShelfDrop drop;
+             drop.paths = {t.picturePng("shelf.png", 21).string()};
+             shelf.takeDrop(drop);
+             ASSERT_TRUE(t.until([&] { return shelf.phase() == ShelfModel::Phase::staged; }));
+             shelf.send(std::nullopt);
+             t.switchToB();
+             ASSERT_TRUE(t.aGains(1));
+             t.settle();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"BoardImportFlow.cpp a link save and its notice, ending after the switch",
+         [](SwitchMidJobTest& t) {
+             BoardImportWindow::flow()->linkRunner = [](const std::vector<std::string>& links, const fs::path& root,
+                                                        const std::optional<std::string>& board) {
+                 LibraryLine::Guard line(root);
+                 const LibraryStore store(root);
+                 Manifest manifest = store.readManifest();
+                 LibraryItem item = SwitchMidJobTest::pictureItem("link2", board);
+                 item.kind = "link";
+                 item.url = links.front();
+                 manifest.items.push_back(item);
+                 store.save(manifest);
+                 LinkSaveResult result;
+                 result.saved.push_back(item);
+                 return result;
+             };
+             BoardImportWindow::flow()->saveFiles({"https://example.org/b"}, std::nullopt);
+             t.switchToB();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.until([&] { return t.itemIn(t.a, "link2").has_value(); })); }},
+        {"AppModel.cpp a window edit queued before the switch, written after it",
+         [](SwitchMidJobTest& t) {
+             auto line = std::make_unique<LibraryLine::Guard>(t.a);
+             t.model->writeLibrary("Couldn't save that change", {}, {}, [](const LibraryStore& store) {
+                 LibraryLine::Guard held(store.root);
+                 store.setBoardColor("Moodboard", "green");
+             });
+             t.switchToB();
+             line.reset();
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_TRUE(t.until([&] {
+                 return t.manifestOf(t.a).folderColors.count("Moodboard") &&
+                        t.manifestOf(t.a).folderColors.at("Moodboard") == "green";
+             }));
+         }},
+        {"PanelEdit.cpp an item panel edit queued before the switch, written after it",
+         [](SwitchMidJobTest& t) {
+             auto line = std::make_unique<LibraryLine::Guard>(t.a);
+             ASSERT_TRUE(t.model->addComment("Kept", {"a1"}));
+             t.switchToB();
+             line.reset();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.until([&] { return !t.itemIn(t.a, "a1")->notes.empty(); })); }},
+        {"AppModel.cpp A's reading arriving after the switch, and A's look-alikes",
+         [](SwitchMidJobTest& t) {
+             t.model->reloadLibrary();
+             t.model->findLookAlikes("a1");
+             t.switchToB();
+             t.settle();
+             EXPECT_FALSE(t.model->view().similar) << "A's look-alikes narrowed B's view";
+         },
+         nullptr},
+        {"TagPicker.cpp a tag picked after a switch from Settings",
+         [](SwitchMidJobTest& t) {
+             TagPicker& picker = TagPicker::shared();
+             picker.open({*t.itemIn(t.a, "a2")}, t.model.get(), {});
+             t.switchToB();
+             picker.textChanged("pink");
+             const auto& rows = picker.list().rows;
+             const auto create = std::find_if(rows.begin(), rows.end(), [](const TagSuggest::Row& row) {
+                 return row.kind == TagSuggest::Kind::create || row.kind == TagSuggest::Kind::newWord;
+             });
+             ASSERT_NE(create, rows.end());
+             picker.choose(std::size_t(create - rows.begin()));
+             picker.close(false);
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_TRUE(t.until([&] { return t.itemIn(t.a, "a2")->tags == std::vector<std::string>{"pink"}; }));
+         }},
+        {"ExportFlow.cpp exporting items: the folder panel answered after a switch",
+         [](SwitchMidJobTest& t) {
+             // B's a0 is another picture than A's.
+             writeFresh(t.b / "files" / "a0.png", test::greyPNG(3, 3, 200));
+             const SwitchMidExportHooks held(*t.model);
+             ExportFlow::Hooks& hooks = ExportFlow::hooks();
+             const fs::path out = t.home / "items";
+             fs::create_directories(out);
+             hooks.savePanel = [&t, out](QWidget*, const std::string& name, ExportFlow::Chosen chosen) {
+                 t.switchToB();
+                 chosen(out / name);
+             };
+             ExportFlow::exportItems({"a0"});
+             ASSERT_TRUE(t.until([&] { return fs::exists(out / "a0.png"); }));
+             t.settle();
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_EQ(readFile(t.home / "items" / "a0.png"), readFile(t.a / "files" / "a0.png"));
+         }},
+        {"LibrarySettingsState.cpp Merge: \"Merge into this library?\" answered after a switch",
+         [](SwitchMidJobTest& t) {
+             const fs::path studio = t.home / "Studio";
+             LibraryStore store(studio);
+             store.ensureLibrary();
+             Manifest manifest;
+             manifest.items.push_back(SwitchMidJobTest::pictureItem("s1", std::nullopt));
+             writeFresh(studio / "files" / "s1.png", test::greyPNG(6, 6, 7));
+             store.save(manifest);
+             t.panelAnswer = studio.string();
+             t.switchBeforeTheAnswer();
+             t.settings->library().startMerge();
+             ASSERT_TRUE(t.until([&] { return !t.asked.empty() && !t.settings->library().isBusy(); }));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"LibrarySettingsState.cpp Move: \"Move library to …?\" answered after a switch",
+         [](SwitchMidJobTest& t) {
+             t.panelAnswer = (t.home / "Elsewhere").string();
+             fs::create_directories(*t.panelAnswer);
+             t.switchBeforeTheAnswer();
+             t.settings->library().startMove();
+             ASSERT_TRUE(t.toastOf("Switch to this library first", &t.settings->toasts()));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.a / "library.json")); }},
+        {"CloudBackupState.cpp a backup run of A, ending after the switch",
+         [](SwitchMidJobTest& t) {
+             CloudBackupState& cloud = CloudBackupState::shared();
+             const fs::path place = t.home / "Folder place";
+             fs::create_directories(place);
+             cloud.setPlace(place, CloudBackup::Keep::latest);
+             cloud.start(false);
+             t.switchToB();
+             ASSERT_TRUE(t.until([&] { return !cloud.isBackingUp() && cloud.lastRun(); }));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_EQ(CloudBackupState::shared().lastRun()->library, t.a.string()); }},
+        {"CloudBackupCard.cpp Restore from a folder the person picks, picked after a switch",
+         [](SwitchMidJobTest& t) {
+             CloudBackupState::shared().setPlace(std::nullopt, CloudBackup::Keep::latest);
+             const fs::path picked = t.home / "Picked";
+             switchMidBackup(picked, "A (here)", t.a, "ra");
+             switchMidBackup(picked, "B (here)", t.b, "rb");
+             CloudBackupCard card(*t.settings, t.settings->library(), CloudBackupState::shared());
+             t.settings->library().chooseFolder = [&t, picked](const std::string&,
+                                                               std::function<void(std::optional<std::string>)> chosen) {
+                 t.switchToB();
+                 chosen(picked.string());
+             };
+             card.findAndRestore();
+             ASSERT_TRUE(
+                 t.until([&] { return !t.asked.empty() && !t.settings->library().isBusy() && !card.finding(); }));
+         },
+         [](SwitchMidJobTest& t) {
+             ASSERT_TRUE(t.aGains(1));
+             EXPECT_EQ(t.itemIn(t.a, t.newIdsIn(t.a).front())->title.str(), "ra");
+         }},
+        {"ExportFlow.cpp \"Couldn't export\"'s Try again, pressed after a switch",
+         [](SwitchMidJobTest& t) {
+             writeFresh(t.b / "files" / "a0.png", test::greyPNG(3, 3, 201));
+             const SwitchMidExportHooks held(*t.model);
+             ExportFlow::Hooks& hooks = ExportFlow::hooks();
+             const fs::path out = t.home / "later";
+             hooks.savePanel = [out](QWidget*, const std::string& name, ExportFlow::Chosen chosen) {
+                 chosen(out / name);
+             };
+             // The folder is not there yet, so the write fails; made before Try again.
+             ExportFlow::exportItems({"a0"});
+             const auto id = t.toastOf("Couldn't export");
+             ASSERT_TRUE(id);
+             fs::create_directories(out);
+             t.switchToB();
+             Toasts::shared().perform(*id);
+             ASSERT_TRUE(t.until([&] { return fs::exists(out / "a0.png"); }));
+             t.settle();
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_EQ(readFile(t.home / "later" / "a0.png"), readFile(t.a / "files" / "a0.png"));
+         }},
+        {"CaptureCommands.cpp the upkeep of A begun at launch, running across the switch",
+         [](SwitchMidJobTest& t) {
+             fs::remove_all(t.a / "thumbs");
+             CaptureCommands::UpkeepWork work = CaptureCommands::upkeepFor(t.a);
+             work.sweeps = false;
+             work.firstPause = 0;
+             work.pace = 0;
+             work.mark = [](std::string_view) {};
+             work.reload = [] {};
+             work.reloadWhenIdle = [] {};
+             work.announceSharpened = [](std::set<std::string>) {};
+             work.recogniseText = [](std::function<void()>) {};
+             auto gate = std::make_shared<SwitchMidGate>();
+             std::thread upkeep([gate, work] {
+                 gate->wait();
+                 CaptureCommands::runUpkeep(work);
+             });
+             t.switchToB();
+             gate->release();
+             upkeep.join();
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.a / "thumbs")); }},
+        {"AppModel.cpp the tidying of A as it opens, running across the switch",
+         [](SwitchMidJobTest& t) {
+             fs::remove(SyncIdentity::syncFolder(t.a) / "ids.json");
+             t.openLibrary(t.libraryA());
+             t.switchToB();
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_TRUE(t.until([&] { return fs::exists(SyncIdentity::syncFolder(t.a) / "ids.json"); }));
+         }},
+        {"Viewer.cpp the full view of A's item, open across the switch",
+         [](SwitchMidJobTest& t) {
+             Viewer viewer;
+             viewer.attach(t.model.get());
+             viewer.openFull("a1");
+             ASSERT_EQ(viewer.fullID(), std::optional<std::string>("a1"));
+             t.switchToB();
+             EXPECT_FALSE(viewer.fullID()) << "A's item stays in the full view over B";
+         },
+         nullptr},
+        {"LibrarySwitcher.cpp two quick choices: the later one opens, and only it says \"Now in\"",
+         [](SwitchMidJobTest& t) {
+             const fs::path third = t.home / "Third";
+             LibraryStore(third).ensureLibrary();
+             auto gate = std::make_shared<SwitchMidGate>();
+             LibraryEnter::beforeLook = [gate, third](const fs::path& folder) {
+                 if (folder == third) gate->wait();
+             };
+             LibrarySwitcher::choose(t.choiceOf(third, "Third"), t.sidebar);
+             LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
+             ASSERT_TRUE(t.untilOnKitClock([&] { return t.model->reading() && t.model->reading()->root() == t.b; }));
+             gate->release();
+             t.settle();
+             LibraryEnter::beforeLook = [](const fs::path&) {};
+             for (const Toasts::Toast& toast : Toasts::shared().stack()) EXPECT_NE(toast.text, "Now in Third");
+         },
+         nullptr},
+    };
+}
+
+std::vector<Row> unguardedSync() {
+    return {
+        {"SyncFlows.cpp \"Leave sync?\" asked in A, answered after a switch to B, which syncs too",
+         [](SwitchMidJobTest& t) {
+             const Environment::Override offered("ROZA_SYNC", "1");
+             const auto statesBefore = SyncBridge::setStateFolder(t.home / "states");
+             const fs::path place = t.home / "SyncPlace";
+             fs::create_directories(place);
+             // B syncs as a library of its own: the copy's identity goes, and opening makes it a new one.
+             std::error_code ignored;
+             fs::remove_all(SyncIdentity::syncFolder(t.b), ignored);
+             auto state = std::make_unique<SyncSettingsState>();
+             SyncFlows::install(*state);
+             state->watch(*t.model);
+             const SyncCloud cloud = SyncCloud::inFolder("SyncPlace", place.string());
+             const auto syncing = [&](const fs::path& root) {
+                 return t.until([&] { return state->bridge() && state->bridge()->root() == root; });
+             };
+             SyncFlows::startSync(*state, t.a, cloud, place);
+             ASSERT_TRUE(syncing(t.a));
+             t.switchToB();
+             SyncFlows::startSync(*state, t.b, cloud, place);
+             ASSERT_TRUE(syncing(t.b));
+             const fs::path bState = state->bridge()->stateDir();
+             t.openLibrary(t.libraryA());
+             ASSERT_TRUE(syncing(t.a));
+             t.settle();
+             t.bBefore = t.listOf(t.b);
+             t.beforeAnswer = [&] {
+                 t.switchToB();
+                 syncing(t.b);
+             };
+             SyncFlows::askLeave(*state, nullptr);
+             t.settle();
+             ASSERT_FALSE(t.asked.empty());
+             EXPECT_TRUE(SyncBridge::readKept(bState)) << "B left sync for A's answer";
+             ASSERT_TRUE(state->bridge());
+             EXPECT_EQ(state->bridge()->root(), t.b);
+             state.reset();
+             t.settle();
+             SyncBridge::setStateFolder(statesBefore);
+         },
+         nullptr},
+    };
+}
+
+} // namespace
+
+TEST_F(SwitchMidJobTest, EveryJobEndsInTheLibraryItBeganIn) {
+    CloudBackupState& cloud = CloudBackupState::shared();
+    const auto clock = cloud.clock;
+    // Every library counts as changed a moment ago, so the backup's own tick starts no run meanwhile.
+    cloud.clock = [] { return 0.0; };
+    std::vector<Row> rows;
+    for (std::vector<Row> table :
+         {unguardedBefore(), unguardedNotices(), unguardedToastsAndQuestions(), unguardedRetriesAndShows(),
+          unguardedSlowOpens(), unguardedBackups(), unguardedSync(), guardedRows()})
+        rows.insert(rows.end(), std::make_move_iterator(table.begin()), std::make_move_iterator(table.end()));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.place);
+        // A row that throws (a library gone from under the window) fails alone; the table goes on.
+        try {
+            resetLibraries();
+            row.run(*this);
+            checkRow(row);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "threw: " << error.what();
+        }
+        cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    }
+    cloud.clock = clock;
+}
+
+} // namespace roza
