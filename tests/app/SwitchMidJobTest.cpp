@@ -145,6 +145,7 @@ public: // the rows reach the fixture through a reference
         std::function<void(SwitchMidJobTest&)> run;       // begins the job in A; the switch lands within it
         std::function<void(SwitchMidJobTest&)> landedInA; // what A holds afterwards
         bool endsInB = true;                              // the person went to B, and the window stays there
+        bool notices = false;                             // the save ends in a saved notice, waited for
     };
 
     fs::path a = home / "A";
@@ -368,6 +369,14 @@ public: // the rows reach the fixture through a reference
     bool aGains(std::size_t count) {
         return until([&] { return countIn(a) == 3 + count; });
     }
+    // A holds one new item, on its board "Moodboard": a dropped picture is saved first and put on the
+    // board by a second write.
+    bool aGainsOnMoodboard() {
+        return until([&] {
+            const auto ids = newIdsIn(a);
+            return ids.size() == 1 && boardOf(a, ids[0]) == std::optional<std::string>("Moodboard");
+        });
+    }
 
     // --- the checks every row makes ---------------------------------------------------------------
     void checkRow(const Row& row) {
@@ -380,6 +389,12 @@ public: // the rows reach the fixture through a reference
         }
         if (row.landedInA) row.landedInA(*this);
         NotchCenter& center = NotchCenter::shared();
+        if (row.notices) {
+            EXPECT_TRUE(until([&] {
+                const auto& shown = center.message();
+                return shown && shown->serial != noticeBefore && shown->kind == NotchMessage::Kind::saved;
+            })) << "the save's notice never came";
+        }
         const auto& message = center.message();
         if (message && message->serial != noticeBefore && message->kind == NotchMessage::Kind::saved) {
             ASSERT_TRUE(center.root());
@@ -407,7 +422,7 @@ std::vector<Row> unguardedBefore() {
              WindowDrop::importDrop(t.pageFragment(9), *t.model);
              t.switchToB();
          },
-         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }, true, true},
         {"WindowDrop.cpp importDrop's Try again after a failed save",
          [](SwitchMidJobTest& t) {
              // A's list cannot be read while the first save runs, so it fails; mended before Try again.
@@ -432,12 +447,7 @@ std::vector<Row> unguardedBefore() {
              t.switchToB();
              Toasts::shared().perform(*id);
          },
-         [](SwitchMidJobTest& t) {
-             ASSERT_TRUE(t.aGains(1));
-             const auto ids = t.newIdsIn(t.a);
-             ASSERT_EQ(ids.size(), 1u);
-             EXPECT_EQ(t.boardOf(t.a, ids[0]), std::optional<std::string>("Moodboard"));
-         }},
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGainsOnMoodboard()); }},
         {"WindowDrop.cpp chooseFiles: files chosen in the panel after a switch from Settings",
          [](SwitchMidJobTest& t) {
              QWidget window;
@@ -466,7 +476,7 @@ std::vector<Row> unguardedNotices() {
              CaptureCommands::paste();
              t.switchToB();
          },
-         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }, true, true},
         {"CaptureCommands.cpp Capture Screen: the desktop's picture saved while the switch lands",
          [](SwitchMidJobTest& t) {
              auto gate = std::make_shared<SwitchMidGate>();
@@ -482,7 +492,7 @@ std::vector<Row> unguardedNotices() {
              t.switchToB();
              gate->release();
          },
-         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }, true, true},
         {"BridgeRoutes.cpp POST /capture from the extension, announced by WindowBridgeHost::saved",
          [](SwitchMidJobTest& t) {
              auto bridge = std::make_shared<Bridge>(0, std::make_shared<WindowBridgeHost>("1.0", false),
@@ -502,7 +512,7 @@ std::vector<Row> unguardedNotices() {
              ASSERT_EQ(status, 200);
              t.switchToB();
          },
-         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }, true, true},
         {"BoardImportWindow.cpp the window's paste of a picture",
          [](SwitchMidJobTest& t) {
              QImage picture(17, 6, QImage::Format_RGB32);
@@ -512,7 +522,7 @@ std::vector<Row> unguardedNotices() {
              t.switchToB();
              QGuiApplication::clipboard()->clear();
          },
-         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }, true, true},
     };
 }
 
@@ -826,6 +836,48 @@ std::vector<Row> unguardedSlowOpens() {
          [](SwitchMidJobTest& t) {
              EXPECT_EQ(LibraryPrefs::load(t.model->prefs()->url()).libraryRoot(), t.b.string());
          }},
+        {"SyncFlows.cpp join of a synced library, B chosen while it is joined",
+         [](SwitchMidJobTest& t) {
+             const Environment::Override offered("ROZA_SYNC", "1");
+             const auto statesBefore = SyncBridge::setStateFolder(t.home / "states");
+             const fs::path place = t.home / "SyncPlace";
+             const fs::path synced = t.home / "elsewhere" / "Shared";
+             fs::create_directories(place);
+             fs::create_directories(synced);
+             LibraryStore(synced).ensureLibrary();
+             const SyncCloud cloud = SyncCloud::inFolder("SyncPlace", place.string());
+             SyncSettingsState::stopBridge(SyncBridge::turnOn(synced, cloud, place));
+             const std::vector<SyncJoinable> found = SyncSettingsState::lookAt(t.a, {{cloud, place}}).joinable;
+             ASSERT_EQ(found.size(), 1u);
+             auto state = std::make_unique<SyncSettingsState>();
+             SyncFlows::install(*state);
+             state->watch(*t.model);
+             // The library the join made, beside A, once it is in the list.
+             const auto joinedListed = [&t] {
+                 const LibraryPrefs prefs = LibraryPrefs::load(t.model->prefs()->url());
+                 const JSONValue* list = prefs.data.valueForKey("libraries");
+                 if (!list || !list->arrayValue()) return false;
+                 for (const JSONValue& entry : *list->arrayValue()) {
+                     const JSONValue* path = entry.valueForKey("path");
+                     if (path && path->stringValue() && fs::path(*path->stringValue()).parent_path() == t.home &&
+                         fs::path(*path->stringValue()).filename().string().rfind("Shared", 0) == 0)
+                         return true;
+                 }
+                 return false;
+             };
+             SyncFlows::join(*state, found[0]);
+             LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
+             // The joined library is listed, to be opened later, and the window stays in B.
+             ASSERT_TRUE(t.untilOnKitClock(joinedListed));
+             t.settle();
+             ASSERT_TRUE(t.untilOnKitClock([&] { return t.model->reading() && t.model->reading()->root() == t.b; }));
+             state.reset();
+             t.settle();
+             SyncBridge::setStateFolder(statesBefore);
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_EQ(LibraryPrefs::load(t.model->prefs()->url()).libraryRoot(), t.b.string());
+         }},
     };
 }
 
@@ -934,10 +986,7 @@ std::vector<Row> guardedRows() {
              WindowDrop::importToBoard(t.pageFragment(18), "Moodboard", *t.model);
              t.switchToB();
          },
-         [](SwitchMidJobTest& t) {
-             ASSERT_TRUE(t.aGains(1));
-             EXPECT_EQ(t.boardOf(t.a, t.newIdsIn(t.a).front()), std::optional<std::string>("Moodboard"));
-         }},
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGainsOnMoodboard()); }},
         {"WindowDrop.cpp importDrop of files, saved while the switch lands",
          [](SwitchMidJobTest& t) {
              WindowDrop::importDrop(DropSnapshot::ofFiles({t.picturePng("dropped.png", 19).string()}), *t.model);

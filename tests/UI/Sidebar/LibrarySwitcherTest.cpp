@@ -114,7 +114,8 @@ protected:
         });
     }
     bool onLibrary(const fs::path& folder) {
-        return untilOnKitClock([&] { return model->library() && model->library()->path == folder && model->reading(); });
+        return untilOnKitClock(
+            [&] { return model->library() && model->library()->path == folder && model->reading(); });
     }
     // Runs the loop a little longer, for what should not happen.
     void settle() {
