@@ -192,8 +192,8 @@ signals:
     void dropChanged();
 
 private:
-    // Carries out what an ended field asked: the rename, the new board, tag or group.
-    // The edit, written to the library it began in (none: the one open now).
+    // Carries out what an ended field asked: the rename, the new board, tag or group, written to the
+    // library the field began in (none: the one open now).
     void apply(const SidebarEditing& ended, const std::string& name, const std::string& colour,
                const std::optional<KnownLibrary>& began);
     void dragProbe(int ups);
