@@ -148,8 +148,11 @@ public: // the rows reach the fixture through a reference
         bool notices = false;                             // the save ends in a saved notice, waited for
     };
 
-    fs::path a = home / "A";
-    fs::path b = home / "B";
+    // Each row's two libraries lie in a folder of the row's own, so that nothing a row leaves running
+    // (a picture's thumbnail, a late write) lands in the next row's libraries.
+    int round = 0;
+    fs::path a = home / "0" / "A";
+    fs::path b = home / "0" / "B";
     std::optional<Environment::Override> current;
     SidebarState sidebar;
     std::unique_ptr<SettingsModel> settings;
@@ -247,9 +250,7 @@ public: // the rows reach the fixture through a reference
     }
     // A: a0 on the board "Moodboard" and tagged "blue", a1 and a2 on no board. B: a byte copy of A.
     void makeLibraries() {
-        std::error_code ignored;
-        fs::remove_all(a, ignored);
-        fs::remove_all(b, ignored);
+        fs::create_directories(a);
         LibraryStore store(a);
         store.ensureLibrary();
         Manifest manifest;
@@ -276,6 +277,9 @@ public: // the rows reach the fixture through a reference
     // Both libraries opened once, so their tidying on opening is done, then A open, nothing on show.
     void resetLibraries() {
         settle();
+        ++round;
+        a = home / std::to_string(round) / "A";
+        b = home / std::to_string(round) / "B";
         makeLibraries();
         openLibrary(libraryB());
         settle();
@@ -859,7 +863,8 @@ std::vector<Row> unguardedSlowOpens() {
                  if (!list || !list->arrayValue()) return false;
                  for (const JSONValue& entry : *list->arrayValue()) {
                      const JSONValue* path = entry.valueForKey("path");
-                     if (path && path->stringValue() && fs::path(*path->stringValue()).parent_path() == t.home &&
+                     if (path && path->stringValue() &&
+                         fs::path(*path->stringValue()).parent_path() == t.a.parent_path() &&
                          fs::path(*path->stringValue()).filename().string().rfind("Shared", 0) == 0)
                          return true;
                  }
