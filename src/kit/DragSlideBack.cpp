@@ -1,5 +1,6 @@
 #include "kit/DragSlideBack.h"
 
+#include "desktop/OverlayPanel.h"
 #include "kit/AccessibleRole.h"
 #include "kit/design/Spring.h"
 #include "kit/Fade.h"
@@ -14,18 +15,16 @@ namespace roza::DragSlideBack {
 
 namespace {
 
-class Glide : public QWidget {
+// A floating window of its own, above the others (shaped where the desktop does not composite, so
+// only the picture shows), that takes no input.
+class Glide : public OverlayPanel {
 public:
-    Glide(const QPixmap& picture, QPoint hotSpot, QPoint from, QPoint to, QWidget* over)
-        : QWidget(over ? over->window() : nullptr,
-                  Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
-          picture_(picture), hotSpot_(hotSpot), from_(from), to_(to) {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
+    Glide(const QPixmap& picture, QPoint hotSpot, QPoint from, QPoint to)
+        : OverlayPanel(picture.deviceIndependentSize().toSize().expandedTo(QSize(1, 1))), picture_(picture),
+          hotSpot_(hotSpot), from_(from), to_(to) {
+        setObjectName("drag-glide");
         setAttribute(Qt::WA_DeleteOnClose);
         AccessibleRole::hide(this); // the drag's picture going home: nothing to read
-        resize(picture_.deviceIndependentSize().toSize());
         travelled_.tweenTo(1, kSeconds, TimingCurve::dismiss(), FrameClock::now());
         tick_.setInterval(16);
         connect(&tick_, &QTimer::timeout, this, &Glide::place);
@@ -62,11 +61,13 @@ QPointer<Glide>& current() {
 
 } // namespace
 
-void run(const QPixmap& picture, QPoint hotSpot, QPoint from, QPoint to, QWidget* over) {
+void run(const QPixmap& picture, QPoint hotSpot, QPoint from, QPoint to) {
     if (current()) current()->close();
-    // A glide is a movement: still pictures and Reduce Motion leave the picture where it went.
-    if (picture.isNull() || Fade::goesAtOnce(true)) return;
-    auto* glide = new Glide(picture, hotSpot, from, to, over);
+    // A glide is a movement: still pictures and Reduce Motion leave the picture where it went. Where the
+    // desktop places windows itself, no window of ours stands at a point of the screen: the desktop draws
+    // the drag, and its end, itself.
+    if (picture.isNull() || Fade::goesAtOnce(true) || OverlayPanel::desktopPlacesWindows()) return;
+    auto* glide = new Glide(picture, hotSpot, from, to);
     current() = glide;
     glide->show();
     QPointer<Glide> held(glide);

@@ -4,11 +4,13 @@
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "desktop/OverlayPanel.h"
+#include "kit/DragSlideBack.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
 #include "UI/Drag/DropToasts.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -119,13 +121,16 @@ void performWithQDrag(const Drag& drag) {
     auto [picture, hot] = fannedPicture(drag);
     if (!picture.isNull()) {
         const bool composites = OverlayPanel::desktopComposites();
-        qdrag->setPixmap(seeThrough(picture, composites));
-        qdrag->setHotSpot(pointerOnPicture(hot, composites));
+        picture = seeThrough(picture, composites);
+        hot = pointerOnPicture(hot, composites);
+        qdrag->setPixmap(picture);
+        qdrag->setHotSpot(hot);
     }
     // Qt offers one set of operations for the whole drag and cannot tell inside from outside, so the
     // drag offers what is safe outside the program; the program's own targets take a copy.
-    qdrag->exec(Source::shared().operationMask(false), Qt::CopyAction);
+    const Qt::DropAction action = qdrag->exec(Source::shared().operationMask(false), Qt::CopyAction);
     qdrag->deleteLater();
+    glideHomeIfRefused(action, picture, hot, QCursor::pos(), source, drag.pointer);
     Source::shared().ended();
 }
 
@@ -251,6 +256,12 @@ QPixmap seeThrough(const QPixmap& picture, bool desktopComposites) {
 }
 
 QPoint pointerOnPicture(QPoint laidOut, bool desktopComposites) { return desktopComposites ? laidOut : -kBeside; }
+
+void glideHomeIfRefused(Qt::DropAction action, const QPixmap& picture, QPoint hotSpot, QPoint letGo, QWidget* source,
+                        QPointF startedAt) {
+    if (action != Qt::IgnoreAction || !source) return;
+    DragSlideBack::run(picture, hotSpot, letGo, source->mapToGlobal(startedAt.toPoint()));
+}
 
 std::function<void(const Drag&)>& performer() {
     static std::function<void(const Drag&)> perform = performWithQDrag;

@@ -114,6 +114,14 @@ struct Drag {
 // here.
 std::function<void(const Drag&)>& performer();
 
+// The end of a drag out as the window system reports it: one cancelled, or dropped where nothing took
+// it (`action` IgnoreAction), glides its picture (`picture`, held at `hotSpot`) from the pointer at
+// `letGo` back to where the drag began, `startedAt` in `source`'s coordinates, as the items going back
+// to their places; where the desktop draws drags and places windows itself it ends as the desktop
+// ends it. Any other end leaves the picture where it went.
+void glideHomeIfRefused(Qt::DropAction action, const QPixmap& picture, QPoint hotSpot, QPoint letGo, QWidget* source,
+                        QPointF startedAt);
+
 // Starts dragging `ids` out of `source`, the pointer at `at` (the press, in the source's
 // coordinates), with pictures sized for a card of `cardWidth` × `cardHeight`. When nothing can leave
 // it shows "Couldn't drag that out" and answers false.

@@ -1032,7 +1032,7 @@ void ShelfPanel::dragOut(QPoint from) {
         drag->deleteLater();
     }
     // The window system leaves a cancelled or refused drag where it was let go: its picture goes home.
-    if (action == Qt::IgnoreAction) DragSlideBack::run(picture, hotSpot, QCursor::pos(), from, this);
+    if (action == Qt::IgnoreAction) DragSlideBack::run(picture, hotSpot, QCursor::pos(), from);
     dragOutEnded(action);
 }
 

@@ -2,6 +2,7 @@
 #include "base/Digest.h"
 #include "desktop/OverlayPanel.h"
 #include "kit/design/Spring.h"
+#include "kit/DragSlideBack.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryReading.h"
 #include "UI/Drag/DropRead.h"
@@ -13,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineF>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -354,6 +356,38 @@ TEST_F(DragOutTest, NothingThatCanLeaveShowsTheErrorAndStartsNoDrag) {
     EXPECT_FALSE(DragOut::dragging);
     EXPECT_TRUE(performed.empty());
     EXPECT_EQ(shown, (std::vector<ShownToast>{{"Couldn't drag that out", "error", std::string("Got it")}}));
+}
+
+// A drag out of the grid that is cancelled, or let go where nothing takes it, glides its pictures back
+// from where they were let go to where the drag began, over 0.3 s, and then they go; a drag a target
+// took (as a copy, a link or a move) leaves them where they went.
+TEST_F(DragOutTest, ARefusedDragGlidesItsPicturesBackToWhereItBegan) {
+    QWidget grid;
+    grid.resize(400, 300);
+    grid.show();
+    QPixmap fanned(80, 60);
+    fanned.fill(Qt::darkCyan);
+    const QPointF startedAt(100, 80);
+    const QPointF began(grid.mapToGlobal(startedAt.toPoint()));
+    const QPoint letGo = grid.mapToGlobal(QPoint(600, 280));
+    const std::pair<Qt::DropAction, bool> ends[] = {
+        {Qt::IgnoreAction, true}, {Qt::CopyAction, false}, {Qt::LinkAction, false}, {Qt::MoveAction, false}};
+    for (const auto& [action, glides] : ends) {
+        SCOPED_TRACE(int(action));
+        DragOut::glideHomeIfRefused(action, fanned, QPoint(40, 30), letGo, &grid, startedAt);
+        QWidget* glide = DragSlideBack::gliding();
+        EXPECT_EQ(glide && glide->isVisible(), glides);
+        if (!glides) continue;
+        EXPECT_EQ(glide->size(), QSize(80, 60));
+        EXPECT_EQ(DragSlideBack::glidingAt(), QPointF(letGo));
+        KitTimers::advance(DragSlideBack::kSeconds * 0.999);
+        EXPECT_LT(QLineF(DragSlideBack::glidingAt(), began).length(), 2) << "home where the drag began";
+        KitTimers::advance(DragSlideBack::kSeconds * 0.01);
+        EXPECT_TRUE(!DragSlideBack::gliding() || !DragSlideBack::gliding()->isVisible());
+    }
+    // With no view left to go back to, nothing glides.
+    DragOut::glideHomeIfRefused(Qt::IgnoreAction, fanned, QPoint(40, 30), letGo, nullptr, startedAt);
+    EXPECT_TRUE(!DragSlideBack::gliding() || !DragSlideBack::gliding()->isVisible());
 }
 
 TEST_F(DragOutTest, OutsideTheProgramOnlyACopyIsOffered) {
