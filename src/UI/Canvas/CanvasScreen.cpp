@@ -32,7 +32,6 @@ CanvasScreen::CanvasScreen(BoardCanvasModel& canvas, GridController& grid, AppMo
     zoomBar_ = new ZoomBar(canvas, this);
     zoomBar_->setBackdrop(view_);
     selectionBar_ = new SelectionBar(&grid, &model, this);
-    selectionBar_->standOver(this);
     tools_ = new CanvasTools(canvas, this);
     connect(selectionBar_, &SelectionBar::sizeChanged, this, [this] { relayout(); });
     connect(&canvas, &BoardCanvasModel::changed, this, [this](BoardCanvasModel::Field field) {
@@ -121,9 +120,10 @@ void CanvasScreen::relayout() {
     const int toolsY = height() - kPadding - toolSize.height();
     tools_->move(std::max(kPadding, (width() - toolSize.width()) / 2), toolsY);
     tools_->raise();
-    // Centred above the tools at its whole width, over the panels beside a narrow screen.
+    // Centred above the tools at its whole width; in a narrow screen its sides lie under the panels beside it.
     const QSize selection = selectionBar_->size();
     selectionBar_->placeAt(QPoint((width() - selection.width()) / 2, toolsY - 8 - selection.height()));
+    selectionBar_->raise();
 }
 
 } // namespace roza

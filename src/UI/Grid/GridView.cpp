@@ -165,7 +165,6 @@ GridView::GridView(AppModel* model, QWidget* parent)
     keepCard_ = new KeepOnMacCard(&KeepOnMacState::shared(), this);
     connect(&KeepOnMacState::shared(), &KeepOnMacState::phaseChanged, this, [this] { placeOverlays(); });
     selectionBar_ = new SelectionBar(controller_.get(), model, this);
-    selectionBar_->standOver(this);
     connect(selectionBar_, &SelectionBar::sizeChanged, this, [this] { placeOverlays(); });
     BottomStack::shared().stand(selectionBar_, BottomStack::Standing::selectionBar);
     topFade_ = new TopFade(this);
@@ -200,10 +199,12 @@ void GridView::placeOverlays() {
     const int room = int(KeepOnMacCard::shadowRoom);
     keepCard_->move((width() - keepCard_->width()) / 2, height() - 14 + room - keepCard_->height());
     keepCard_->raise();
-    // The selection bar stands at the bottom centre, 14 points up, at its whole width: in a grid
-    // narrower than it, it reaches over the panels beside the grid.
+    // The selection bar stands at the bottom centre, 14 points up, 12 points inside the grid's sides
+    // when it fits there; in a grid narrower than it, it keeps its whole width, and what passes the
+    // grid's sides lies under the sidebar and the panel beside the grid, as the rest of the page does.
     const QSize bar = selectionBar_->size();
     selectionBar_->placeAt(QPoint((width() - bar.width()) / 2, height() - 14 - bar.height()));
+    selectionBar_->raise();
 }
 
 void GridView::scheduleRefresh(bool animated) {

@@ -10,11 +10,9 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
-#include "kit/OverlayStack.h"
 #include "kit/PaintedParts.h"
 #include "kit/TooltipAnchor.h"
 #include "kit/Tooltips.h"
-#include "kit/WindowRoomReader.h"
 #include "model/AppModel.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/GridController.h"
@@ -335,61 +333,7 @@ QRectF SelectionBar::countFrame() const {
     return QRectF(leading, height() / 2.0 - pillHeight / 2, countWidth_ - countTrailing, pillHeight);
 }
 
-void SelectionBar::standOver(QWidget* host) {
-    host_ = host;
-    if (host) {
-        // Lifted out of its host, the bar is not the host's child: it goes with it all the same.
-        connect(host, &QObject::destroyed, this, [this] {
-            hide();
-            deleteLater();
-        });
-    }
-    lift();
-}
-
-void SelectionBar::lift() {
-    for (const QPointer<QWidget>& watched : watched_)
-        if (watched) watched->removeEventFilter(this);
-    watched_.clear();
-    QWidget* host = host_.data();
-    if (!host) return;
-    // In the content of the host's window, the bar lies over the host's neighbours (the sidebar, the
-    // item panel), under the cards that views anchor and everything above them.
-    QWidget* content = contentAround(host);
-    if (parentWidget() != content) {
-        if (content == host)
-            setParent(host);
-        else
-            OverlayStack::place(this, content, OverlayStack::Level::bars);
-    }
-    // Where the host lies in the content changes when anything between them moves, resizes or moves
-    // to another parent.
-    for (QWidget* between = host; between; between = between->parentWidget()) {
-        between->installEventFilter(this);
-        watched_.emplace_back(between);
-        if (between == content) break;
-    }
-    place();
-    showAsWanted();
-}
-
-void SelectionBar::placeAt(QPoint topLeft) {
-    spot_ = topLeft;
-    place();
-}
-
-void SelectionBar::place() {
-    QWidget* host = host_.data();
-    QWidget* parent = parentWidget();
-    if (!host || !parent || host == parent || !parent->isAncestorOf(host)) {
-        move(spot_);
-        return;
-    }
-    QPoint at = host->mapTo(parent, spot_);
-    // Never past the sides of the content it stands in.
-    at.setX(std::clamp(at.x(), 0, std::max(0, parent->width() - width())));
-    move(at);
-}
+void SelectionBar::placeAt(QPoint topLeft) { move(topLeft); }
 
 void SelectionBar::setCovered(bool covered) {
     if (covered == covered_) return;
@@ -398,36 +342,10 @@ void SelectionBar::setCovered(bool covered) {
 }
 
 void SelectionBar::showAsWanted() {
-    QWidget* host = host_.data();
-    QWidget* parent = parentWidget();
-    const bool hostShows = !host || !parent || host == parent || host->isVisibleTo(parent);
-    const bool shows = (wanted_ || revealShare() > 0.001) && hostShows && !covered_;
+    const bool shows = (wanted_ || revealShare() > 0.001) && !covered_;
     if (shows == !isHidden()) return;
     setVisible(shows);
-    if (!shows) return;
-    if (OverlayStack::levelOf(this) >= 0)
-        OverlayStack::restack(parent);
-    else
-        raise();
-}
-
-bool SelectionBar::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::ParentChange:
-        lift();
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-        place();
-        break;
-    case QEvent::Show:
-    case QEvent::Hide:
-        if (watched == host_) showAsWanted();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    if (shows) raise(); // over the view's own children
 }
 
 void SelectionBar::layoutBar() {

@@ -118,12 +118,9 @@ public:
     double countPillWidth() const;
     // The count label, pill and word, in the bar: the one text a reader hears it as ("3 selected").
     QRectF countFrame() const;
-    // The view the bar floats over (the grid, a board's canvas screen). The bar keeps its whole width
-    // whatever the view's: it stands in the content of the view's window, over the panels beside a
-    // view narrower than it, and shows only while the view does; it goes when the view goes.
-    void standOver(QWidget* host);
-    QWidget* host() const { return host_; }
-    // Where the bar's top-left corner goes, in the host's coordinates (left of it in a narrow host).
+    // Where the bar's top-left corner goes in the view it floats over, its parent (the grid, a board's
+    // canvas screen). The bar keeps its whole width whatever the view's: in a view narrower than it,
+    // what passes the view's sides lies under the panels beside it, as the page does.
     void placeAt(QPoint topLeft);
     // Something lies over the whole host (the full view over the grid): the bar is not shown.
     void setCovered(bool covered);
@@ -145,7 +142,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -153,15 +149,10 @@ private:
     void layoutBar();
     void applyReveal();
     void run(Button which, const QRectF& frame);
-    void lift();
-    void place();
     void showAsWanted();
 
     QPointer<GridController> grid_;
     QPointer<AppModel> model_;
-    QPointer<QWidget> host_;
-    std::vector<QPointer<QWidget>> watched_; // the host and the views between it and the bar's parent
-    QPoint spot_;                            // the top-left corner in the host's coordinates
     bool covered_ = false;
     std::vector<std::pair<Button, BarButton*>> buttons_;
     std::vector<Button> shownSet_;

@@ -215,11 +215,12 @@ TEST_F(SelectionBarTest, TheTrashShowsRestoreAndDeleteForever) {
     EXPECT_EQ(titles(*view.selectionBar()), (std::vector<QString>{"Clear", "Board", "Tag", "Export", "Delete"}));
 }
 
-// In a grid narrower than the bar (the smallest window with the widest sidebar and the item panel
-// open) the bar keeps its whole width, centred on the grid and reaching over the panels beside it,
-// and a click on each of its buttons lands on that button. It stands outside the grid, yet shows
-// only while the grid does, and goes with it.
-TEST_F(SelectionBarTest, ANarrowGridHasTheWholeBarReachOverThePanelsBesideIt) {
+// The bar stands over the grid, 12 points inside its sides and 14 above its foot. In a grid narrower
+// than the bar (the smallest window with the widest sidebar and the item panel open) it keeps its
+// whole width, centred on the grid, and what passes the grid's sides lies under the sidebar and the
+// panel as the rest of the page does: a click there reaches them, one on the part over the grid its
+// button. It shows only while the grid does, and goes with it.
+TEST_F(SelectionBarTest, InANarrowGridTheBarsSidesLieUnderThePanelsBesideIt) {
     QWidget window;
     window.resize(960, 600);
     auto* sidebar = new QWidget(&window);
@@ -238,23 +239,34 @@ TEST_F(SelectionBarTest, ANarrowGridHasTheWholeBarReachOverThePanelsBesideIt) {
     SelectionBar* bar = view->selectionBar();
     ASSERT_TRUE(spinUntil([&] { return bar->button(Button::board) != nullptr && bar->isVisible(); }));
     ASSERT_EQ(titles(*bar), (std::vector<QString>{"Clear", "Board", "Tag", "Export", "Delete"}));
+    EXPECT_EQ(bar->parentWidget(), view);
 
     const QRect inWindow(bar->mapTo(&window, QPoint()), bar->size());
     EXPECT_GT(inWindow.width(), view->width());
     EXPECT_NEAR(inWindow.center().x(), view->geometry().center().x(), 1);
     EXPECT_EQ(inWindow.bottom() + 1, 600 - 14);
-    EXPECT_LT(inWindow.left(), sidebar->geometry().right());
-    EXPECT_GT(inWindow.right(), panel->geometry().left());
-    EXPECT_TRUE(bar->mask().isEmpty());
+    const QRect overGrid = QRect(bar->mapFrom(view, QPoint()), view->size()) & bar->rect();
+    EXPECT_EQ(bar->visibleRegion(), QRegion(overGrid)) << "only the part over the grid shows";
+    int reached = 0;
     for (BarButton* button : bar->buttons()) {
         SCOPED_TRACE(button->text().toStdString());
-        EXPECT_TRUE(bar->rect().contains(button->geometry()));
-        EXPECT_EQ(window.childAt(button->mapTo(&window, button->rect().center())), button);
+        const QPoint middle = button->mapTo(&window, button->rect().center());
+        QWidget* hit = window.childAt(middle);
+        if (view->geometry().contains(middle)) {
+            EXPECT_EQ(hit, button);
+            ++reached;
+        } else {
+            EXPECT_TRUE(hit == sidebar || hit == panel) << "past the grid's side, the click reaches the panel there";
+        }
     }
-    // Wider again, the grid has the bar stand inside it, at the same width.
+    EXPECT_GT(reached, 0);
+    // Wider again, the grid has the bar stand inside it, 12 points from its sides at the least.
     view->setGeometry(100, 0, 860, 600);
     EXPECT_EQ(bar->width(), inWindow.width());
-    EXPECT_NEAR(bar->mapTo(&window, QPoint()).x() + bar->width() / 2.0, view->geometry().center().x(), 1);
+    EXPECT_NEAR(bar->x() + bar->width() / 2.0, view->width() / 2.0, 1);
+    EXPECT_GE(bar->x(), 12);
+    EXPECT_LE(bar->x() + bar->width(), view->width() - 12);
+    EXPECT_EQ(bar->visibleRegion(), QRegion(bar->rect()));
 
     view->hide();
     EXPECT_FALSE(bar->isVisible());
@@ -262,8 +274,6 @@ TEST_F(SelectionBarTest, ANarrowGridHasTheWholeBarReachOverThePanelsBesideIt) {
     EXPECT_TRUE(bar->isVisible());
     QPointer<SelectionBar> held(bar);
     delete view;
-    EXPECT_FALSE(held && held->isVisible());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(held);
 }
 
