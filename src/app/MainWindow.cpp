@@ -6,6 +6,7 @@
 #include "app/SyncFlows.h"
 #include "base/SerialQueue.h"
 #include "desktop/PortalParent.h"
+#include "kit/OverlayStack.h"
 #include "kit/QuitGate.h"
 #include "kit/TitleBarButton.h"
 #include "kit/Toasts.h"
@@ -103,15 +104,21 @@ MainWindow::MainWindow() {
     auto* room = new WindowRoomReader;
     room->setContent(shell_);
     setCentralWidget(room);
+    // The window's buttons stand in the band over the whole content view, over the veils of its
+    // dialogs and sheets as a title bar's buttons do.
+    titleBarButtons_ = TitleBarButton::windowButtons(room);
+    for (TitleBarButton* button : titleBarButtons_)
+        OverlayStack::place(button, room, OverlayStack::Level::windowButtons);
     // Drops anywhere on the shell are saved into the library, under the "Drop here" overlay.
     WindowDropTarget::install(shell_, *model_);
     // What a drop, a board-import paste or a canvas drop saves is announced at the top of the screen.
     NotchWindow::install();
     NotchWindow::statusHooks() = {StatusItem::statusItemFrame, StatusItem::rememberedDistance};
     // The sidebar's "From Pinterest, Are.na or Cosmos" opens the board import's address dialog; the
-    // running imports' cards stand at the bottom-trailing corner of the page.
+    // running imports' cards stand at the bottom-trailing corner of the window's content, over the
+    // item panel and the Ask AI rail as over the page.
     BoardImportWindow::attach(this, *model_);
-    new BoardImportCards(BoardImportWindow::flow(), shell_->pageRegion());
+    new BoardImportCards(BoardImportWindow::flow(), shell_);
     // The grid fills the page; it holds back its loading skeleton until the window has been shown.
     auto* grid = new GridView(model_.get());
     // The middle wraps the grid and lays the full view over it while an item is open.
@@ -236,10 +243,10 @@ void MainWindow::placeWindowButtons() {
     // What the shell draws as full screen (a still of the full-screen bar says so without the window's state).
     const bool fullScreen = isFullScreen() || model_->fullScreen();
     if (fullScreen) {
-        for (TitleBarButton* button : shell_->titleBarButtons()) button->setVisible(false);
+        for (TitleBarButton* button : titleBarButtons_) button->setVisible(false);
         return;
     }
-    TitleBarButton::placeInRow(shell_->titleBarButtons(), buttonsInset, buttonsMiddle, isMaximized());
+    TitleBarButton::placeInRow(titleBarButtons_, buttonsInset, buttonsMiddle, isMaximized());
 }
 
 void MainWindow::placeMenuRowDrag() {

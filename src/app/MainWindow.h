@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ namespace roza {
 class AppModel;
 class LibraryShell;
 class Prefs;
+class TitleBarButton;
 class WindowDragArea;
 class WindowEdgeGrips;
 
@@ -41,6 +43,11 @@ public:
 
     AppModel& model() const { return *model_; }
     LibraryShell& shell() const { return *shell_; }
+    // The window's own close, minimize and maximize buttons, in that order, standing in the toolbar band
+    // outside full screen over everything in the window's content, every veil of a dialog or a sheet too.
+    // Close closes the window as File › Close Window does, minimize puts it away, maximize maximises or
+    // restores it.
+    const std::array<TitleBarButton*, 3>& titleBarButtons() const { return titleBarButtons_; }
 
     // The name its frame is saved under.
     static constexpr const char* frameName = "RozaNativeMain";
@@ -111,6 +118,7 @@ private:
     std::shared_ptr<Prefs> prefs_;
     std::unique_ptr<AppModel> model_;
     LibraryShell* shell_ = nullptr;
+    std::array<TitleBarButton*, 3> titleBarButtons_{};
     WindowEdgeGrips* edgeGrips_ = nullptr;
     QPointer<WindowDragArea> menuRowDrag_;
     double menuBarHeight_ = 0;

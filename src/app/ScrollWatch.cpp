@@ -8,7 +8,6 @@
 #include "kit/dialogs/Dialogs.h"
 #include "kit/KitOverlay.h"
 #include "kit/menu/MenuController.h"
-#include "kit/OverlayStack.h"
 #include "kit/ScreenSheet.h"
 #include "platform/CrashLog.h"
 #include "platform/SystemLog.h"
@@ -36,8 +35,9 @@ std::string whole(double value) { return std::to_string(static_cast<long long>(v
 // The overlays that take the content's clicks before anything under them: an overlay's hosting view
 // and an in-window dialog's frame (a sheet's is left to the report, which names the open sheets).
 bool hostsOverlay(const QWidget* view) {
-    return qobject_cast<const OverlayHostingView*>(view) ||
-           (qobject_cast<const OverlayFrame*>(view) && OverlayStack::levelOf(view) == OverlayStack::Level::dialogs);
+    if (qobject_cast<const OverlayHostingView*>(view)) return true;
+    const auto* frame = qobject_cast<const OverlayFrame*>(view);
+    return frame && !std::dynamic_pointer_cast<ScreenSheet>(frame->session());
 }
 
 struct GridMeasure {

@@ -48,7 +48,7 @@ public:
     // the Wayland platform.
     static bool desktopPlacesWindows();
     // Makes the panel a part of `window` instead of a window of its own; its position is then in
-    // the window's coordinates.
+    // the window's coordinates. Its caller then gives it its level among the window's layers.
     void hostIn(QWidget* window);
     bool takesMouse() const { return takesMouse_; }
 

@@ -320,6 +320,89 @@ void selectionChanged(QAbstractButton* button) {
     QAccessible::updateAccessibility(&event);
 }
 
+namespace {
+
+// What a slider was given, kept as a child object so it goes with the view.
+class GivenSlider : public QObject {
+public:
+    GivenSlider(QWidget* view, Slider slider) : QObject(view), slider(std::move(slider)) {}
+    Slider slider;
+};
+
+class SliderElement : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SliderElement(QWidget* view) : QAccessibleWidget(view, QAccessible::Slider) {}
+
+    QString text(QAccessible::Text kind) const override {
+        const Slider* slider = given();
+        if (kind == QAccessible::Name) return widget()->accessibleName();
+        if (kind == QAccessible::Value && slider && slider->words) return slider->words();
+        return QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled()) names = QStringList{increaseAction(), decreaseAction()} + names;
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == increaseAction()) return step(+1);
+        if (name == decreaseAction()) return step(-1);
+        QAccessibleWidget::doAction(name);
+    }
+    QVariant currentValue() const override { return number(&Slider::value); }
+    void setCurrentValue(const QVariant& value) override {
+        const Slider* slider = given();
+        if (slider && slider->set && widget()->isEnabled()) slider->set(value.toDouble());
+    }
+    QVariant maximumValue() const override { return number(&Slider::maximum); }
+    QVariant minimumValue() const override { return number(&Slider::minimum); }
+    QVariant minimumStepSize() const override {
+        const Slider* slider = given();
+        return slider ? slider->step : 0.0;
+    }
+
+private:
+    const Slider* given() const {
+        const auto* kept = keptBy<GivenSlider>(widget());
+        return kept ? &kept->slider : nullptr;
+    }
+    double number(std::function<double()> Slider::*which) const {
+        const Slider* slider = given();
+        return slider && slider->*which ? (slider->*which)() : 0.0;
+    }
+    void step(int direction) {
+        const Slider* slider = given();
+        if (!slider || !widget()->isEnabled()) return;
+        if (slider->stepBy) return slider->stepBy(direction);
+        if (!slider->set) return;
+        slider->set(std::clamp(number(&Slider::value) + direction * slider->step, number(&Slider::minimum),
+                               number(&Slider::maximum)));
+    }
+};
+
+// Whatever the view's class: the slider's element stands for what it draws.
+QAccessibleInterface* makeSlider(const QString&, QObject* object) {
+    auto* view = qobject_cast<QWidget*>(object);
+    return view && keptBy<GivenSlider>(view) ? new SliderElement(view) : nullptr;
+}
+
+} // namespace
+
+void slider(QWidget* view, Slider slider) {
+    installAccessibleFactory(&makeSlider);
+    delete keptBy<GivenSlider>(view);
+    new GivenSlider(view, std::move(slider));
+    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(view);
+        now && !dynamic_cast<SliderElement*>(now))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+}
+
 void hide(QWidget* view) { give(view, QAccessible::Client, {}, true); }
 
 void modal(QWidget* view) { give(view, QAccessible::Dialog, {}, false, true); }

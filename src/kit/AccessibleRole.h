@@ -54,6 +54,21 @@ bool merges(const QWidget* view);
 // `selectionChanged` when the answer changes, so a reader hears of it.
 void selectable(QAbstractButton* button, std::function<bool()> selected);
 void selectionChanged(QAbstractButton* button);
+// A view that stands at a value within a range (a position track, a volume, a width handle, a hue
+// bar): to a reader one slider element (what it holds is not read), named by the view's accessible
+// name, whose value it reads in `words` and can move by its steps and, where `set` is given, to any
+// value it asks for.
+struct Slider {
+    std::function<double()> value;
+    std::function<double()> minimum;
+    std::function<double()> maximum;
+    double step = 1;                      // a reader's step
+    std::function<void(double)> set = {}; // to what a reader asks for, kept in range; none: moved by steps only
+    std::function<void(int)> stepBy = {}; // a step up (+1) or down (-1); none: set to the value ± step, kept in range
+    std::function<QString()> words = {};  // the value as a reader hears it; none: the number alone
+};
+void slider(QWidget* view, Slider slider);
+
 // Has a reader say `words` at once, as an alert from `view`'s element: a view that shows, since a
 // reader drops what a hidden one says.
 void announce(QWidget* view, const QString& words);

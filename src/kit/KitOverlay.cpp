@@ -245,7 +245,7 @@ OverlayFrame* KitOverlay::frameOver(QWidget* contentView, int level, std::shared
     auto* room = new WindowRoomReader(frame);
     room->setContent(new KitOverlay(std::move(session), card, height));
     OverlayStack::place(frame, contentView, level);
-    frame->show();
+    OverlayStack::show(frame);
     return frame;
 }
 

@@ -46,7 +46,7 @@ std::shared_ptr<ScreenSheet> ScreenSheet::present(const std::string& id, QWidget
     if (auto previous = open(id)) previous->close(true);
     std::shared_ptr<ScreenSheet> sheet(new ScreenSheet(id, dismissible, std::move(onClose)));
     OverlayFrame* frame =
-        KitOverlay::frameOver(content, OverlayStack::Level::sheets, sheet, card, KitOverlay::CardHeight::withinOverlay);
+        KitOverlay::frameOver(content, OverlayStack::Level::modal, sheet, card, KitOverlay::CardHeight::withinOverlay);
     sheet->attach(frame);
     table()[id] = sheet;
     return sheet;

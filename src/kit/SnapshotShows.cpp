@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "desktop/RunEnd.h"
+#include "kit/menu/MenuPanel.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -187,7 +188,11 @@ void look(QWidget* pictured) {
         if (auto* application = QCoreApplication::instance())
             QObject::connect(application, &QCoreApplication::aboutToQuit, application, &printVerdict);
     }
-    for (Shown& element : walk(pictured))
+    std::vector<Shown> shown = walk(pictured);
+    // A menu card's picture is its panel's; what a reader finds of it is the card's area over it.
+    if (auto* panel = dynamic_cast<MenuPanel*>(pictured); panel && panel->area())
+        for (Shown& element : walk(panel->area())) shown.push_back(std::move(element));
+    for (Shown& element : shown)
         if (shared.told.insert(ShownEntries::describe(element)).second) shared.held.push_back(std::move(element));
 }
 

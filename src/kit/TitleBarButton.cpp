@@ -2,6 +2,7 @@
 
 #include "desktop/WaylandWindow.h"
 #include "kit/design/Colours.h"
+#include "kit/OverlayStack.h"
 #include "kit/TooltipAnchor.h"
 #include "kit/WindowDragArea.h"
 
@@ -61,8 +62,11 @@ void TitleBarButton::placeInRow(const WindowButtons& buttons, int left, int midd
     int place = 0;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         TitleBarButton* button = buttons[i];
-        button->setVisible(kept[i]);
-        if (!kept[i]) continue;
+        if (!kept[i]) {
+            button->hide();
+            continue;
+        }
+        OverlayStack::show(button);
         button->setWindowMaximized(maximized);
         const QPoint target(left + windowStep * place++, middle - button->height() / 2);
         if (button->pos() != target) button->move(target);

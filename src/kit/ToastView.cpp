@@ -11,6 +11,7 @@
 #include "kit/dialogs/Dialogs.h"
 #include "kit/HugWidth.h"
 #include "kit/Kit.h"
+#include "kit/OverlayStack.h"
 #include "kit/ToastAccessible.h"
 
 #include <QEvent>
@@ -337,7 +338,10 @@ void ToastView::place() {
     }
     for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) cards |= child->geometry();
     setMask(cards.isEmpty() ? QRegion(0, 0, 1, 1) : cards);
-    setVisible(!cards.isEmpty());
+    if (cards.isEmpty())
+        hide();
+    else
+        OverlayStack::show(this);
     if (!places_.settle(now)) glideTick_.stop();
 }
 

@@ -278,7 +278,7 @@ void Tooltips::showNow(const std::string& owner, const QString& text, const std:
     const QSizeF size = TooltipBubble(text, shortcut).size();
     panel->setBubbleFrame(MenuGeometry::placeAbove(*anchorRect, size, roomRect));
     OverlayStack::place(panel, window->window(), OverlayStack::Level::tooltip);
-    panel->show();
+    OverlayStack::show(panel);
     panel_ = panel;
     if (quick || IllustrationView::reduceMotion() || Kit::drawsStill()) {
         panel->reveal(false);

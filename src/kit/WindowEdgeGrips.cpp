@@ -2,6 +2,7 @@
 
 #include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
+#include "kit/OverlayStack.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -56,8 +57,11 @@ private:
 WindowEdgeGrips::WindowEdgeGrips(QWidget* window) : QObject(window), window_(window) {
     for (const Qt::Edges edges : {Qt::Edges(Qt::TopEdge), Qt::Edges(Qt::BottomEdge), Qt::Edges(Qt::LeftEdge),
                                   Qt::Edges(Qt::RightEdge), Qt::TopEdge | Qt::LeftEdge, Qt::TopEdge | Qt::RightEdge,
-                                  Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge})
-        grips_.emplace_back(edges, new Grip(edges, window));
+                                  Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge}) {
+        auto* grip = new Grip(edges, window);
+        OverlayStack::place(grip, window, OverlayStack::Level::edges);
+        grips_.emplace_back(edges, grip);
+    }
     window->installEventFilter(this);
     arrange();
 }
@@ -88,9 +92,8 @@ bool WindowEdgeGrips::eventFilter(QObject* watched, QEvent* event) {
             arrange();
             break;
         case QEvent::ChildAdded:
-            // A child put in later would lie over the grips.
-            if (static_cast<QChildEvent*>(event)->child()->isWidgetType())
-                for (const auto& [edges, grip] : grips_) grip->raise();
+            // A child put in later would lie over the grips, and over the window's other layers.
+            if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) OverlayStack::restack(window_);
             break;
         default:
             break;
@@ -115,8 +118,8 @@ void WindowEdgeGrips::arrange() {
         }
         grip->setGeometry(frame);
         grip->setVisible(resizable);
-        grip->raise();
     }
+    OverlayStack::restack(window_);
 }
 
 } // namespace roza

@@ -9,7 +9,6 @@
 #include "kit/OverlayStack.h"
 #include "kit/pick/PickCard.h"
 #include "kit/Sounds.h"
-#include "kit/TitleBarButton.h"
 #include "kit/Toasts.h"
 #include "kit/ToastView.h"
 #include "kit/WindowDragArea.h"
@@ -77,10 +76,6 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     topBar_->buttons().setObjectName("windowButtons");
     topBar_->changed = [this](bool down) { model_.setMenuBarDrop(down ? FullScreenTopBar::barHeight : 0); };
     topEdge_ = new FullScreenTopEdge(*topBar_, this);
-    // Out of full screen the window's buttons stand in the band, over every layer of the content.
-    titleBarButtons_ = TitleBarButton::windowButtons(this);
-    for (TitleBarButton* button : titleBarButtons_)
-        OverlayStack::place(button, this, OverlayStack::Level::windowButtons);
     // The cards that views anchor lie over the whole content: the tags flyout, the tag picker's card.
     tagsFlyoutLayer_ = new TagsFlyoutLayer(sidebarView_->state(), model_, this);
     tagPickerLayer_ = new TagPickerLayer(this, TagPicker::shared());
@@ -297,9 +292,11 @@ void LibraryShell::place() {
     frames_ = ShellLayout::compute(in);
 
     sidebarColumn_->setGeometry(pixels(frames_.sidebarColumn));
-    // Folded away, the column takes no clicks and is hidden from accessibility; on its way it shows.
+    // Folded away, the column is hidden; on its way it shows, clipping the sidebar in place, and from
+    // the moment it folds it takes no clicks.
     const bool columnShown = frames_.sidebarColumn.width() > 0;
     sidebarColumn_->setVisible(columnShown);
+    sidebarColumn_->setAttribute(Qt::WA_TransparentForMouseEvents, in.sidebarCollapsed);
     sidebar_->setGeometry(QRect(int(std::lround(frames_.sidebar.x())), 0, int(std::lround(frames_.sidebar.width())),
                                 int(std::lround(frames_.sidebar.height()))));
     const QRectF column = frames_.toolbar.united(frames_.page);
@@ -321,7 +318,8 @@ void LibraryShell::place() {
     edgeLine_->setGeometry(pixels(QRectF(edge.right() - 1, edge.top(), 1, edge.height())));
     foldEdge_->setGeometry(pixels(QRectF(edge.right(), edge.top(), 1, edge.height())));
     edgeLine_->setVisible(columnShown);
-    foldEdge_->setVisible(columnShown);
+    // The fold edge, as the handle, goes the moment the sidebar folds.
+    foldEdge_->setVisible(columnShown && !in.sidebarCollapsed);
     edgeLine_->raise();
     foldEdge_->raise();
     // The handle's outer 4 points lie above the toolbar column.

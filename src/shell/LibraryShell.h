@@ -14,8 +14,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <array>
-
 namespace roza {
 
 class CommandPaletteLayer;
@@ -32,7 +30,6 @@ class RightPanels;
 class SidebarEdgeLine;
 class SidebarFoldEdge;
 class SidebarView;
-class TitleBarButton;
 class Toasts;
 class ToastView;
 class ToolbarColumn;
@@ -72,10 +69,6 @@ public:
     // The bar that comes down from the screen's top in full screen, and its window buttons.
     FullScreenTopBar& fullScreenBar() const { return *topBar_; }
     FullScreenWindowButtons& windowButtons() const;
-    // The window's own close, minimize and maximize buttons, in that order, which stand in the toolbar
-    // band outside full screen (the window places them). Close closes the window as File › Close
-    // Window does, minimize puts it away, maximize maximises or restores it.
-    const std::array<TitleBarButton*, 3>& titleBarButtons() const { return titleBarButtons_; }
     CommandPaletteLayer& paletteLayer() const { return *paletteLayer_; }
 
     // The tone a notice is shown in: the read-only notice always in the plain tone, any other text
@@ -117,7 +110,6 @@ private:
     ResizeHandle* handle_;
     FullScreenTopBar* topBar_;
     FullScreenTopEdge* topEdge_;
-    std::array<TitleBarButton*, 3> titleBarButtons_;
     QWidget* right_;
     QWidget* gridHost_ = nullptr;
     CommandPaletteLayer* paletteLayer_;

@@ -1,12 +1,11 @@
 #include "shell/ResizeHandle.h"
 
-#include "desktop/AccessibleFactories.h"
 #include "desktop/WheelDelivery.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/Kit.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,39 +25,6 @@ double clampTo(double width, ResizeHandle::Range range) {
     return std::clamp(width, range.lower, std::max(range.lower, range.upper));
 }
 
-// The handle as assistive tools see it: one adjustable element with the handle's label.
-class AccessibleHandle : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit AccessibleHandle(ResizeHandle* handle) : QAccessibleWidget(handle, QAccessible::Slider) {}
-    ResizeHandle* handle() const { return static_cast<ResizeHandle*>(widget()); }
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return handle()->label();
-        return QAccessibleWidget::text(t);
-    }
-    int childCount() const override { return 0; }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
-    void doAction(const QString& name) override {
-        if (name == increaseAction()) handle()->increment();
-        if (name == decreaseAction()) handle()->decrement();
-    }
-    QVariant currentValue() const override { return handle()->currentWidth(); }
-    void setCurrentValue(const QVariant&) override {} // the width moves only in steps
-    QVariant maximumValue() const override { return handle()->range().upper; }
-    QVariant minimumValue() const override { return handle()->range().lower; }
-    QVariant minimumStepSize() const override { return ResizeHandle::accessibleStep; }
-};
-
-QAccessibleInterface* accessibleHandle(const QString& className, QObject* object) {
-    if (className == QLatin1String("roza::ResizeHandle") && object && object->isWidgetType())
-        return new AccessibleHandle(static_cast<ResizeHandle*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 double ResizeHandle::dragged(double start, double dx, Grows grows, Range range) {
@@ -73,12 +39,23 @@ ResizeHandle::ResizeHandle(Binding width, Range range, double defaultWidth, QStr
                            std::function<void()> save, QWidget* parent)
     : QWidget(parent), width_(std::move(width)), range_(range), defaultWidth_(defaultWidth), label_(std::move(label)),
       grows_(grows), save_(std::move(save)) {
-    installAccessibleFactory(accessibleHandle);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     // The strip takes drags only: a scroll over it goes to the view it lies over (the grid's edge).
     WheelDelivery::passThrough(this);
     setAccessibleName(label_);
+    // To a reader one slider with the handle's label, moved only by its steps.
+    AccessibleRole::slider(this, {[this] { return currentWidth(); },
+                                  [this] { return range_.lower; },
+                                  [this] { return range_.upper; },
+                                  accessibleStep,
+                                  {},
+                                  [this](int direction) {
+                                      if (direction > 0)
+                                          increment();
+                                      else
+                                          decrement();
+                                  }});
     setFixedWidth(int(stripWidth));
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] { animate(); });

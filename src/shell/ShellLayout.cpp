@@ -15,8 +15,8 @@ ShellLayout ShellLayout::compute(const Inputs& in) {
     const double height = std::max(0.0, in.height - std::max(0.0, in.hiddenTop));
 
     out.sidebarColumn = QRectF(0, top, shown, height);
-    // Folding, the sidebar slides out with the column's edge.
-    out.sidebar = QRectF(shown - in.sidebarWidth, top, in.sidebarWidth, height);
+    // Folding, the sidebar keeps its place and its width: the column's edge clips it away.
+    out.sidebar = QRectF(0, top, in.sidebarWidth, height);
     if (!in.sidebarCollapsed) out.handle = QRectF(shown + handleReach - handleWidth, top, handleWidth, height);
 
     const double right = std::clamp(in.rightWidth, 0.0, std::max(0.0, out.bodyWidth));

@@ -31,7 +31,7 @@ struct ShellLayout {
     };
 
     QRectF sidebarColumn; // the column as wide as the shown sidebar (0 when collapsed)
-    QRectF sidebar;       // the sidebar itself, always its full width, its trailing edge on the column's
+    QRectF sidebar;       // the sidebar itself, always its full width, at the column's leading edge
     QRectF handle;        // the sidebar's resize handle; empty when collapsed
     QRectF toolbar;       // the toolbar band, which also drags the window
     QRectF page;          // the page under the band: the header and the grid or a board's canvas

@@ -53,7 +53,7 @@ TEST_F(SheetTest, PresentShowsOnTheNextTurnAndAReusedIdReplacesQuietly) {
     EXPECT_TRUE(one->monitored());
     KitTimers::advance(0);
     EXPECT_TRUE(one->shown());
-    EXPECT_EQ(OverlayStack::levelOf(one->host()), OverlayStack::Level::sheets);
+    EXPECT_EQ(OverlayStack::levelOf(one->host()), OverlayStack::Level::modal);
     auto two = present("feedback", false, &second);
     EXPECT_TRUE(one->closed());
     EXPECT_EQ(first, 0); // quietly

@@ -39,12 +39,12 @@ TEST(ShellLayoutTest, RegionsOfTheRow) {
     }
 }
 
-TEST(ShellLayoutTest, AFoldingSidebarSlidesOutWithItsColumn) {
+TEST(ShellLayoutTest, AFoldingSidebarStaysInPlaceClippedByItsColumn) {
     ShellLayout::Inputs in{1280, 800, true, 200};
     in.sidebarShown = 80; // on its way out
     const ShellLayout folding = ShellLayout::compute(in);
     EXPECT_EQ(folding.sidebarColumn, QRectF(0, 0, 80, 800));
-    EXPECT_EQ(folding.sidebar, QRectF(-120, 0, 200, 800));
+    EXPECT_EQ(folding.sidebar, QRectF(0, 0, 200, 800));
     EXPECT_EQ(folding.toolbar.x(), 80);
     EXPECT_EQ(folding.bodyWidth, 1200);
     EXPECT_TRUE(folding.handle.isEmpty()); // the handle goes at once

@@ -438,8 +438,9 @@ TEST_F(ShellTest, FoldedSidebarGivesTheBodyTheWholeWidth) {
     EXPECT_TRUE(shell->sidebarHandle().isVisibleTo(shell.get()));
     EXPECT_EQ(shell->sidebarHandle().geometry(), QRect(192, 0, 12, 800));
     model->setSidebarCollapsed(true);
-    // The column folds away on a spring: the handle goes at once, the sidebar slides out with the
-    // column's edge, and then the body has the whole width.
+    // The column folds away on a spring: the handle goes at once and the column takes no more clicks;
+    // the sidebar stays in place, the column's edge clipping it away, and then the body has the whole
+    // width.
     EXPECT_FALSE(shell->sidebarHandle().isVisibleTo(shell.get()));
     EXPECT_TRUE(shell->sidebarRegion()->isVisibleTo(shell.get()));
     FrameClock::advance(0.05);
@@ -447,7 +448,15 @@ TEST_F(ShellTest, FoldedSidebarGivesTheBodyTheWholeWidth) {
     const double folding = shell->frames().sidebarColumn.width();
     EXPECT_GT(folding, 0);
     EXPECT_LT(folding, 200);
-    EXPECT_EQ(shell->sidebarRegion()->x(), std::lround(folding) - 200);
+    EXPECT_EQ(shell->sidebarRegion()->x(), 0);
+    EXPECT_EQ(shell->sidebarRegion()->width(), 200);
+    const QWidget* hit = shell->childAt(QPoint(int(folding / 2), 400));
+    EXPECT_FALSE(hit && (hit == shell->sidebarRegion() || shell->sidebarRegion()->isAncestorOf(hit)))
+        << "a click on the folding column reaches the sidebar";
+    // Nothing stands at the column's edge but its line: the fold edge goes with the handle.
+    const QWidget* foldEdge = shell->findChild<QWidget*>("sidebarFoldEdge");
+    ASSERT_NE(foldEdge, nullptr);
+    EXPECT_FALSE(foldEdge->isVisibleTo(shell.get()));
     FrameClock::advance(1);
     settle();
     EXPECT_EQ(shell->frames().bodyWidth, 1280);

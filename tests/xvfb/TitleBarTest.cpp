@@ -178,7 +178,7 @@ TEST_F(TitleBarTest, DraggingTheToolbarBandMovesTheWindowTheWholeWayFromThePress
     // The move starts where the press was, not where the pointer crossed the drag distance.
     dragMovesFromThePress(bandSpot());
     // The program takes the pointer back once the window manager lets go: a button lights under it.
-    const TitleBarButton* maximize = window->shell().titleBarButtons()[2];
+    const TitleBarButton* maximize = window->titleBarButtons()[2];
     ASSERT_TRUE(repaintPumpUntil([&] { return window->geometry() == place(); }));
     desktop.pointerTo(onScreen(*maximize, QPoint(maximize->width() / 2, maximize->height() / 2)));
     settle();
@@ -211,7 +211,7 @@ TEST_F(TitleBarTest, ADoubleClickOnTheToolbarBandMaximisesAndRestoresTheWindow) 
 }
 
 TEST_F(TitleBarTest, TheMinimizeButtonIconifiesAndTheCloseButtonClosesTheWindow) {
-    const auto& buttons = window->shell().titleBarButtons();
+    const auto& buttons = window->titleBarButtons();
     click(centre(buttons[1]));
     // The window manager puts it away: its WM_STATE is Iconic (3).
     ASSERT_TRUE(repaintPumpUntil([&] {

@@ -7,6 +7,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
+#include "kit/OverlayStack.h"
 #include "kit/PaintedParts.h"
 #include "kit/ScreenKit.h"
 #include "kit/TooltipAnchor.h"
@@ -267,6 +268,8 @@ BoardImportCards::BoardImportCards(std::shared_ptr<BoardImportFlow> flow, QWidge
     error_ = BoardImportKit::hint(QString(), Colours::red11);
     error_->setParent(stack_);
     content->installEventFilter(this);
+    // Over the drop overlay and every card of the content, under the notices and the welcome.
+    OverlayStack::place(this, content, OverlayStack::Level::boardImports);
     QPointer<BoardImportCards> self(this);
     token_ = flow_->observe([self] {
         if (self) self->refresh();
@@ -302,7 +305,10 @@ void BoardImportCards::refresh() {
     const bool showsError = flow_->actionError() && !flow_->done() && !cards.empty();
     error_->setText(qt(flow_->actionError().value_or("")));
     error_->setVisible(showsError);
-    setVisible(!cards.empty());
+    if (cards.empty())
+        hide();
+    else
+        OverlayStack::show(this);
     place();
     stack_->update();
 }
@@ -332,7 +338,6 @@ void BoardImportCards::place() {
     const int bottom = content_->height() - kEdge + (scrolls ? 0 : kShadowRoom);
     setGeometry(content_->width() - kEdge + kShadowRoom - shownWidth, bottom - shownHeight, shownWidth, shownHeight);
     scroll_->setGeometry(0, 0, shownWidth, shownHeight);
-    raise();
     // Snapshot runs learn where the cards stand (their shadows' room left out).
     if (!cards_.empty() && isVisible())
         ScreenSpots::recordPart(this, QTransform(), "board-import-cards", QRectF(columnFrame().translated(-pos())));

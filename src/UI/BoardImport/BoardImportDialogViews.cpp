@@ -102,7 +102,8 @@ BoardImportDialogCard::BoardImportDialogCard(const QString& title, std::optional
     // The surface and its shadow are drawn round the card's pixels as the sheet shows them, so the
     // shadow reaches past the card's edge.
     setGraphicsEffect(new CardEffect(CardEffect::Surface::drawn, this));
-    AccessibleRole::set(this, QAccessible::Dialog);
+    // A sheet's card: it holds the keys, and nothing behind it is reached while it is up.
+    AccessibleRole::modal(this);
     ScreenSpots::mark(this, "card");
     setHead(title, std::move(line));
 }

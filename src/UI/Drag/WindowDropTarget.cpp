@@ -9,6 +9,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/Fade.h"
 #include "kit/KitTimers.h"
+#include "kit/OverlayStack.h"
 #include "model/AppModel.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/WindowDrop.h"
@@ -90,6 +91,8 @@ DropOverlayView::DropOverlayView(AppModel& model, QWidget* content)
     // A screen reader passes over it: the drag itself is what the person is doing.
     AccessibleRole::hide(this);
     hide();
+    // Over the cards, quick look and the palette; under the import cards, the notices and the welcome.
+    OverlayStack::place(this, content, OverlayStack::Level::dropOverlay);
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(kFadeMilliseconds);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -119,8 +122,7 @@ void DropOverlayView::showAnimated(bool shown) {
     if (shown) {
         // The content under it may have changed since it last came up.
         if (!isVisible()) frostStale_ = true;
-        show();
-        raise();
+        OverlayStack::show(this);
     }
     // Under Reduce Motion the overlay shows and goes at once, as every small change of the drops and
     // the sidebar does (hover highlights, title colours, drop overlays).

@@ -15,6 +15,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/Discard.h"
 #include "kit/Kit.h"
+#include "kit/OverlayStack.h"
 #include "library/LibraryReading.h"
 #include "library/PanelText.h"
 #include "UI/FullView/FullCanvasView.h"
@@ -385,7 +386,7 @@ void QuickLookLayer::lookChanged() {
             tick_.start();
             setUnderneath(windowUnderneath());
         }
-        show();
+        OverlayStack::show(this);
         placeVideoBar(); // at once when there is no entrance
     } else {
         if (another && QAccessible::isActive()) {

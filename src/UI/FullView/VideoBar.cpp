@@ -227,11 +227,19 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(20);
         setAccessibleName(QStringLiteral("Position"));
-        // One element, read as the time it stands at.
-        AccessibleRole::set(this, QAccessible::Slider);
-        AccessibleRole::setValue(
-            this, [this] { return state_ ? QString::fromStdString(VideoBar::timeText(state_->time())) : QString(); });
+        // One slider, read as the time it stands at; a reader's step seeks 5 seconds, as a drag would.
+        AccessibleRole::slider(
+            this, {[this] { return state_ ? state_->time() : 0.0; },
+                   [] { return 0.0; },
+                   [this] { return state_ ? std::max(0.0, state_->length()) : 0.0; },
+                   kStepSeconds,
+                   [this](double seconds) {
+                       if (state_ && state_->length() > 0) state_->scrub(seconds / state_->length());
+                   },
+                   {},
+                   [this] { return state_ ? QString::fromStdString(VideoBar::timeText(state_->time())) : QString(); }});
     }
+    static constexpr double kStepSeconds = 5;
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -9,6 +9,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/KitTimers.h"
 #include "kit/MainWindowSlot.h"
+#include "kit/OverlayStack.h"
 #include "kit/Toasts.h"
 #include "library/KnownLibrary.h"
 #include "UI/Drag/DropImporter.h"
@@ -55,11 +56,27 @@ NotchPanel& panel() {
     if (!slot) {
         slot = new NotchPanel(NotchCenter::shared(), [](const QMimeData& data) { catchDrop(data); });
         if (QWidget* host = hostWindow()) {
-            slot->hostIn(host);
+            hostIn(*slot, host);
             slot->place();
         }
     }
     return *slot;
+}
+
+void hostIn(NotchPanel& notch, QWidget* window) {
+    notch.hostIn(window);
+    OverlayStack::place(&notch, window, OverlayStack::Level::notch);
+}
+
+void bringUp(NotchPanel& notch) {
+    // Shown, it stays on top of ordinary windows; a later notice brings it forward again (a window
+    // system without stacking, the offscreen one, has nothing to bring forward).
+    if (!notch.isWindow())
+        OverlayStack::show(&notch);
+    else if (!notch.isVisible())
+        notch.show();
+    else if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        notch.raise();
 }
 
 void install() {
@@ -98,14 +115,7 @@ void install() {
             NotchPanel& shown = panel();
             shown.place(placement);
             shown.takeMouse(true);
-            // Shown, it stays on top of ordinary windows; a later notice brings it forward again
-            // (a window system without stacking, the offscreen one, has nothing to bring forward).
-            if (!shown.isVisible())
-                shown.show();
-            else if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-                shown.raise();
-            // Inside the main window it stays over the window's other parts.
-            if (!shown.isWindow()) shown.raise();
+            bringUp(shown);
         },
         [] {
             if (NotchPanel* shown = panelSlot()) shown->takeMouse(false);

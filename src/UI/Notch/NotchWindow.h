@@ -29,6 +29,12 @@ namespace roza::NotchWindow {
 
 // The notch window of the shared centre, made on first use and kept for the process.
 NotchPanel& panel();
+// Where the desktop places windows itself, the notch is a layer of the main window `window`: over its
+// content and sheets, under its menu cards and the tooltip.
+void hostIn(NotchPanel& notch, QWidget* window);
+// Brings the notch up for a notice: a window of its own comes forward over ordinary windows, a
+// hosted one comes up at its level of the window.
+void bringUp(NotchPanel& notch);
 
 // Gives the shared centre its window and points the window drop's saved notice at it. Main thread,
 // once at launch.

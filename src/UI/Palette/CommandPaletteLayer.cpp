@@ -11,6 +11,7 @@
 #include "kit/FieldCommands.h"
 #include "kit/Kit.h"
 #include "kit/KitOverlay.h"
+#include "kit/OverlayStack.h"
 #include "kit/PaintedElement.h"
 #include "model/AppModel.h"
 #include "UI/FullView/SavedIcon.h"
@@ -166,6 +167,12 @@ public:
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name) return QStringLiteral("Search your library");
         return QAccessibleWidget::text(kind);
+    }
+    // Its field holds the keys and its dimming takes every click outside it: nothing behind is reached.
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = true;
+        return state;
     }
     // The field first, then the list's parts.
     int childCount() const override { return 1 + int(listParts(*card_).size()); }
@@ -563,7 +570,7 @@ void CommandPaletteLayer::openChanged() {
             lookChanged();
             placeCard();
             card_->show();
-            show();
+            OverlayStack::show(this);
         }
         // The shown look starts on the next loop turn, once the card is in the tree.
         showStep_.cancel();

@@ -149,10 +149,13 @@ QWidget* Screens::mainWindow() const {
 }
 
 void Screens::install(AppModel& model, QWidget* content) {
-    if (installed_) return;
-    installed_ = true;
+    // A window made after the one the coordinator served has gone (a run makes one; a test program
+    // many) has its sheets and the welcome from then on; what is set up once stays.
+    if (installed_ && content_) return;
     model_ = &model;
     content_ = content;
+    if (installed_) return;
+    installed_ = true;
     // The Ask AI rail's model lives as long as the coordinator.
     setChat(std::make_shared<ChatScreenModel>(model.prefs(), nullptr, ChatSessionStore::forChannel()));
     // The Ask AI panel, the feature tour and the keyboard shortcuts answer their commands here, and
@@ -245,7 +248,7 @@ void Screens::showWelcome(bool still) {
         OverlayStack::place(view_, content_, OverlayStack::Level::welcome);
         view_->setGeometry(content_->rect());
         new FollowSize(content_, view_);
-        view_->show();
+        OverlayStack::show(view_);
         view_->setFocus();
     }
     state.changed = [this](bool animated) {
@@ -274,7 +277,7 @@ void Screens::useStillShortcuts() {
     OverlayStack::place(view_, content_, OverlayStack::Level::welcome);
     view_->setGeometry(content_->rect());
     new FollowSize(content_, view_);
-    view_->show();
+    OverlayStack::show(view_);
 }
 
 void Screens::finishWelcome() {

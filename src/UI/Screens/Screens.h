@@ -43,8 +43,9 @@ class Screens : public QObject {
 public:
     static Screens& shared();
 
-    // Once per process: keeps the model and the content view the welcome covers, observes the
-    // commands, and starts the launch sequence (not in a quiet run).
+    // Keeps the model and the content view the welcome covers; once per process, observes the commands
+    // and starts the launch sequence (not in a quiet run). A window made after the one it served has
+    // gone is kept instead.
     void install(AppModel& model, QWidget* content);
     bool installed() const { return installed_; }
 

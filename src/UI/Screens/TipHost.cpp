@@ -287,7 +287,7 @@ void TipHost::show(const Tip& tip, QWidget* window, std::function<void()> showMe
     overlay->setGeometry(0, 0, size.width(), size.height());
     OverlayStack::place(frame, content, OverlayStack::Level::tips);
     frame->followCorner();
-    frame->show();
+    OverlayStack::show(frame);
     host_ = frame;
     showing_ = tip;
 }

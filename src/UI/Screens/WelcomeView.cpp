@@ -661,6 +661,9 @@ WelcomeView::WelcomeView(WelcomeState& state, ShortcutsState& shortcuts, QWidget
     : QWidget(parent), state_(state), shortcuts_(shortcuts) {
     setObjectName("welcome");
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // It covers the whole window and holds the keys: to a reader, one modal element the steps lie in.
+    setAccessibleName(QStringLiteral("Welcome"));
+    AccessibleRole::modal(this);
     drag_ = new WindowDragArea(this);
     changeTick_.setInterval(16);
     connect(&changeTick_, &QTimer::timeout, this, [this] { lookOfChange(); });

@@ -1,6 +1,7 @@
 #include "UI/Settings/ChoiceControls.h"
 
 #include "desktop/AccessibleFactories.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
@@ -109,51 +110,10 @@ private:
     std::vector<QAccessible::Id> parts_;
 };
 
-// The slider: "Volume", its value the level, set in its steps of 0.05.
-class VolumeElement : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit VolumeElement(VolumeSlider* slider)
-        : QAccessibleWidget(slider, QAccessible::Slider, QStringLiteral("Volume")), slider_(slider) {}
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    // Read as a percent: a level of 0.78 is "78%".
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value && slider_)
-            return QString::asprintf("%lld%%", VolumeLevel::percent(slider_->level()));
-        return QAccessibleWidget::text(kind);
-    }
-    // A reader's step adds or takes 0.05 from the level as it is, unsnapped: 0.78 goes to 0.83.
-    QStringList actionNames() const override {
-        return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& name) override {
-        if (name == increaseAction()) return step(+0.05);
-        if (name == decreaseAction()) return step(-0.05);
-        QAccessibleWidget::doAction(name);
-    }
-    QVariant currentValue() const override { return slider_ ? slider_->level() : 0.0; }
-    void setCurrentValue(const QVariant& value) override {
-        if (slider_ && slider_->isEnabled()) slider_->commit(std::clamp(value.toDouble(), 0.0, 1.0));
-    }
-    QVariant maximumValue() const override { return 1.0; }
-    QVariant minimumValue() const override { return 0.0; }
-    QVariant minimumStepSize() const override { return 0.05; }
-
-private:
-    void step(double by) {
-        if (slider_ && slider_->isEnabled()) slider_->commit(std::clamp(slider_->level() + by, 0.0, 1.0));
-    }
-
-    QPointer<VolumeSlider> slider_;
-};
-
 QAccessibleInterface* makeChoiceElement(const QString&, QObject* object) {
     if (auto* tiles = dynamic_cast<PictureChoice*>(object)) return new ChoiceElement<PictureChoice>(tiles);
     if (auto* segments = dynamic_cast<SettingsSegmented*>(object))
         return new ChoiceElement<SettingsSegmented>(segments);
-    if (auto* slider = dynamic_cast<VolumeSlider*>(object)) return new VolumeElement(slider);
     return nullptr;
 }
 
@@ -413,9 +373,19 @@ void SettingsSegmented::paintEvent(QPaintEvent*) {
 
 VolumeSlider::VolumeSlider(double level, std::function<void(double)> setLevel, QWidget* parent)
     : QWidget(parent), level_(level), setLevel_(std::move(setLevel)) {
-    installAccessibleFactory(&makeChoiceElement);
     setFixedSize(148, 28);
     setAccessibleName("Volume");
+    // Read as a percent (a level of 0.78 is "78%"); a reader's step adds or takes 0.05 from the level
+    // as it is, unsnapped: 0.78 goes to 0.83.
+    AccessibleRole::slider(this, {[this] { return level_; },
+                                  [] { return 0.0; },
+                                  [] { return 1.0; },
+                                  0.05,
+                                  [this](double level) {
+                                      if (isEnabled()) commit(std::clamp(level, 0.0, 1.0));
+                                  },
+                                  {},
+                                  [this] { return QString::asprintf("%lld%%", VolumeLevel::percent(level_)); }});
 }
 
 void VolumeSlider::setLevel(double level) {

@@ -105,7 +105,9 @@ TagsFlyout::TagsFlyout(SidebarState& state, AppModel& model, QWidget* parent)
         return look;
     });
     if (!Kit::drawsStill()) RightClickCatcher::attach(this, [this] { return menuAt(mapFromGlobal(QCursor::pos())); });
-    PaintedParts::expose(this, QAccessible::List, QStringLiteral("Tags"), [this] { return accessibleParts(); });
+    // Its search field holds the keys and its layer takes every click outside it: a modal element.
+    PaintedParts::expose(
+        this, QAccessible::List, QStringLiteral("Tags"), [this] { return accessibleParts(); }, true);
     rebuild();
 }
 
@@ -483,7 +485,7 @@ void TagsFlyout::paintEvent(QPaintEvent*) {
 TagsFlyoutLayer::TagsFlyoutLayer(SidebarState& state, AppModel& model, QWidget* parent)
     : QWidget(parent), state_(state), card_(new TagsFlyout(state, model, this)) {
     setAttribute(Qt::WA_NoSystemBackground);
-    OverlayStack::place(this, parent, OverlayStack::Level::flyouts);
+    OverlayStack::place(this, parent, OverlayStack::Level::tagsFlyout);
     parent->installEventFilter(this);
     connect(&state_, &SidebarState::changed, this, [this] { refresh(); });
     fadeTick_.setInterval(16);
@@ -538,11 +540,9 @@ void TagsFlyoutLayer::refresh() {
     if (isHidden() || fade_.target() == 0) {
         const bool wasHidden = isHidden();
         if (wasHidden) fade_.set(0);
-        show();
+        OverlayStack::show(this);
         fadeTo(true);
         if (!wasHidden) return;
-        raise();
-        OverlayStack::restack(shell);
         // The search field takes the keyboard, unless a new tag is being typed.
         if (!(state_.editing() && state_.editing()->kind == SidebarEditing::Case::newTag))
             card_->searchField()->setFocus(Qt::OtherFocusReason);

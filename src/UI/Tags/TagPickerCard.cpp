@@ -199,15 +199,15 @@ void TagPickerCard::setShown(bool shown, QPointF origin) {
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     if (Kit::drawsStill()) {
         appearance_.set(shown ? 1 : 0);
-        setVisible(shown);
+        if (shown)
+            OverlayStack::show(this);
+        else
+            hide();
         return;
     }
     const double seconds = shown ? 0.14 : 0.08;
     appearance_.tweenTo(shown ? 1 : 0, seconds, kCurve, FrameClock::now());
-    if (shown) {
-        show();
-        raise();
-    }
+    if (shown) OverlayStack::show(this);
     tick_.start();
     update();
 }
@@ -352,7 +352,7 @@ TagPickerLayer::TagPickerLayer(QWidget* content, TagPicker& picker)
       sectionPlace_([this] { refresh(); }) {
     card_ = new TagPickerCard(picker, content);
     card_->hide();
-    OverlayStack::place(card_, content, OverlayStack::Level::flyouts);
+    OverlayStack::place(card_, content, OverlayStack::Level::tagPicker);
     content->installEventFilter(this);
     connect(&picker_, &TagPicker::changed, this, [this] { refresh(); });
     connect(&TagPickerSpot::shared(), &TagPickerSpot::changed, this, [this] {

@@ -1,6 +1,5 @@
 #include "UI/Toolbar/FilterPanel.h"
 
-#include "desktop/AccessibleFactories.h"
 #include "desktop/MacKeyCodes.h"
 #include "kit/AccessibleRole.h"
 #include "kit/ChoiceChip.h"
@@ -18,7 +17,6 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -81,52 +79,20 @@ void strokeRing(QPainter& painter, const QRectF& host, FocusRingShape shape, dou
     painter.drawPath(FocusRing::outline(host, shape, gap));
 }
 
-// The accessibility element of the bar: "Filter by colour", the family's title, adjustable.
-class ColourBarElement : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit ColourBarElement(ColourBarView* bar) : QAccessibleWidget(bar, QAccessible::Slider), bar_(bar) {}
+// Where the bar's pick stands among the families a reader steps through; -1 for no family.
+int hueIndex(const ColourPick& pick) {
+    const auto& hues = ColourBar::hueFamilies();
+    const auto found = pick.color ? std::find(hues.begin(), hues.end(), *pick.color) : hues.end();
+    return found == hues.end() ? -1 : int(found - hues.begin());
+}
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
+// The bar's value as a reader hears it: the family's title, or "Any colour".
+QString hueWords(const ColourPick& pick) {
+    if (pick.color) {
+        const std::string title = SearchChip::colour(*pick.color).title();
+        if (title != *pick.color) return QString::fromStdString(title);
     }
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return QStringLiteral("Filter by colour");
-        if (t == QAccessible::Value) return valueText();
-        return QAccessibleWidget::text(t);
-    }
-    QVariant currentValue() const override { return index(); }
-    void setCurrentValue(const QVariant& value) override {
-        const int wanted = value.toInt();
-        const int now = index();
-        // From no family (-1) a step up to 0 is an increment, which picks red.
-        if (wanted != now) bar_->adjust(wanted > now ? 1 : -1);
-    }
-    QVariant maximumValue() const override { return int(ColourBar::hueFamilies().size()) - 1; }
-    QVariant minimumValue() const override { return 0; }
-    QVariant minimumStepSize() const override { return 1; }
-
-private:
-    int index() const {
-        const auto& hues = ColourBar::hueFamilies();
-        const auto& colour = bar_->pick().color;
-        const auto found = colour ? std::find(hues.begin(), hues.end(), *colour) : hues.end();
-        return found == hues.end() ? -1 : int(found - hues.begin());
-    }
-    QString valueText() const {
-        const auto& colour = bar_->pick().color;
-        if (colour) {
-            const std::string title = SearchChip::colour(*colour).title();
-            if (title != *colour) return QString::fromStdString(title);
-        }
-        return QStringLiteral("Any colour");
-    }
-    ColourBarView* bar_;
-};
-
-QAccessibleInterface* makeBarElement(const QString&, QObject* object) {
-    if (auto* bar = qobject_cast<ColourBarView*>(object)) return new ColourBarElement(bar);
-    return nullptr;
+    return QStringLiteral("Any colour");
 }
 
 } // namespace
@@ -232,9 +198,17 @@ private:
 // --- the hue bar ---------------------------------------------------------------------------------------
 
 ColourBarView::ColourBarView(FilterPanel& panel) : QWidget(&panel), panel_(panel) {
-    installAccessibleFactory(&makeBarElement);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Filter by colour"));
+    // One slider over the families; a reader's step is the arrow keys' (from no family, up picks red and
+    // down picks pink).
+    AccessibleRole::slider(this, {[this] { return double(hueIndex(pick())); }, [] { return 0.0; },
+                                  [] { return double(ColourBar::hueFamilies().size()) - 1; }, 1,
+                                  [this](double wanted) {
+                                      const int now = hueIndex(pick());
+                                      if (int(wanted) != now) adjust(int(wanted) > now ? 1 : -1);
+                                  },
+                                  [this](int direction) { adjust(direction); }, [this] { return hueWords(pick()); }});
     resize(int(barRect().width() + 2 * margin), int(barRect().height()));
 }
 

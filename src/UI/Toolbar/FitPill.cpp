@@ -39,21 +39,15 @@ double segmentLeft(std::size_t index) { return FitPillRules::inset + double(inde
 FitSegment::FitSegment(const char* key, const QString& label, std::function<void()> action, FitPill& pill)
     : QAbstractButton(&pill), key_(key) {
     setFocusPolicy(Qt::NoFocus);
-    // One of the pill's segments is lit at a time: a screen reader reads them as the options of one
-    // switch (radio buttons), and its toggle of one chooses it as a click does.
-    setCheckable(true);
-    setAutoExclusive(true);
+    // A screen reader reads each segment as a button, selected while it is lit; its press chooses it
+    // as a click does.
+    AccessibleRole::selectable(this, [this] { return lit_; });
     setAttribute(Qt::WA_Hover);
     setAccessibleName(label);
     setObjectName(QStringLiteral("toolbar.view.") + QString::fromUtf8(key));
     resize(int(FitPillRules::segmentWidth), int(FitPillRules::segmentHeight));
-    // Each way of choosing runs the action once: a click (the pointer's, a reader's press) never
-    // toggles, since the pill lights the segments itself (nextCheckState does nothing), a reader's
-    // toggle is no click, and the keyboard's stop runs the action itself.
+    // A click (the pointer's, a reader's press) runs the action; the keyboard's stop runs it itself.
     connect(this, &QAbstractButton::clicked, this, action);
-    connect(this, &QAbstractButton::toggled, this, [this, action](bool on) {
-        if (on && !following_) action();
-    });
     connect(this, &QAbstractButton::pressed, &pill, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::released, &pill, qOverload<>(&QWidget::update));
     FocusStop::attach(this, {"toolbar.view." + std::string(key), KeyFocus::Area::toolbar, KeyFocus::Kind::press(action),
@@ -62,9 +56,9 @@ FitSegment::FitSegment(const char* key, const QString& label, std::function<void
 }
 
 void FitSegment::follow(bool on) {
-    following_ = true;
-    setChecked(on);
-    following_ = false;
+    if (on == lit_) return;
+    lit_ = on;
+    AccessibleRole::selectionChanged(this);
 }
 
 bool FitSegment::hitButton(const QPoint& pos) const {

@@ -99,8 +99,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 };
 
-// One segment's host: its clicks, hover, focus stop, tooltip and accessibility (checked while
-// lit); the pill draws it.
+// One segment's host: its clicks, hover, focus stop, tooltip and accessibility (a button, selected
+// while lit); the pill draws it.
 class FitSegment : public QAbstractButton {
     Q_OBJECT
 public:
@@ -109,18 +109,18 @@ public:
     bool hovered() const { return hover_; }
     // Marks the segment lit or not, as the pill's selection says, without choosing it.
     void follow(bool on);
+    bool lit() const { return lit_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
     bool hitButton(const QPoint& pos) const override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void nextCheckState() override {}
 
 private:
     const char* key_;
     bool hover_ = false;
-    bool following_ = false;
+    bool lit_ = false;
 };
 
 } // namespace roza

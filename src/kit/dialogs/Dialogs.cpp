@@ -88,8 +88,8 @@ void show(QWidget* contentView, const std::string& title, std::vector<DialogButt
     session->dismissible = dismissible;
     session->onCancel = std::move(onCancel);
     QWidget* cardView = card(session);
-    session->present(KitOverlay::frameOver(contentView, OverlayStack::Level::dialogs, session, cardView,
-                                           KitOverlay::CardHeight::own));
+    session->present(
+        KitOverlay::frameOver(contentView, OverlayStack::Level::modal, session, cardView, KitOverlay::CardHeight::own));
 }
 
 AlertText alertText(const ConfirmQuestion& question) {

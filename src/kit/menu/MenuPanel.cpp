@@ -1,5 +1,6 @@
 #include "kit/menu/MenuPanel.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/FrostBackdrop.h"
@@ -51,11 +52,25 @@ MenuPanel::MenuPanel(std::shared_ptr<MenuLevel> level, QWidget* window)
     connect(ticker_, &QTimer::timeout, this, &MenuPanel::tick);
     connect(level_.get(), &MenuLevel::changed, this, &MenuPanel::levelChanged);
     if (window && !own_) OverlayStack::place(this, window, OverlayStack::Level::menus);
-    PaintedParts::expose(this, QAccessible::PopupMenu, QString(), [this] { return accessibleParts(); });
+    // Over the card alone, not its shadow's room: the card's element and the parent of its custom
+    // entries' widgets, which take the pointer there.
+    QWidget* surface = this->surface();
+    area_ = new QWidget(surface ? surface : this);
+    area_->setObjectName("menu-card-area");
+    area_->setAttribute(Qt::WA_NoSystemBackground);
+    area_->setFocusPolicy(Qt::NoFocus);
+    area_->setContextMenuPolicy(Qt::PreventContextMenu);
+    area_->hide();
+    if (window && !own_) OverlayStack::place(area_, window, OverlayStack::Level::menus);
+    // The card holds the keys and the pointer while it is open: to a reader, a modal menu.
+    PaintedParts::expose(
+        area_, QAccessible::PopupMenu, QString(), [this] { return accessibleParts(); }, true);
+    AccessibleRole::hide(this);
 }
 
 std::vector<PaintedPart> MenuPanel::accessibleParts() const {
-    std::vector<PaintedPart> parts = partsOf(*level_, QPointF(mapFromGlobal(QPoint())));
+    std::vector<PaintedPart> parts =
+        area_ ? partsOf(*level_, QPointF(area_->mapFromGlobal(QPoint()))) : std::vector<PaintedPart>{};
     const std::vector<MenuEntry>& entries = level_->entries();
     for (PaintedPart& part : parts) {
         if (part.role != QAccessible::MenuItem) continue;
@@ -103,7 +118,7 @@ std::vector<PaintedPart> MenuPanel::partsOf(const MenuLevel& level, QPointF shif
             part.name = custom->view->spokenText();
             part.role = custom->view->spokenAsHeading() ? QAccessible::Heading : QAccessible::StaticText;
         } else {
-            continue; // a separator, a custom entry's widget (read for itself) or a drawing that says nothing
+            continue; // a separator, a custom entry's widget (read for itself, in the card) or a silent drawing
         }
         parts.push_back(std::move(part));
     }
@@ -111,8 +126,11 @@ std::vector<PaintedPart> MenuPanel::partsOf(const MenuLevel& level, QPointF shif
 }
 
 MenuPanel::~MenuPanel() {
-    for (auto& [index, widget] : customs_)
-        if (widget) widget->deleteLater();
+    // Later: a click in a custom entry's widget may have closed the menu.
+    if (area_) {
+        area_->hide();
+        area_->deleteLater();
+    }
     if (own_) own_->deleteLater(); // once this panel, its child, has left it
 }
 
@@ -126,16 +144,23 @@ void MenuPanel::place() {
     offset_ = QPointF(margin, margin) + (topLeft - QPointF(global));
     const QSize size(int(std::ceil(card.width() + offset_.x() + margin)),
                      int(std::ceil(card.height() + offset_.y() + margin)));
+    const QRect area = QRectF(offset_, card.size()).toAlignedRect();
     if (own_) {
         own_->setFixedSize(size);
         own_->move(global);
         setGeometry(QRect(QPoint(), size));
         show();
-        own_->show(); // mapped after the panel it belongs to, so over it
-        own_->takeMouseOnly(QRectF(offset_, card.size()).toAlignedRect());
+        area_->setGeometry(area);
+        area_->show();
+        area_->raise(); // over the panel drawing it, in the card's own window
+        own_->show();   // mapped after the panel it belongs to, so over it
+        own_->takeMouseOnly(area);
     } else {
-        setGeometry(QRect(window_->mapFromGlobal(global), size));
-        show();
+        const QPoint at = window_->mapFromGlobal(global);
+        setGeometry(QRect(at, size));
+        OverlayStack::show(this);
+        area_->setGeometry(area.translated(at));
+        OverlayStack::show(area_);
     }
     placeCustoms();
     update();
@@ -147,8 +172,7 @@ void MenuPanel::orderOut() {
         own_->hide(); // unmapped: it leaves nothing on the screen
     else
         hide();
-    for (auto& [index, widget] : customs_)
-        if (widget) widget->hide();
+    if (area_) area_->hide();
 }
 
 void MenuPanel::scrollBy(double dy) {
@@ -199,8 +223,10 @@ void MenuPanel::levelChanged() {
         seenLit_ = level.lit();
         // The lit row is where the keys act, as a menu of the desktop's moves its focus from row to row.
         if (seenLit_ && !level.closing() && *seenLit_ >= 0 && *seenLit_ < int(level.entries().size()))
-            PaintedParts::tellFocus(this, level.entries()[std::size_t(*seenLit_)].id().toStdString());
+            PaintedParts::tellFocus(area_, level.entries()[std::size_t(*seenLit_)].id().toStdString());
     }
+    // A closing card lets the pointer through at once.
+    if (area_) area_->setAttribute(Qt::WA_TransparentForMouseEvents, level.closing());
     if (!ticker_->isActive()) ticker_->start();
     update();
 }
@@ -219,7 +245,7 @@ std::vector<QWidget*> MenuPanel::customWidgets() const {
 }
 
 void MenuPanel::placeCustoms() {
-    QWidget* surface = this->surface();
+    QWidget* surface = area_.data();
     if (!surface) return;
     const MenuLevel& level = *level_;
     for (int i = 0; i < int(level.entries().size()); ++i) {
@@ -237,7 +263,6 @@ void MenuPanel::placeCustoms() {
         if (!widget) continue;
         const QRectF frame = level.rowFrame(i);
         widget->setGeometry(QRect(surface->mapFromGlobal(frame.topLeft().toPoint()), frame.size().toSize()));
-        if (!own_) OverlayStack::place(widget, surface, OverlayStack::Level::menus);
         widget->setVisible(frame.top() >= level.cardFrame.top() - 0.5 &&
                            frame.bottom() <= level.cardFrame.bottom() + 0.5);
     }

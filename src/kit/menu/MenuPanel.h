@@ -4,9 +4,10 @@
 // entries in the layout's frames, the hover pill behind the lit row, scrolling when the card is
 // shorter than its rows, and the grow-and-fade of opening and closing. It sits in the window's
 // overlay stack at the menu level and takes no pointer events itself: the menu controller's event
-// filter finds rows from the pointer and keeps the keyboard with the window underneath. A custom
-// entry that needs the pointer gets a live widget of its own over its frame. Its element is a menu
-// whose children are the card's rows and texts.
+// filter finds rows from the pointer and keeps the keyboard with the window underneath. Over the card
+// alone (its shadow's room left to the window) lies the card's area: the pointer over the card stops
+// there, a custom entry that needs the pointer gets a live widget in it over its frame, and its
+// element is the card's, a modal menu whose children are the card's rows, texts and those widgets.
 //
 // The menus of a floating panel (the drop shelf) are placed in the screen's room, far wider than the
 // panel's small window: there the card has a floating window of its own over the panel, the size of
@@ -63,8 +64,10 @@ public:
     // each at its frame moved by `shift` (a card drawn at rest where its frames lie, as the stills
     // draw it: none). Nothing in them acts.
     static std::vector<PaintedPart> partsOf(const MenuLevel& level, QPointF shift = {});
-    // The live widgets of the card's custom entries, which stand over the card in its window.
+    // The live widgets of the card's custom entries, which stand in the card's area.
     std::vector<QWidget*> customWidgets() const;
+    // The widget over the card alone, whose element a reader finds the card as.
+    QWidget* area() const { return area_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -82,6 +85,7 @@ private:
     std::shared_ptr<MenuLevel> level_;
     QPointer<QWidget> window_;
     QPointer<OverlayPanel> own_;
+    QPointer<QWidget> area_;
     QPointF offset_; // where the card's top-left corner falls inside the panel
     std::optional<int> seenScrollTarget_;
     std::optional<int> seenLit_; // the lit row a screen reader was last told of

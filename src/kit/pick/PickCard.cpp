@@ -10,6 +10,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuRows.h"
+#include "kit/OverlayStack.h"
 #include "kit/PaintedElement.h"
 #include "kit/pick/BoardFind.h"
 
@@ -165,14 +166,14 @@ void PickCard::setShown(bool shown, QPointF origin) {
     shown_ = shown;
     if (Kit::drawsStill()) {
         appearance_.set(shown ? 1 : 0);
-        setVisible(shown);
+        if (shown)
+            OverlayStack::show(this);
+        else
+            hide();
         return;
     }
     appearance_.tweenTo(shown ? 1 : 0, shown ? 0.14 : 0.08, TimingCurve::settle(), FrameClock::now());
-    if (shown) {
-        show();
-        raise();
-    }
+    if (shown) OverlayStack::show(this);
     // Out of the way of the pointer at once; drawn until the fade ends.
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     tick_.start();
@@ -320,6 +321,8 @@ PickCardLayer::PickCardLayer(QWidget* content)
         "Boards", [](std::size_t index) { BoardFind::shared().light(index); },
         [](std::size_t index) { BoardFind::shared().pick(index); }, content);
     board_->hide();
+    // The board find's card is drawn over the #tag menu's, whichever came up last.
+    OverlayStack::place(board_, content, OverlayStack::Level::boardFind);
     search_ = new PickCard(
         "Tags",
         [this](std::size_t index) {
@@ -330,6 +333,7 @@ PickCardLayer::PickCardLayer(QWidget* content)
         },
         content);
     search_->hide();
+    OverlayStack::place(search_, content, OverlayStack::Level::tagMenu);
     content->installEventFilter(this);
     connect(&find, &BoardFind::changed, this, [this] { refresh(); });
     refresh();
@@ -378,8 +382,6 @@ void PickCardLayer::refresh() {
             search_->setGeometry(placed.frame.toAlignedRect());
             search_->setList(list);
             search_->setShown(true, placed.origin);
-            // The board card is drawn above the tags card, whichever came up last.
-            if (board_->isVisible()) search_->stackUnder(board_);
             if (searchModel_.cardFrame) searchModel_.cardFrame(placed.frame);
         } else {
             search_->setShown(false, {});

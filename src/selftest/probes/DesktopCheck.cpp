@@ -56,7 +56,7 @@ CheckTask<> run(QPointer<MainWindow> window) {
     }
 
     // The toolkit draws no frame: the band is the title bar, with the window's own buttons.
-    const auto& buttons = window->shell().titleBarButtons();
+    const auto& buttons = window->titleBarButtons();
     static constexpr std::array<const char*, 3> names = {"close", "minimize", "maximize"};
     std::string ownButtons;
     for (std::size_t i = 0; i < buttons.size(); ++i)

@@ -170,7 +170,7 @@ void report(const std::string& step, MainWindow& window, const QString& base) {
     // The window's own title-bar buttons, close (0), minimize (1) and maximize (2), in the toolbar band
     // of the window itself: there is no strip window here, and the window casts its shadow and draws
     // whole unless its flags or opacity say otherwise.
-    const std::array<TitleBarButton*, 3>& own = window.shell().titleBarButtons();
+    const std::array<TitleBarButton*, 3>& own = window.titleBarButtons();
     for (std::size_t kind = 0; kind < own.size(); ++kind) {
         const TitleBarButton* button = own[kind];
         if (!button) continue;

@@ -125,7 +125,7 @@ CheckTask<> run(QPointer<MainWindow> window) {
     // The toolkit draws no title bar of its own around the window: the toolbar band is the title bar,
     // with the window's own buttons in it.
     const QMargins frame = window && window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    const bool ownButtons = window && window->shell().titleBarButtons()[0]->isVisible();
+    const bool ownButtons = window && window->titleBarButtons()[0]->isVisible();
     log.note("the main window's toolbar band is its title bar, with its own buttons (frame " +
                  std::to_string(frame.left()) + "," + std::to_string(frame.top()) + "," +
                  std::to_string(frame.right()) + "," + std::to_string(frame.bottom()) + ")",
@@ -163,9 +163,7 @@ CheckTask<> run(QPointer<MainWindow> window) {
 
     // sway keeps no window minimised or maximised: no button, menu row or double-click asks for it.
     const WaylandWindow::States states = WaylandWindow::desktopStates();
-    const auto visible = [window](int button) {
-        return window && window->shell().titleBarButtons()[button]->isVisible();
-    };
+    const auto visible = [window](int button) { return window && window->titleBarButtons()[button]->isVisible(); };
     const bool closeOnly = visible(0) && !visible(1) && !visible(2);
     const bool noRows = !menuRow(window, "Window", "Minimize") && !menuRow(window, "Window", "Maximize") &&
                         menuRow(window, "Window", "Close");

@@ -1478,9 +1478,9 @@ TEST_F(ViewerTest, TheOpenPictureIsANamedPictureAScreenReaderReaches) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(canvas)->text(QAccessible::Name), "Dusk over the bay");
 }
 
-// The view-mode pill is one switch named "View" whose segments are its options: radio buttons, the
-// lit one checked, and a screen reader's toggle of another chooses it as a click does.
-TEST_F(ViewerTest, ThePillReadsAsOneSwitchOfItsOptions) {
+// The view-mode pill is one group named "View" whose segments are buttons, the lit one selected, and
+// a screen reader's press of another chooses it as a click does.
+TEST_F(ViewerTest, ThePillReadsAsOneGroupOfItsSegments) {
     const std::unique_ptr<LibraryMiddle> middle = shownMiddle();
     FitPill* pill = middle->fitPill();
     ASSERT_NE(pill, nullptr);
@@ -1493,24 +1493,24 @@ TEST_F(ViewerTest, ThePillReadsAsOneSwitchOfItsOptions) {
         if (!element->child(i)->state().invisible) options.push_back(element->child(i));
     ASSERT_EQ(options.size(), 2u);
     const auto option = [&](std::size_t index) { return options[index]; };
-    EXPECT_EQ(option(0)->role(), QAccessible::RadioButton);
-    EXPECT_EQ(option(1)->role(), QAccessible::RadioButton);
+    EXPECT_EQ(option(0)->role(), QAccessible::Button);
+    EXPECT_EQ(option(1)->role(), QAccessible::Button);
     EXPECT_EQ(option(0)->text(QAccessible::Name), "Responsive");
     EXPECT_EQ(option(1)->text(QAccessible::Name), "Fixed");
-    EXPECT_TRUE(option(0)->state().checked);
-    EXPECT_FALSE(option(1)->state().checked);
+    EXPECT_TRUE(option(0)->state().selected);
+    EXPECT_FALSE(option(1)->state().selected);
 
     QAccessibleActionInterface* fixed = option(1)->actionInterface();
     ASSERT_NE(fixed, nullptr);
     ASSERT_FALSE(fixed->actionNames().isEmpty());
     fixed->doAction(fixed->actionNames().first());
     EXPECT_EQ(model_->view().layout, LibraryViewState::Fit::uniform);
-    EXPECT_TRUE(option(1)->state().checked);
-    EXPECT_FALSE(option(0)->state().checked);
+    EXPECT_TRUE(option(1)->state().selected);
+    EXPECT_FALSE(option(0)->state().selected);
     // Choosing the lit one again changes nothing.
     fixed->doAction(fixed->actionNames().first());
     EXPECT_EQ(model_->view().layout, LibraryViewState::Fit::uniform);
-    EXPECT_TRUE(option(1)->state().checked);
+    EXPECT_TRUE(option(1)->state().selected);
 }
 
 // The view-mode pill floats 16 points over the grid's bottom centre while nothing is open and fewer

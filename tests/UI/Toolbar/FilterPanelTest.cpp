@@ -518,7 +518,7 @@ TEST_F(FilterPanelTest, ThePillOffABoardHasTwoSegmentsAndSavesOnlyARealChange) {
     EXPECT_EQ(pill.height(), 32);
     ASSERT_EQ(pill.segments().size(), 2u);
     EXPECT_EQ(pill.selected(), "responsive");
-    EXPECT_TRUE(pill.segments()[0]->isChecked());
+    EXPECT_TRUE(pill.segments()[0]->lit());
     const std::string before = readFile(prefsFile).value_or("");
     pill.segments()[0]->click(); // the lit segment: nothing stored
     EXPECT_EQ(readFile(prefsFile).value_or(""), before);
@@ -528,7 +528,7 @@ TEST_F(FilterPanelTest, ThePillOffABoardHasTwoSegmentsAndSavesOnlyARealChange) {
     model->setView(view);
     pill.segments()[1]->click();
     EXPECT_EQ(pill.selected(), "fixed");
-    EXPECT_TRUE(pill.segments()[1]->isChecked());
+    EXPECT_TRUE(pill.segments()[1]->lit());
     const std::string stored = readFile(prefsFile).value_or("");
     EXPECT_NE(stored.find("\"native.view\""), std::string::npos);
     EXPECT_NE(stored.find("\"uniform\""), std::string::npos);
@@ -580,8 +580,8 @@ TEST_F(FilterPanelTest, OnABoardThePillHasACanvasSegmentThatLightsAlone) {
     EXPECT_EQ(pill.width(), 112);
     ASSERT_EQ(pill.segments().size(), 3u);
     EXPECT_EQ(pill.selected(), "canvas");
-    EXPECT_FALSE(pill.segments()[0]->isChecked());
-    EXPECT_TRUE(pill.segments()[2]->isChecked());
+    EXPECT_FALSE(pill.segments()[0]->lit());
+    EXPECT_TRUE(pill.segments()[2]->lit());
     pill.segments()[1]->click(); // Fixed: the board goes back to its grid first
     EXPECT_EQ(asked, std::vector<BoardCanvas::Mode>{BoardCanvas::Mode::grid});
     EXPECT_EQ(model->view().layout, LibraryViewState::Fit::uniform);
@@ -590,7 +590,7 @@ TEST_F(FilterPanelTest, OnABoardThePillHasACanvasSegmentThatLightsAlone) {
 }
 
 // A canvas that cannot be read refuses the switch: whichever way Canvas is chosen (a click of the
-// pointer, a screen reader's press or its toggle) the canvas is asked once, so its refusal is said
+// pointer, a screen reader's press) the canvas is asked once, so its refusal is said
 // once, and the grid's segment stays lit.
 TEST_F(FilterPanelTest, ChoosingCanvasAsksTheCanvasOnceWhicheverWayItIsChosen) {
     FitPill pill(*model);
@@ -615,7 +615,6 @@ TEST_F(FilterPanelTest, ChoosingCanvasAsksTheCanvasOnceWhicheverWayItIsChosen) {
              mouse(QEvent::MouseButtonRelease);
          }},
         {"click", [&] { canvas->click(); }},
-        {"reader's toggle", [&] { actions->doAction(QAccessibleActionInterface::toggleAction()); }},
         {"reader's press", [&] { actions->doAction(QAccessibleActionInterface::pressAction()); }},
     };
     for (const auto& [way, choose] : ways) {
@@ -624,8 +623,8 @@ TEST_F(FilterPanelTest, ChoosingCanvasAsksTheCanvasOnceWhicheverWayItIsChosen) {
         spinUntil([&] { return canvasAsks > 0; });
         spinFor(50);
         EXPECT_EQ(canvasAsks, 1) << way;
-        EXPECT_FALSE(canvas->isChecked()) << way;
-        EXPECT_TRUE(pill.segments()[0]->isChecked()) << way;
+        EXPECT_FALSE(canvas->lit()) << way;
+        EXPECT_TRUE(pill.segments()[0]->lit()) << way;
     }
 }
 

@@ -127,7 +127,7 @@ TEST_F(MenuControllerTest, TheCardTellsScreenReadersItsRowsAndRunsTheOnePressed)
     entries.push_back(MenuEntry::note("Saved today"));
     open(std::move(entries));
     menuTakes(Qt::Key_Down); // lights Copy
-    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(card(0).panel.data());
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(card(0).panel->area());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
     struct Row {
@@ -167,7 +167,7 @@ TEST_F(MenuControllerTest, TheCardTellsScreenReadersItsRowsAndRunsTheOnePressed)
 // keys in it.
 TEST_F(MenuControllerTest, AScreenReadersPressOnAFlyoutRowOpensItAsTheKeysDo) {
     open(cardMenu());
-    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(card(0).panel.data());
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(card(0).panel->area());
     ASSERT_NE(menu, nullptr);
     QAccessibleInterface* exporting = menu->child(2);
     ASSERT_NE(exporting, nullptr);
@@ -198,7 +198,7 @@ TEST_F(MenuControllerTest, ScreenReadersHearEachRowsValueAndTheCurrentChoice) {
     current.isCurrent = true;
     open({MenuEntry::search(QStringLiteral("gri"), QStringLiteral("Filter")), MenuEntry(ticked), MenuEntry(sort),
           MenuEntry(current), MenuEntry(runs("Plain"))});
-    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(card(0).panel.data());
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(card(0).panel->area());
     ASSERT_NE(menu, nullptr);
     struct Row {
         QString name, value;
