@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -503,6 +504,11 @@ TEST_F(DragOutOnXTest, TheDraggedPictureLetsTheWindowUnderThePointerShowThrough)
         EXPECT_GE(rowShown.load(), 0.95) << "the picture hides the row under the pointer, its name";
     }
     EXPECT_FALSE(DragOut::dragging);
+    // Given up, the picture glides home and then goes, leaving nothing over the next test's screen.
+    QPointer<QWidget> glide = DragSlideBack::gliding();
+    EXPECT_TRUE(glide && glide->isVisible()) << "the cancelled drag's picture does not glide home";
+    KitTimers::advance(DragSlideBack::kSeconds * 1.01);
+    EXPECT_TRUE(!glide || !glide->isVisible()) << "the glide stays after its time";
     // The window manager lets go of both windows before the next test's windows come (which the
     // server may give the other's id) and reads the screen around them.
     const xcb_window_t frames[] = {desktop.topOf(behind->id()), desktop.topOf(xcb_window_t(source->winId()))};
