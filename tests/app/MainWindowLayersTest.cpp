@@ -43,10 +43,14 @@
 #include "UI/Notch/NotchWindow.h"
 #include "UI/Palette/CommandPalette.h"
 #include "UI/Palette/CommandPaletteLayer.h"
+#include "UI/Screens/FeatureTour.h"
 #include "UI/Screens/plain/Guides.h"
 #include "UI/Screens/Screens.h"
+#include "UI/Screens/ShortcutsCard.h"
+#include "UI/Screens/ShortcutTrainerCard.h"
 #include "UI/Screens/TipHost.h"
 #include "UI/Screens/WelcomeView.h"
+#include "UI/Screens/WhatsNewCard.h"
 #include "UI/Settings/ChoiceControls.h"
 #include "UI/Sidebar/SidebarState.h"
 #include "UI/Sidebar/SidebarView.h"
@@ -447,6 +451,20 @@ TEST_F(MainWindowLayersTest, AScreenReaderHearsEachCardAsModalAndEachControlAsIt
     auto nameState =
         BoardImportNameState::make(*BoardSource::fromText("https://www.are.na/jane/paper-shapes"), "/lib", 0, tasks);
     nameState->preview = [](const std::string&) { return std::string("Paper Shapes"); };
+    // A sheet's card is named, with its parts inside it.
+    const auto namedWithParts = [](const char* name) {
+        return [name](QAccessibleInterface* card) {
+            EXPECT_EQ(card->text(QAccessible::Name), name);
+            EXPECT_GT(card->childCount(), 0);
+        };
+    };
+    ReleaseNote note;
+    note.version = "0.1.0";
+    note.changes = {"**A:** a", "**B:** b"};
+    auto tour = std::make_shared<TourState>(TourPage::all(), 0);
+    tour->still = true;
+    auto lesson = std::make_shared<TrainerState>(TrainerShortcut::all(), 0, [](double, std::function<void()>) {});
+    lesson->still = true;
     BoardImportCard done;
     done.id = "job";
     done.board = "Posters";
@@ -497,6 +515,19 @@ TEST_F(MainWindowLayersTest, AScreenReaderHearsEachCardAsModalAndEachControlAsIt
          true,
          {},
          [&] { Dialogs::cancelAll(&window); }},
+        {"What's New",
+         [&] {
+             return sheetCard("whats-new",
+                              new WhatsNewCard(note, "0.1.0", QImage(), std::make_shared<WhatsNewPager>(2, 0), [] {}));
+         },
+         QAccessible::Dialog, true, namedWithParts("What's New"), closeSheet("whats-new")},
+        {"feature tour", [&] { return sheetCard("tour", new FeatureTourCard(tour, [] {})); }, QAccessible::Dialog, true,
+         namedWithParts("Feature tour"), closeSheet("tour")},
+        {"shortcut trainer",
+         [&] { return sheetCard("shortcuts", new ShortcutTrainerCard(lesson, ShortcutGroup::all(), [] {})); },
+         QAccessible::Dialog, true, namedWithParts("Keyboard shortcut trainer"), closeSheet("shortcuts")},
+        {"list of shortcuts", [&] { return sheetCard("shortcuts", new ShortcutsCard(ShortcutGroup::all(), [] {})); },
+         QAccessible::Dialog, true, namedWithParts("Keyboard shortcuts"), closeSheet("shortcuts")},
         {"board import's address card",
          [&] {
              return sheetCard("board-import-url", BoardImportURLCard::make(std::make_shared<BoardImportURLState>()));

@@ -575,37 +575,6 @@ TEST_F(ScreenCardsTest, EveryClickablePlaceOfTheSheetsIsNamedForScreenReaders) {
     EXPECT_TRUE(faults.empty()) << faults;
 }
 
-// Each sheet's card is one modal container to a screen reader, named, with its parts as children:
-// What's New, the tour, the trainer's lesson and the full list of shortcuts.
-TEST_F(ScreenCardsTest, EachSheetsCardIsAModalContainer) {
-    ReleaseNote note;
-    note.version = "0.1.0";
-    note.changes = {"**A:** a", "**B:** b"};
-    WhatsNewCard whatsNew(note, "0.1.0", QImage(), std::make_shared<WhatsNewPager>(2, 0), [] {});
-    auto tourState = std::make_shared<TourState>(TourPage::all(), 0);
-    tourState->still = true;
-    FeatureTourCard tour(tourState, [] {});
-    auto lesson = std::make_shared<TrainerState>(TrainerShortcut::all(), 0, [](double, std::function<void()>) {});
-    lesson->still = true;
-    ShortcutTrainerCard trainer(lesson, ShortcutGroup::all(), [] {});
-    ShortcutsCard list(ShortcutGroup::all(), [] {});
-    const std::pair<QWidget*, QString> cards[] = {{&whatsNew, "What's New"},
-                                                  {&tour, "Feature tour"},
-                                                  {&trainer, "Keyboard shortcut trainer"},
-                                                  {&list, "Keyboard shortcuts"}};
-    for (const auto& [card, name] : cards) {
-        card->resize(1000, 760);
-        card->show();
-        QCoreApplication::processEvents();
-        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card);
-        ASSERT_NE(element, nullptr) << name.toStdString();
-        EXPECT_EQ(element->text(QAccessible::Name), name);
-        EXPECT_EQ(element->role(), QAccessible::Dialog) << name.toStdString();
-        EXPECT_TRUE(element->state().modal) << name.toStdString();
-        EXPECT_GT(element->childCount(), 0) << name.toStdString();
-    }
-}
-
 // The tour's painted controls are its element's children, in reading order, each where it is drawn;
 // a page dot says which page it is and whether it is the one shown, and pressing one goes there.
 TEST_F(ScreenCardsTest, AScreenReaderReadsTheToursControlsAndPressesThem) {
