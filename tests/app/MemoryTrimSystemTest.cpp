@@ -32,7 +32,7 @@ struct WatchedTrim {
 
 // The events a window or the application gets may come late from the platform: let them all land
 // before looking.
-void settle() {
+void letEventsLand() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -45,26 +45,26 @@ TEST(MemoryTrimSystemTest, MinimisingAWindowTrimsAtOnceAndOnlyOnTheWayDown) {
     QWidget window;
     window.resize(240, 160);
     window.show();
-    settle();
+    letEventsLand();
     ASSERT_EQ(watched.dropped, 0);
 
     window.setWindowState(Qt::WindowMinimized);
     EXPECT_EQ(watched.dropped, 1) << "a minimised window trims at once, not later";
     EXPECT_EQ(watched.releases, (std::vector<double>{100}));
-    settle();
+    letEventsLand();
     EXPECT_EQ(watched.dropped, 1) << "one minimise trims once";
 
     window.setWindowState(Qt::WindowNoState);
-    settle();
+    letEventsLand();
     EXPECT_EQ(watched.dropped, 1) << "coming back trims nothing";
     window.setWindowState(Qt::WindowMinimized);
-    settle();
+    letEventsLand();
     EXPECT_EQ(watched.dropped, 2);
 
     // A widget inside the window is no window: its state minimises nothing.
     QWidget child(&window);
     child.setWindowState(Qt::WindowMinimized);
-    settle();
+    letEventsLand();
     EXPECT_EQ(watched.dropped, 2);
     EXPECT_TRUE(watched.clock.due.empty()) << "a trim defers nothing";
 }
@@ -79,18 +79,18 @@ TEST(MemoryTrimSystemTest, TheApplicationHidingTrimsAtOnce) {
     };
 
     becomes(Qt::ApplicationInactive);
-    settle();
+    letEventsLand();
     EXPECT_EQ(watched.dropped, 0) << "a program merely behind another keeps its caches";
     becomes(Qt::ApplicationHidden);
     EXPECT_EQ(watched.dropped, 1) << "hiding trims at once, not later";
     EXPECT_EQ(watched.releases, (std::vector<double>{100}));
-    settle();
+    letEventsLand();
     EXPECT_EQ(watched.dropped, 1) << "one hiding trims once";
     becomes(Qt::ApplicationActive);
     becomes(Qt::ApplicationSuspended);
     EXPECT_EQ(watched.dropped, 2) << "a suspended program is hidden as well";
     becomes(before);
-    settle();
+    letEventsLand();
     EXPECT_EQ(watched.dropped, 2);
 }
 
