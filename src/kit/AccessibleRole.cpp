@@ -409,6 +409,62 @@ void modal(QWidget* view) { give(view, QAccessible::Dialog, {}, false, true); }
 
 namespace {
 
+// A view that is there for a reader only while `present` answers true.
+class Presence : public QObject {
+public:
+    Presence(QWidget* view, QAccessible::Role role, std::function<bool()> present)
+        : QObject(view), role(role), present(std::move(present)) {}
+    QAccessible::Role role;
+    std::function<bool()> present;
+};
+
+class PresenceElement : public QAccessibleWidget {
+public:
+    explicit PresenceElement(QWidget* view, QAccessible::Role role) : QAccessibleWidget(view, role) {}
+
+    int childCount() const override { return there() ? QAccessibleWidget::childCount() : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return there() ? QAccessibleWidget::child(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return there() ? QAccessibleWidget::indexOfChild(child) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return there() ? QAccessibleWidget::childAt(x, y) : nullptr;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!there()) state.invisible = true;
+        return state;
+    }
+
+private:
+    bool there() const {
+        const Presence* presence = keptBy<Presence>(widget());
+        return !presence || !presence->present || presence->present();
+    }
+};
+
+QAccessibleInterface* makePresence(const QString&, QObject* object) {
+    auto* view = qobject_cast<QWidget*>(object);
+    const Presence* presence = view ? keptBy<Presence>(view) : nullptr;
+    return presence ? new PresenceElement(view, presence->role) : nullptr;
+}
+
+} // namespace
+
+void presentWhile(QWidget* view, QAccessible::Role role, std::function<bool()> present) {
+    installAccessibleFactory(&makePresence);
+    delete keptBy<Presence>(view);
+    new Presence(view, role, std::move(present));
+    // An element made before gives way to the one that comes and goes.
+    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(view);
+        now && !dynamic_cast<PresenceElement*>(now))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+}
+
+namespace {
+
 // A hidden control's element: it says nothing, offers nothing and is not shown to a reader.
 class HiddenElement : public QAccessibleWidget {
 public:

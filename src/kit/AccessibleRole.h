@@ -34,6 +34,10 @@ void hide(QWidget* view);
 // Makes `view` one modal container, as a sheet's card is: a dialog whose children stay reachable
 // and which says that it holds the window's attention.
 void modal(QWidget* view);
+// Keeps `view` and all it holds out of what assistive technologies find while `present` answers
+// false, as a panel closed or folded away that still slides shut: its element, in `role`, then says
+// it is invisible and holds nothing.
+void presentWhile(QWidget* view, QAccessible::Role role, std::function<bool()> present);
 // Keeps a control that takes clicks out of what assistive technologies read, where the window does
 // what it does in other ways a reader reaches (the close mark on a card's picture, whose card Escape
 // and its buttons close): its element says nothing, and a parent given a role here lists it not.

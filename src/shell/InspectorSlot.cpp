@@ -1,6 +1,6 @@
 #include "shell/InspectorSlot.h"
 
-#include "desktop/AccessibleFactories.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Illustration.h"
 #include "kit/Fade.h"
 #include "model/AppModel.h"
@@ -12,7 +12,6 @@
 #include "UI/Sidebar/SidebarView.h"
 #include "UI/Tags/TagPicker.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -20,41 +19,6 @@
 #include <cmath>
 
 namespace roza {
-
-namespace {
-
-// A closed panel is not there for assistive technologies: no children and invisible, though its
-// content stays laid out while it settles.
-class SlotElement : public QAccessibleWidget {
-public:
-    explicit SlotElement(InspectorSlot* slot) : QAccessibleWidget(slot, QAccessible::Pane), slot_(slot) {}
-
-    int childCount() const override { return open() ? QAccessibleWidget::childCount() : 0; }
-    QAccessibleInterface* child(int index) const override { return open() ? QAccessibleWidget::child(index) : nullptr; }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        return open() ? QAccessibleWidget::indexOfChild(child) : -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        return open() ? QAccessibleWidget::childAt(x, y) : nullptr;
-    }
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        if (!open()) state.invisible = true;
-        return state;
-    }
-
-private:
-    bool open() const { return slot_ && slot_->shown(); }
-
-    QPointer<InspectorSlot> slot_;
-};
-
-QAccessibleInterface* makeSlotElement(const QString&, QObject* object) {
-    if (auto* slot = dynamic_cast<InspectorSlot*>(object)) return new SlotElement(slot);
-    return nullptr;
-}
-
-} // namespace
 
 PanelAfter& InspectorSlot::after() {
     static PanelAfter later = [](double seconds, std::function<void()> work) {
@@ -66,7 +30,9 @@ PanelAfter& InspectorSlot::after() {
 InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* parent)
     : QWidget(parent), model_(model), shown_(model.inspectorOpen()) {
     setObjectName("inspectorSlot");
-    installAccessibleFactory(&makeSlotElement);
+    // A closed panel is not there for assistive technologies, though its content stays laid out
+    // while it settles.
+    AccessibleRole::presentWhile(this, QAccessible::Pane, [this] { return shown(); });
     // Named as View › Inspector names it, so a screen reader tells where the item's fields are.
     setAccessibleName(QStringLiteral("Inspector"));
     view_ = new InspectorView(model_, model_.inspectorOpen(), this);

@@ -53,6 +53,8 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     setObjectName("libraryShell");
     sidebarColumn_ = new QWidget(this); // clips the sidebar, which keeps its width while folded away
     sidebarColumn_->setObjectName("sidebarColumn");
+    // Folded away, the column is hidden from a reader at once, while it still slides shut.
+    AccessibleRole::presentWhile(sidebarColumn_, QAccessible::Client, [this] { return !model_.sidebarCollapsed(); });
     sidebar_ = shellRegion(sidebarColumn_, "sidebar");
     sidebarView_ = new SidebarView(model_, sidebar_);
     sidebar_->layout()->addWidget(sidebarView_);

@@ -437,6 +437,10 @@ TEST_F(ShellTest, FoldedSidebarGivesTheBodyTheWholeWidth) {
     shell->show();
     EXPECT_TRUE(shell->sidebarHandle().isVisibleTo(shell.get()));
     EXPECT_EQ(shell->sidebarHandle().geometry(), QRect(192, 0, 12, 800));
+    QAccessibleInterface* column = QAccessible::queryAccessibleInterface(shell->findChild<QWidget*>("sidebarColumn"));
+    ASSERT_NE(column, nullptr);
+    EXPECT_FALSE(column->state().invisible);
+    EXPECT_GT(column->childCount(), 0);
     model->setSidebarCollapsed(true);
     // The column folds away on a spring: the handle goes at once and the column takes no more clicks;
     // the sidebar stays in place, the column's edge clipping it away, and then the body has the whole
@@ -457,6 +461,9 @@ TEST_F(ShellTest, FoldedSidebarGivesTheBodyTheWholeWidth) {
     const QWidget* foldEdge = shell->findChild<QWidget*>("sidebarFoldEdge");
     ASSERT_NE(foldEdge, nullptr);
     EXPECT_FALSE(foldEdge->isVisibleTo(shell.get()));
+    // And a screen reader finds nothing of the sidebar from the moment it folds.
+    EXPECT_TRUE(column->state().invisible);
+    EXPECT_EQ(column->childCount(), 0);
     FrameClock::advance(1);
     settle();
     EXPECT_EQ(shell->frames().bodyWidth, 1280);
