@@ -14,3 +14,15 @@
 #ifndef ROZA_UNDER_SANITIZER
 #define ROZA_UNDER_SANITIZER 0
 #endif
+
+// Whether that sanitizer is ThreadSanitizer, which knows no memory fences.
+#if defined(__SANITIZE_THREAD__)
+#define ROZA_UNDER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ROZA_UNDER_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef ROZA_UNDER_THREAD_SANITIZER
+#define ROZA_UNDER_THREAD_SANITIZER 0
+#endif

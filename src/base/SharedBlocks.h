@@ -10,12 +10,26 @@
 // A list is read and written by one thread at a time, as a vector is; copies of it on other
 // threads share only what neither writes.
 
+#include "base/Sanitizer.h"
+
 #include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace roza {
+
+// Once `kept.use_count()` has read 1: the other holders, which let go on other threads, made their
+// reads of what `kept` points at before this thread's writes to it. An acquire fence after the read
+// orders them. ThreadSanitizer knows no fences (GCC refuses one under it): there the count is taken
+// and given back instead, whose change it sees acquire what the last holder's release let go.
+template <class T> void afterOtherHoldersLetGo([[maybe_unused]] const std::shared_ptr<T>& kept) {
+#if ROZA_UNDER_THREAD_SANITIZER
+    std::shared_ptr<T>(kept).reset();
+#else
+    std::atomic_thread_fence(std::memory_order_acquire);
+#endif
+}
 
 template <class T> class SharedBlocks {
 public:
@@ -94,8 +108,7 @@ public:
             kept = copy(*kept);
             plain_[at] = kept.get();
         }
-        // The last other holder let go on another thread: see its reads before this write.
-        std::atomic_thread_fence(std::memory_order_acquire);
+        afterOtherHoldersLetGo(kept);
         return *kept;
     }
 
@@ -110,7 +123,7 @@ private:
             copy->assign(kept->begin(), kept->end());
             kept = std::move(copy);
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
+        afterOtherHoldersLetGo(kept);
         return *kept;
     }
 

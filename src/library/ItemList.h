@@ -24,7 +24,6 @@
 #include "library/LibraryItem.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -333,8 +332,7 @@ private:
     // The item of a place, made this list's own first when another list shares it.
     static LibraryItem& own(Kept& node) {
         if (node.use_count() != 1) node = std::make_shared<LibraryItem>(std::as_const(*node));
-        // The last other holder let go on another thread: see its reads before this write.
-        std::atomic_thread_fence(std::memory_order_acquire);
+        afterOtherHoldersLetGo(node);
         return *node;
     }
 
