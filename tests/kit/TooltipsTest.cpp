@@ -114,8 +114,9 @@ protected:
         tips_->applicationActive = [this] { return active_; };
     }
     void TearDown() override {
-        tips_.reset();
+        // The controls first: their anchors tell the service they go.
         window_.reset();
+        tips_.reset();
         KitClockTest::TearDown();
     }
 

@@ -10,8 +10,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace roza;
 
@@ -115,10 +116,11 @@ TEST(StallStacks, waitAfterComesFromItsVariable) {
 
 TEST(StallStacks, addressesAreNamedByTheLoader) {
     EXPECT_EQ(StallStacks::nameOf(8), "?");
-    // A function of the C library's own (its allocator's are jemalloc's in this program).
-    const std::string named = StallStacks::nameOf(reinterpret_cast<std::uintptr_t>(&std::fopen));
+    // A function of the C library's own (its allocator's are jemalloc's in this program, and its
+    // fopen and the like are the sanitizer's in a build under one).
+    const std::string named = StallStacks::nameOf(reinterpret_cast<std::uintptr_t>(&::getpid));
     EXPECT_NE(named.find("libc"), std::string::npos) << named;
-    EXPECT_NE(named.find("fopen"), std::string::npos) << named;
+    EXPECT_NE(named.find("getpid"), std::string::npos) << named;
 }
 
 TEST(Readings, footprintIsTheProcessesOwnMemory) {
