@@ -8,7 +8,7 @@ ifneq ($(CI),)
 CMAKE_FLAGS += -DROZA_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test bench format clean install uninstall
+.PHONY: all deps configure build run test sanitize bench format clean install uninstall
 
 all: build
 
@@ -26,6 +26,11 @@ run: build
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The GoogleTest programs and the program itself built under AddressSanitizer (build-asan) and
+# ThreadSanitizer (build-tsan), and run there (scripts/sanitize).
+sanitize: deps
+	@CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/sanitize $(JOBS)
 
 # The program, its desktop entry and icon, and what it reads beside itself, under $(PREFIX). Only what
 # it installs is built: the program and its web engine module, not the tests and benchmarks.
