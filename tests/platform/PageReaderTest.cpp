@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "support/MemoryLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,10 @@ TEST_F(PageReaderTest, AHostilePageCostsThisProcessNothingAndTheChildIsHeld) {
     EXPECT_LT(std::chrono::steady_clock::now() - started,
               std::chrono::duration<double>(2 * PageReader::kTimeLimitSeconds + 5));
     EXPECT_LT(mostResidentKilobytes(RUSAGE_SELF) - before, 512 * 1024);
-    EXPECT_LT(mostResidentKilobytes(RUSAGE_CHILDREN), long(PageReader::kMostAddressSpace / 1024));
+    // Under a sanitizer the child is given no limit (its shadow memory would break it).
+    if (test::kMemoryLimitsHold) {
+        EXPECT_LT(mostResidentKilobytes(RUSAGE_CHILDREN), long(PageReader::kMostAddressSpace / 1024));
+    }
     // The page's own size still reads: only drawing it costs.
     EXPECT_EQ(Picture::pixelSize(file), (Picture::Size{100, 100}));
 }
