@@ -234,9 +234,11 @@ void writeReplacing(const fs::path& destination, std::string_view data, const fs
 }
 
 void writeReplacing(const fs::path& destination, std::string_view data) {
-    fs::path temporary = destination;
-    temporary += ".tmp-" + hexLower(randomBytes(6));
-    writeReplacing(destination, data, temporary);
+    writeReplacing(destination, data, hiddenBeside(destination, "writing"));
+}
+
+fs::path hiddenBeside(const fs::path& destination, std::string_view purpose) {
+    return folderOf(destination) / ("." + uuidString() + "." + std::string(purpose));
 }
 
 HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {

@@ -1,7 +1,11 @@
 #pragma once
 
 // Writing files so that a reader never sees half of one: whole to a temporary name, flushed, renamed
-// into place, and the folder flushed, so the new file survives a power loss.
+// into place, and the folder flushed, so the new file survives a power loss. A file someone reads
+// later by its name is written by writeReplacing or writeOnceByLink, or placed and copied by
+// platform/FilePlacing.h; the writers here that write straight at the name they are given
+// (writeFresh, createFresh, createExclusive, copyExclusive, copyOpenedExclusive, copyExclusiveBelow)
+// are for temporary names, since a process ended inside them leaves part of a file at that name.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +68,10 @@ void copyOpenedExclusive(int in, std::uint64_t length, const std::filesystem::pa
 // The whole content of a file; throws FileError when it cannot be read.
 std::string readFileOrThrow(const std::filesystem::path& path);
 
+// A hidden name beside `destination` for the file being made there: "." + a random text + "." +
+// `purpose`. A write cut short there leaves nothing a reader of the folder takes for a file of its own.
+std::filesystem::path hiddenBeside(const std::filesystem::path& destination, std::string_view purpose);
+
 // Every temporary file is made fresh: what stands at its name (a symbolic link, or a second name of a
 // file elsewhere, planted by whoever shares the folder) is removed first, and the file is created with
 // O_CREAT | O_EXCL | O_NOFOLLOW, so a write never goes through to another file.
@@ -74,7 +82,7 @@ std::string readFileOrThrow(const std::filesystem::path& path);
 void writeReplacing(const std::filesystem::path& destination, std::string_view data,
                     const std::filesystem::path& temporary,
                     const std::function<void(const std::filesystem::path&)>& beforeRename = {});
-// The same with a temporary name of its own beside the destination.
+// The same with a hidden temporary name of its own beside the destination.
 void writeReplacing(const std::filesystem::path& destination, std::string_view data);
 
 // A file that is held open so that the file system does not free its blocks yet: it does that when

@@ -13,6 +13,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
+#include "platform/FilePlacing.h"
 #include "platform/VideoProbe.h"
 
 #include <algorithm>
@@ -152,7 +153,7 @@ std::string BoardLibrary::saveImage(std::string_view provider, const BoardImport
         // The name is free when chosen; should another writer take it first, the next one is chosen.
         for (;;) {
             name = importer.uniqueFileName(stem, ending);
-            if (createExclusive(root / "files" / name, bytes)) break;
+            if (writeNewFile(root / "files" / name, bytes)) break;
         }
     } catch (const FileError& error) {
         fail("Couldn't save image: " + std::string(error.what()));

@@ -18,6 +18,7 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
 #include "library/PathTests.h"
+#include "platform/FilePlacing.h"
 #include "platform/Places.h"
 
 #include <sys/stat.h>
@@ -304,7 +305,11 @@ std::optional<std::string> copyPreview(const fs::path& file, const std::string& 
     std::error_code ignored;
     fs::create_directories(thumbs, ignored);
     fs::remove(thumbs / name, ignored);
-    if (!Importer::copyIntoLibrary(file, thumbs / name)) return std::nullopt;
+    try {
+        copyPlaced(file, thumbs / name, Placing::replacing);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
     return name;
 }
 

@@ -22,7 +22,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/SharedLibrary.h"
-#include "platform/ExtendedAttributes.h"
+#include "platform/FilePlacing.h"
 #include "platform/VideoProbe.h"
 
 #include <fcntl.h>
@@ -165,7 +165,12 @@ std::optional<std::string> stageFile(const fs::path& root, const std::string& to
     const fs::path folder = root / "pending" / token;
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error || !Importer::copyIntoLibrary(source, folder / name)) return std::nullopt;
+    if (error) return std::nullopt;
+    try {
+        copyPlaced(source, folder / name, Placing::replacing);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
     return "pending/" + token + "/" + name;
 }
 
@@ -262,23 +267,6 @@ LibraryItem Importer::makeItem(std::string_view fileName, std::string_view endin
     return item;
 }
 
-bool Importer::copyIntoLibrary(const fs::path& source, const fs::path& destination) {
-    const fs::path temporary = destination.parent_path() / ("." + uuidString() + ".copying");
-    try {
-        copyExclusive(source, temporary);
-    } catch (const FileError&) {
-        return false;
-    }
-    // The file's user attributes come along, as a copy in the file manager keeps them.
-    ExtendedAttributes::copyAll(source, temporary);
-    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(destination.parent_path());
-    return true;
-}
-
 // --- files ----------------------------------------------------------------------------------------------
 
 Importer::ImportResult Importer::importFiles(const std::vector<std::string>& paths, ImportOptions options) const {
@@ -339,7 +327,9 @@ Importer::ImportResult Importer::importFiles(const std::vector<std::string>& pat
         }
         const std::string fileName = freeNameInFiles(root, title, ending);
         const fs::path destination = root / "files" / fileName;
-        if (!copyIntoLibrary(path, destination)) {
+        try {
+            copyPlaced(path, destination, Placing::replacing);
+        } catch (const FileError&) {
             result.turnedAway.push_back(name);
             continue;
         }
@@ -451,7 +441,7 @@ Importer::SaveResult Importer::saveData(std::string_view bytes, const std::strin
     const std::string fileName = uniqueFileName(safeTitle, ending);
     const fs::path file = root / "files" / fileName;
     Undo undo;
-    if (!createExclusive(file, bytes)) throw FileError("the file name was taken meanwhile", file, EEXIST);
+    if (!writeNewFile(file, bytes)) throw FileError("the file name was taken meanwhile", file, EEXIST);
     undo.paths.push_back(file);
     LibraryItem item = makeItem(fileName, ending, title, source, sha256);
     item.kind = kind;
@@ -566,8 +556,11 @@ std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>
                     const std::string fileName = freeNameInFiles(root, safeFileTitle(title), ending);
                     const fs::path destination = root / "files" / fileName;
                     Undo undo;
-                    if (!copyIntoLibrary(held, destination))
-                        throw FileError("the held file could not be saved", held, EIO);
+                    try {
+                        copyPlaced(held, destination, Placing::replacing);
+                    } catch (const FileError& error) {
+                        throw FileError("the held file could not be saved", held, error.code());
+                    }
                     undo.paths.push_back(destination);
                     trashRepeated(manifest, save->existingId);
                     LibraryItem item = makeItem(fileName, ending, title, save->source.value_or(""), std::nullopt);
@@ -965,9 +958,13 @@ void Importer::convertVideoInBackground(const fs::path& root, std::function<void
                 }
                 if (!failure) {
                     converted = freeNameInFiles(root, stemOf(item->file, fileExtension(item->file)), ".mp4");
-                    std::error_code error;
-                    fs::rename(draft, root / "files" / converted, error);
-                    if (error) failure = "The converted video could not be kept";
+                    // On the disk under its name before the list names it: the list saved below no
+                    // longer marks the film as converting, so nothing would convert it again.
+                    try {
+                        placeFlushed(draft, root / "files" / converted, Placing::onlyWhenFree);
+                    } catch (const FileError&) {
+                        failure = "The converted video could not be kept";
+                    }
                 }
                 if (failure) {
                     item->makeRare().convertError = *failure;

@@ -105,10 +105,6 @@ public:
     // as `addedAt`, and the given fingerprint or else the file's SHA-256. Never fails.
     LibraryItem makeItem(std::string_view fileName, std::string_view ending, std::string_view title,
                          std::string_view source, const std::optional<std::string>& fingerprint) const;
-    // Copies a regular file (through a symbolic link to its target), cloning it where the volume
-    // allows, replacing what stands at the destination and keeping the source's modification time.
-    // False on any failure; never throws, and leaves no part of a file behind.
-    static bool copyIntoLibrary(const std::filesystem::path& source, const std::filesystem::path& destination);
 
     // --- files ---------------------------------------------------------------------------------------
 

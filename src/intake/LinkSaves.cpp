@@ -20,6 +20,7 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "platform/FilePlacing.h"
 #include "platform/VideoProbe.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ std::optional<std::string> writeFreeFile(const fs::path& root, const std::string
     for (int n = 1; n < 10000; ++n) {
         const std::string name = (n == 1 ? stem : stem + "-" + std::to_string(n)) + extension;
         try {
-            if (createExclusive(root / "files" / name, bytes)) return name;
+            if (writeNewFile(root / "files" / name, bytes)) return name;
         } catch (const FileError&) {
             return std::nullopt;
         }

@@ -8,6 +8,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStoreHooks.h"
 #include "platform/CloudPlace.h"
+#include "platform/FilePlacing.h"
 #include "platform/MotionMovie.h"
 #include "platform/Places.h"
 #include "prefs/Channel.h"
@@ -131,9 +132,12 @@ void MotionPreviews::work() {
         const fs::path loops = loopsFile(job.folder, job.base), once = onceFile(job.folder, job.base);
         if (!isHere(loops) && !isHere(once)) {
             if (!job.video && isGIFFile(job.source)) {
-                const fs::path made = job.folder / (job.base + ".new.mov");
-                if (const std::optional<bool> limited = makeGIFPreview(job.source, made))
-                    fs::rename(made, *limited ? once : loops, error);
+                const fs::path made = job.folder / ("." + job.base + ".new.mov");
+                if (const std::optional<bool> limited = makeGIFPreview(job.source, made)) try {
+                        placeFlushed(made, *limited ? once : loops, Placing::replacing);
+                    } catch (const FileError&) {
+                        // No preview: the card plays the picture itself, and the next look makes one.
+                    }
             } else {
                 // Videos, and animated pictures other than GIFs, loop.
                 makeVideoPreview(job.source, loops);

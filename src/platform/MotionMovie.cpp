@@ -3,6 +3,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "platform/FilePlacing.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -245,18 +246,21 @@ bool transcode(const fs::path& source, const fs::path& temporary, int maxWidth, 
     return writer.finish();
 }
 
-// Runs the transcode into a temporary beside the movie and renames it into place.
+// Runs the transcode into a temporary beside the movie and places it, flushed: a preview found
+// under its name is taken as made, and is never made again.
 bool writeMovie(const fs::path& source, const fs::path& movie, int maxWidth, const Job& job) {
     std::error_code error;
     if (!movie.parent_path().empty()) fs::create_directories(movie.parent_path(), error);
     const fs::path temporary = movie.parent_path() / ("." + movie.filename().string() + "." + uuidString() + ".part");
-    const bool written = transcode(source, temporary, maxWidth, job);
-    if (written) fs::rename(temporary, movie, error);
-    if (!written || error) {
+    if (!transcode(source, temporary, maxWidth, job)) {
         fs::remove(temporary, error);
         return false;
     }
-    syncFolder(movie.parent_path());
+    try {
+        placeFlushed(temporary, movie, Placing::replacing);
+    } catch (const FileError&) {
+        return false;
+    }
     return true;
 }
 

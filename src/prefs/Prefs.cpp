@@ -1,6 +1,5 @@
 #include "prefs/Prefs.h"
 
-#include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
 #include "base/SerialQueue.h"
@@ -283,8 +282,7 @@ std::optional<FileError> Prefs::writeLatest(std::uint64_t version) {
         }
         JSONWriter writer(true);
         writer.writeValue(JSONValue::object(std::move(copy)));
-        fs::path temporary = url_;
-        temporary += ".tmp-" + hexLower(randomBytes(6));
+        const fs::path temporary = hiddenBeside(url_, "writing");
         try {
             writeReplacing(url_, writer.bytes(), temporary, [&](const fs::path& written) { stamp = stampOf(written); });
             written_ = version;

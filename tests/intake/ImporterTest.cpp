@@ -125,24 +125,6 @@ TEST_F(ImporterTest, SharedLibrariesMarkNewNamesWithAPartOfAFreshId) {
     EXPECT_EQ(result.items[0].file, "shot.png");
 }
 
-TEST_F(ImporterTest, CopyFollowsLinksKeepsTimesAndRefusesOthers) {
-    const std::string source = put("a.bin", "the bytes");
-    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
-    fs::create_symlink(source, elsewhere.root / "link.bin");
-    const fs::path destination = library.root / "files" / "copy.bin";
-    ASSERT_TRUE(Importer::copyIntoLibrary(elsewhere.root / "link.bin", destination));
-    EXPECT_FALSE(fs::is_symlink(destination));
-    EXPECT_EQ(readFile(destination), std::optional<std::string>("the bytes"));
-    struct stat info;
-    ASSERT_EQ(::stat(destination.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
-    EXPECT_FALSE(Importer::copyIntoLibrary(elsewhere.root, library.root / "files" / "folder"));
-    EXPECT_FALSE(Importer::copyIntoLibrary(elsewhere.root / "missing", library.root / "files" / "none"));
-    for (const auto& entry : fs::directory_iterator(library.root / "files"))
-        EXPECT_EQ(entry.path().filename(), "copy.bin"); // no temporary left behind
-}
-
 TEST_F(ImporterTest, ImportSavesKindsHoldsRepeatsAndTurnsAwayTheRest) {
     const std::string png = greyPNG(40, 30, 77);
     const std::string first = put("shot.png", png);

@@ -6,6 +6,7 @@
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
 #include "library/LibraryReading.h"
+#include "platform/FilePlacing.h"
 #include "selftest/Fixtures.h"
 #include "selftest/groups/IntakeGroup.h"
 #include "selftest/SelfTest.h"
@@ -101,7 +102,12 @@ void intakeSeveralFiles(const fs::path& library) {
     const fs::path link = many / "link.png";
     const fs::path through = many / "through.png";
     fs::create_symlink(second, link, ignored);
-    const bool copied = Importer::copyIntoLibrary(link, through);
+    bool copied = true;
+    try {
+        copyPlaced(link, through, Placing::replacing);
+    } catch (const FileError&) {
+        copied = false;
+    }
     std::error_code statError;
     const auto status = fs::symlink_status(through, statError);
     check("a file brought in through a link is the file itself",

@@ -6,10 +6,10 @@
 #include "base/Collator.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/Files.h"
 #include "base/Text.h"
 #include "desktop/RunEnd.h"
 #include "intake/FilePrint.h"
-#include "intake/Importer.h"
 #include "intake/LinkSaves.h"
 #include "intake/LiveWeb.h"
 #include "intake/SaveThumbnails.h"
@@ -19,6 +19,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
+#include "platform/FilePlacing.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/probes/ShelfProbe.h"
@@ -87,7 +88,11 @@ void fileTimings(const fs::path& file, const fs::path& pieces) {
         if (fs::is_directory(file, ignored))
             fs::copy(file, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ignored);
         else
-            (void)Importer::copyIntoLibrary(file, copy);
+            try {
+                copyPlaced(file, copy, Placing::replacing);
+            } catch (const FileError&) {
+                // A copy that fails is timed all the same: the row says how long the attempt took.
+            }
     });
     timed("  fingerprint of the copy", [&] { (void)sha256HexOfFile(copy); });
     timed("  size of the picture", [&] { (void)imagePixelSize(copy, extension); });
