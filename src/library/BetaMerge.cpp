@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
+#include "platform/FilePlacing.h"
 #include "prefs/Prefs.h"
 
 #include <algorithm>
@@ -82,7 +83,21 @@ std::optional<std::vector<std::string>> betaMerge(const fs::path& release, const
     if (releaseIsNew)
         for (const auto& member : Prefs::makeDefaults())
             if (!merged.find(member.key)) merged.set(member.key, member.value);
-    merged.set(std::string(PrefKeys::betaMerged.name), JSONValue::boolean(true));
+    // The chat history comes over before the preferences say the merge is done: a merge marked done
+    // is never run again, so a history copied after the mark would be lost to a process ended between
+    // the two. The copy is whole or absent. With no history in the beta there is nothing to bring; one
+    // that could not be copied (a full disk) leaves the merge unmarked, to be brought by the next start,
+    // which finds every key already merged.
+    bool chatsHere = true;
+    std::error_code error;
+    if (!fs::exists(release / "chats.json", error) && fs::exists(beta / "chats.json", error)) try {
+            fs::create_directories(release);
+            copyPlaced(beta / "chats.json", release / "chats.json", Placing::onlyWhenFree);
+        } catch (const std::exception& failure) {
+            chatsHere = false;
+            std::cerr << "[beta merge] chats not brought: " << failure.what() << std::endl;
+        }
+    if (chatsHere) merged.set(std::string(PrefKeys::betaMerged.name), JSONValue::boolean(true));
 
     try {
         fs::create_directories(release);
@@ -93,9 +108,6 @@ std::optional<std::vector<std::string>> betaMerge(const fs::path& release, const
         std::cout << "[beta merge] not saved: " << failure.what() << std::endl;
         return std::nullopt;
     }
-
-    std::error_code error;
-    if (!fs::exists(release / "chats.json", error)) fs::copy_file(beta / "chats.json", release / "chats.json", error);
 
     std::sort(brought.begin(), brought.end());
     std::string line = "[beta merge] from Roza Beta: ";

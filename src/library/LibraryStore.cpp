@@ -16,6 +16,7 @@
 #include "library/NameIds.h"
 #include "library/ReadMemory.h"
 #include "library/SyncIdentity.h"
+#include "platform/FilePlacing.h"
 #include "platform/FolderLock.h"
 #include "platform/InstanceLock.h"
 #include "platform/Places.h"
@@ -194,8 +195,10 @@ std::optional<std::string> damageName(const fs::path& list, const Manifest& mani
 
 // Sets the list aside as `copy`, made only when nothing has that name yet: a list that is a link
 // leading out of the library as a link of its own to the same place (what it leads to is never
-// read), any other as a copy of as much of it as the disk holds, however long. A copy the disk has
-// no room for leaves nothing behind. False when no copy could be made.
+// read), any other as a copy of as much of it as the disk holds, however long. The copy is made
+// whole under a hidden name and then given its own, since the name alone says it is made: a copy
+// the disk has no room for, or one a kill cuts short, leaves nothing at it. False when no copy
+// could be made.
 bool setAside(const fs::path& root, const fs::path& copy) {
     const fs::path list = root / LibraryStore::kListName;
     if (LibraryReading::listLeadsOutside(root)) {
@@ -210,7 +213,7 @@ bool setAside(const fs::path& root, const fs::path& copy) {
     if (in.fd < 0 || ::fstat(in.fd, &facts) != 0) return false;
     const std::uint64_t held = bytesHeld(in.fd, std::uint64_t(std::max<off_t>(0, facts.st_size)));
     try {
-        copyOpenedExclusive(in.fd, held, copy);
+        copyOpenedPlaced(in.fd, held, copy, Placing::onlyWhenFree);
     } catch (const FileError& error) {
         return error.code() == EEXIST; // made meanwhile
     }

@@ -11,6 +11,7 @@
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/SyncIdentity.h"
+#include "platform/FilePlacing.h"
 #include "prefs/Channel.h"
 #include "records/SyncBridgeProblem.h"
 
@@ -126,8 +127,8 @@ void copySharedList(const fs::path& shared, const fs::path& copy) {
     struct stat facts {};
     if (in.fd < 0 || ::fstat(in.fd, &facts) != 0)
         throw FileError("cannot read " + list.string() + ": " + std::strerror(errno), list, errno);
-    copyOpenedExclusive(in.fd, bytesHeld(in.fd, std::uint64_t(std::max<off_t>(0, facts.st_size))),
-                        copy / LibraryStore::kListName);
+    copyOpenedPlaced(in.fd, bytesHeld(in.fd, std::uint64_t(std::max<off_t>(0, facts.st_size))),
+                     copy / LibraryStore::kListName, Placing::onlyWhenFree);
 }
 
 // The shared folder's id catalogue as the copy's own, as the list is: a regular file reached without
@@ -139,8 +140,8 @@ void copySharedIds(const fs::path& shared, const fs::path& sharedSync, const fs:
     struct stat facts {};
     if (in.fd < 0 || ::fstat(in.fd, &facts) != 0) return;
     try {
-        copyOpenedExclusive(in.fd, bytesHeld(in.fd, std::uint64_t(std::max<off_t>(0, facts.st_size))),
-                            copySync / "ids.json");
+        copyOpenedPlaced(in.fd, bytesHeld(in.fd, std::uint64_t(std::max<off_t>(0, facts.st_size))),
+                         copySync / "ids.json", Placing::onlyWhenFree);
     } catch (const FileError&) {
         // As a catalogue that could not be read: the copy makes its own.
     }
@@ -217,12 +218,13 @@ void joinInto(const fs::path& copy, const fs::path& shared, const std::string& i
     copySharedList(shared, copy);
     std::error_code ignored;
     copySharedIds(shared, sharedSync, copySync);
-    if (fs::is_directory(shared / "canvas", ignored)) {
-        // Links in a shared folder are not followed: a canvas folder holds plain files.
-        fs::copy(shared / "canvas", copy / "canvas",
-                 fs::copy_options::recursive | fs::copy_options::skip_symlinks | fs::copy_options::overwrite_existing,
-                 ignored);
-    }
+    // Links in a shared folder are not followed: a canvas folder holds plain files. Each canvas is
+    // copied whole or not at all, and one that cannot be copied (a full disk) fails the join, which
+    // then begins again from nothing: a cut canvas would stay unreadable on this computer for good.
+    if (fs::is_directory(shared / "canvas", ignored)) copyFolderPlaced(shared / "canvas", copy / "canvas");
+    // What the copy holds is on the disk before its join can be marked finished.
+    syncFolder(copySync);
+    syncFolder(copy);
     bridge.startSharedCopy(copy, shared);
     auto now = static_cast<std::uint64_t>(std::max<std::int64_t>(0, wallMillis()));
     fs::create_directories(sharedSync);
