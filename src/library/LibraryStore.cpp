@@ -228,6 +228,9 @@ struct LastWritten {
     std::string stamp;
     bool pretty = true;
     ItemPlaces places;
+    // The file's change time once in place: a program that writes over the file and sets its
+    // modification time back leaves its stamp as it was, but not this.
+    struct timespec changed {};
 };
 
 std::mutex& lastWrittenLock() {
@@ -257,8 +260,9 @@ void rememberWritten(const fs::path& list, LastWritten last) {
 
 // Writes the list's new text to `temporary`, flushed, noting where its items lie. Items unchanged
 // since the last save here are copied from the list that save wrote, when the file in place is
-// still that one: the caller holds the folder's lock, so no other process's save comes between.
-// A list saved or changed by anyone else meanwhile is encoded whole.
+// still that one, before the copy and after it: the caller holds the folder's lock, so no other
+// process's save comes between, but another program may write over the file in place. A list saved
+// or changed by anyone else meanwhile is encoded whole.
 void writeList(const fs::path& list, const fs::path& temporary, const Manifest& manifest, bool pretty,
                ItemPlaces& places) {
     const LastWritten last = takeLastWritten(list);
@@ -266,12 +270,16 @@ void writeList(const fs::path& list, const fs::path& temporary, const Manifest& 
     Descriptor earlierFile;
     if (earlier) {
         earlierFile.fd = ::open(list.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (earlierFile.fd >= 0 && Journal::openFileStamp(earlierFile.fd) != last.stamp) {
+        struct stat facts {};
+        if (earlierFile.fd >= 0 &&
+            (::fstat(earlierFile.fd, &facts) != 0 || facts.st_ctim.tv_sec != last.changed.tv_sec ||
+             facts.st_ctim.tv_nsec != last.changed.tv_nsec || Journal::openFileStamp(earlierFile.fd) != last.stamp)) {
             ::close(earlierFile.fd);
             earlierFile.fd = -1;
         }
     }
-    const EarlierList from{earlier ? &earlier->items : nullptr, &last.places, earlierFile.fd};
+    // The file is checked again once its items are copied: another program may write over it meanwhile.
+    const EarlierList from{earlier ? &earlier->items : nullptr, &last.places, earlierFile.fd, last.stamp, last.changed};
     writeManifestFile(temporary, manifest, pretty, earlierFile.fd >= 0 ? &from : nullptr, places);
 }
 
@@ -342,7 +350,8 @@ std::string LibraryStore::writeKept(std::shared_ptr<const Manifest> saved, bool 
         syncFolder(root);
         left = changeStampWith(written);
         // Still under the lock: the file in place is ours exactly when its stamp is the one written.
-        if (Journal::fileStamp(list) == written) {
+        struct stat placed {};
+        if (::stat(list.c_str(), &placed) == 0 && Journal::fileStamp(list) == written) {
             // A list just renamed into place has no trusted stamp for a few milliseconds. A long one
             // is kept all the same: a read that comes within them waits out the rest, which costs
             // less than parsing it again; a short one is cached only once its stamp is trusted.
@@ -354,7 +363,7 @@ std::string LibraryStore::writeKept(std::shared_ptr<const Manifest> saved, bool 
                 ReadMemory::shared().storeManifest(saved, list, *stamp);
                 kept = true;
             }
-            if (kept) rememberWritten(list, LastWritten{saved, written, pretty, std::move(places)});
+            if (kept) rememberWritten(list, LastWritten{saved, written, pretty, std::move(places), placed.st_ctim});
         }
     } catch (...) {
         NameIds::dropStaged(root);

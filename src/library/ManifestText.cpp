@@ -7,6 +7,7 @@
 
 #include "base/Files.h"
 #include "library/Descriptor.h"
+#include "library/Journal.h"
 
 #include <algorithm>
 #include <array>
@@ -462,12 +463,16 @@ private:
     std::vector<iovec> pieces_;
 };
 
+// Whether any item of the list is copied from the earlier file.
+bool copiesFromEarlier(const EncodedList& encoded) {
+    return std::any_of(encoded.slices.begin(), encoded.slices.end(),
+                       [](const SliceText& slice) { return !slice.copies.empty(); });
+}
+
 // Writes the pieces in order, a slice at a time, letting go of each slice once it is written; false
 // when a copy from the earlier file failed.
 bool writeEncoded(int out, const std::filesystem::path& path, EncodedList& encoded, int earlier) {
-    const bool copies = std::any_of(encoded.slices.begin(), encoded.slices.end(),
-                                    [](const SliceText& slice) { return !slice.copies.empty(); });
-    const EarlierBytes from(copies ? earlier : -1);
+    const EarlierBytes from(copiesFromEarlier(encoded) ? earlier : -1);
     const std::string_view frame = encoded.frame;
     writeBytes(out, frame.substr(0, encoded.itemsAt), path);
     WritingAhead ahead(out);
@@ -499,6 +504,13 @@ bool copiable(const EarlierList& earlier) {
     struct stat info {};
     if (::fstat(earlier.file, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     return earlier.places->empty() || earlier.places->back().second <= static_cast<std::uint64_t>(info.st_size);
+}
+
+// Whether the earlier file is still as it was found: the bytes copied from it are then its list's.
+bool unchanged(const EarlierList& earlier) {
+    struct stat info {};
+    return ::fstat(earlier.file, &info) == 0 && info.st_ctim.tv_sec == earlier.changed.tv_sec &&
+           info.st_ctim.tv_nsec == earlier.changed.tv_nsec && Journal::openFileStamp(earlier.file) == earlier.stamp;
 }
 
 // The text of a list whose slices were kept, each let go of once it is in.
@@ -570,12 +582,13 @@ void writeManifestFile(const std::filesystem::path& path, const Manifest& manife
                        const EarlierList* earlier, ItemPlaces& places) {
     if (earlier && !copiable(*earlier)) earlier = nullptr;
     EncodedList encoded = encodeList(manifest, pretty, earlier, places);
+    const bool copies = earlier && copiesFromEarlier(encoded);
     ::unlink(path.c_str());
     Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.fd < 0) fail("cannot create", path, errno);
     // A list the disk could not take whole is removed, so that it holds none of the space left.
     try {
-        if (!writeEncoded(out.fd, path, encoded, earlier ? earlier->file : -1)) {
+        if (!writeEncoded(out.fd, path, encoded, earlier ? earlier->file : -1) || (copies && !unchanged(*earlier))) {
             // The earlier file let a copy down: every item is encoded after all.
             if (::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0) fail("cannot write", path, errno);
             encoded = encodeList(manifest, pretty, nullptr, places);

@@ -7,6 +7,7 @@
 #include "library/Manifest.h"
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -30,15 +31,20 @@ struct EarlierList {
     const ItemList* items = nullptr;
     const ItemPlaces* places = nullptr; // of `items` in `file`
     int file = -1;
+    // The file's stamp (Journal::fileStamp) and change time when it was found to be that list: one
+    // changed since (rewritten in place by another program) is copied from no more.
+    std::string stamp;
+    struct timespec changed {};
 };
 
 // Writes the bytes manifestText makes as a new file at `path` (in place of whatever stood there; a
 // symbolic link is replaced, never written through), flushed, without holding the whole text in
 // memory: the items are encoded a slice at a time and written as they come, and those unchanged
-// since `earlier` (when given) are copied from its file. A copy that fails starts the file over with
-// every item encoded. Notes where each item lies in the file in `places`. Throws
-// LibraryWriteError::unreadable as manifestText does, and FileError when the file cannot be
-// written (and then leaves nothing at `path`).
+// since `earlier` (when given) are copied from its file. A copy that fails, or one from a file that
+// changed while it was copied (rewritten in place by another program, so that its bytes were a mix
+// of both lists), starts the file over with every item encoded. Notes where each item lies in the file in `places`.
+// Throws LibraryWriteError::unreadable as manifestText does, and FileError when the file cannot be written (and then
+// leaves nothing at `path`).
 void writeManifestFile(const std::filesystem::path& path, const Manifest& manifest, bool pretty,
                        const EarlierList* earlier, ItemPlaces& places);
 

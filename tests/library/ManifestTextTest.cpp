@@ -1,4 +1,5 @@
 #include "library/ManifestText.h"
+#include "library/Journal.h"
 #include "library/LibraryWriteError.h"
 #include "library/TempLibrary.h"
 #include "support/ItemTextEdges.h"
@@ -7,6 +8,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace roza;
@@ -90,6 +92,13 @@ LibraryItem freshItem(const std::string& id) {
     return item;
 }
 
+// The earlier list in the open `file` as it stands now.
+EarlierList earlierIn(const Manifest& manifest, const ItemPlaces& places, int file) {
+    struct stat facts {};
+    EXPECT_EQ(::fstat(file, &facts), 0);
+    return {&manifest.items, &places, file, Journal::openFileStamp(file), facts.st_ctim};
+}
+
 // One writing of a list to a file of a throw-away folder, the file kept open for the next writing
 // to copy from.
 struct WrittenList {
@@ -106,7 +115,7 @@ struct WrittenList {
     ~WrittenList() { ::close(file); }
 
     std::string text() const { return readFile(folder.root / "library.json").value_or(""); }
-    EarlierList of(const Manifest& manifest) const { return {&manifest.items, &places, file}; }
+    EarlierList of(const Manifest& manifest) const { return earlierIn(manifest, places, file); }
 };
 
 // Writes the list changed from the one `firstWriting` wrote, copying from it, then once more
@@ -215,7 +224,7 @@ TEST(ManifestText, unchangedItemsAreTheEarlierFilesBytesWhileItHoldsThem) {
         marked.replace(marked.find("Picture", firstWriting.places[1].first), 7, "PICTURE");
         writeReplacing(firstWriting.folder.root / "marked.json", marked);
         const int markedFile = ::open((firstWriting.folder.root / "marked.json").c_str(), O_RDONLY | O_CLOEXEC);
-        const EarlierList fromMarked{&first.items, &firstWriting.places, markedFile};
+        const EarlierList fromMarked = earlierIn(first, firstWriting.places, markedFile);
         const WrittenList copied(second, true, &fromMarked);
         std::string unmarked = copied.text();
         ASSERT_NE(unmarked.find("PICTURE"), std::string::npos);
@@ -228,6 +237,31 @@ TEST(ManifestText, unchangedItemsAreTheEarlierFilesBytesWhileItHoldsThem) {
         const WrittenList fromCutWriting(second, true, &fromCut);
         EXPECT_TRUE(sameBytes(fromCutWriting.text(), manifestText(second, true)));
     }
+}
+
+// Another program writing over the earlier file in place while it is copied from (as cp over it does,
+// or an editor, here putting its modification time back too, so that its stamp stays as it was) makes
+// a writing of every item encoded, never a mix of both files that would read as a list.
+TEST(ManifestText, aFileRewrittenInPlaceWhileCopiedFromIsNotCopiedFrom) {
+    const Manifest first = manyItems(5000);
+    const WrittenList firstWriting(first, true, nullptr);
+    Manifest second = first;
+    second.items.changing(0).title = "Renamed";
+    const EarlierList fromFirst = firstWriting.of(first);
+
+    std::string other = firstWriting.text();
+    for (std::size_t at = other.find("Picture"); at != std::string::npos; at = other.find("Picture", at + 7))
+        other.replace(at, 7, "Elsewhr");
+    struct stat facts {};
+    ASSERT_EQ(::fstat(firstWriting.file, &facts), 0);
+    ASSERT_EQ(::pwrite(firstWriting.file, other.data(), other.size(), 0), ssize_t(other.size()));
+    const struct timespec times[2] = {facts.st_atim, facts.st_mtim};
+    ASSERT_EQ(::futimens(firstWriting.file, times), 0);
+    ASSERT_EQ(Journal::openFileStamp(firstWriting.file), fromFirst.stamp);
+
+    const WrittenList secondWriting(second, true, &fromFirst);
+    EXPECT_EQ(secondWriting.text().find("Elsewhr"), std::string::npos);
+    EXPECT_TRUE(sameBytes(secondWriting.text(), manifestText(second, true)));
 }
 
 // Items with every member filled, and with the values the packed and shared forms cannot pack
