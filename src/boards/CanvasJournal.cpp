@@ -212,9 +212,10 @@ bool CanvasJournal::keepBase(std::string_view mac, std::string_view board, std::
     bool kept = false;
     try {
         writeFresh(temporary, bytes);
+        // The canvas lines this base counts reach the disk before it does.
         kept = ExtendedAttributes::set(temporary, Journal::kBaseStampAttribute, stamp) &&
                ExtendedAttributes::set(temporary, kGoneAttribute, joined(gone)) &&
-               ::rename(temporary.c_str(), base.c_str()) == 0;
+               Journal::flushAppended(std::string(mac)) && ::rename(temporary.c_str(), base.c_str()) == 0;
     } catch (const FileError&) {
         kept = false;
     }

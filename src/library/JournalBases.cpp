@@ -315,6 +315,8 @@ bool tagBase(const fs::path& temporary, const std::string& stamp, const std::str
 
 bool commitBase(const fs::path& temporary, const std::string& mac, std::int64_t expected, bool force,
                 std::uint64_t savesBefore) {
+    // The lines the base counts reach the disk before it does.
+    if (!flushAppended(mac)) return false;
     std::lock_guard guard(state().lock);
     State& journal = state();
     if (!force) {

@@ -97,8 +97,9 @@ void forgetBase(const std::string& mac);
 
 // Tags a base temporary with its stamp (required) and ids (optional, empty for none).
 bool tagBase(const std::filesystem::path& temporary, const std::string& stamp, const std::string& ids);
-// Renames the temporary over the mac id's base, unless (without `force`) another commit or carry
-// touched the base since `expected` was read. A forced commit drops the base queued for the mac
+// Renames the temporary over the mac id's base, once the journal lines this process appended for the
+// mac id are on the disk (flushAppended), unless (without `force`) another commit or carry touched
+// the base since `expected` was read. A forced commit drops the base queued for the mac
 // id, unless it is a save's list queued after the first `savesBefore` of them.
 bool commitBase(const std::filesystem::path& temporary, const std::string& mac, std::int64_t expected, bool force,
                 std::uint64_t savesBefore = UINT64_MAX);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,49 @@ bool appendLines(const std::vector<std::string>& lines, const fs::path& file) {
     const bool whole = appendWholeOrCutBack(fd, bytes, sized ? before.st_size : -1);
     ::close(fd);
     return whole;
+}
+
+void noteAppended(const std::string& mac, const fs::path& segment, bool made) {
+    std::lock_guard guard(state().lock);
+    bool& fresh = state().appendedSegments[mac][segment];
+    fresh = fresh || made;
+}
+
+bool flushAppended(const std::string& mac) {
+    // One flush at a time: a base must not find nothing noted while another thread is still flushing
+    // the lines it counts.
+    static std::mutex flushing;
+    std::lock_guard flushingGuard(flushing);
+    std::map<fs::path, bool> segments;
+    {
+        std::lock_guard guard(state().lock);
+        auto found = state().appendedSegments.find(mac);
+        if (found == state().appendedSegments.end()) return true;
+        segments.swap(found->second);
+        state().appendedSegments.erase(found);
+    }
+    std::map<fs::path, bool> left;
+    for (const auto& [segment, made] : segments) {
+        const int fd = ::open(segment.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // A segment removed meanwhile (a library taken away) holds no lines to wait for.
+        bool flushed = fd < 0 && errno == ENOENT;
+        if (fd >= 0) {
+            flushed = ::fdatasync(fd) == 0;
+            ::close(fd);
+        }
+        if (!flushed) {
+            left.emplace(segment, made);
+            continue;
+        }
+        // A segment made by the append is named in its folder, and a book's folder made for it in the
+        // journal's (a canvas segment's in its book's).
+        if (made) {
+            syncFolder(segment.parent_path());
+            syncFolder(segment.parent_path().parent_path());
+        }
+    }
+    for (const auto& [segment, made] : left) noteAppended(mac, segment, made);
+    return left.empty();
 }
 
 void reloadKnownAdds(const fs::path& library, const std::string& mac, const std::string& incarnation) {

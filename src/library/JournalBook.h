@@ -80,6 +80,9 @@ struct State {
     bool basesHeld = false;
     std::set<std::string> dueWhileHeld;
     std::uint64_t basesHolds = 0;
+    // The segments appended to since a base last counted their lines, by mac id, each with whether it
+    // was made then: a base is flushed only after the lines it counts (flushAppended).
+    std::map<std::string, std::map<std::filesystem::path, bool>> appendedSegments;
 };
 State& state();
 
@@ -98,6 +101,13 @@ std::filesystem::path canvasSegmentURL(const Book& book);
 // Appends the lines, each with a line feed, in one write; true when every byte was written. A
 // failed write leaves the file at its size before it, so no cut line stays.
 bool appendLines(const std::vector<std::string>& lines, const std::filesystem::path& file);
+// Notes that lines went into the segment (`made`: the append made it) of the mac id's journal.
+void noteAppended(const std::string& mac, const std::filesystem::path& segment, bool made);
+// Flushes to the disk the segments noted for the mac id, and the folders of those made: a base that
+// counts their lines, or a mark that they are written, is flushed only after them, so that no power
+// cut leaves a base whose lines are gone. False when one would not flush; it stays noted, and what
+// waited on it is not to be flushed either. Never under Journal's lock.
+bool flushAppended(const std::string& mac);
 // Reads the book's known tag adds afresh from its folder.
 void reloadKnownAdds(const std::filesystem::path& library, const std::string& mac, const std::string& incarnation);
 

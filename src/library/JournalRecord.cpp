@@ -149,6 +149,8 @@ bool writeLines(const std::vector<Diff::Change>* changes, const std::map<std::st
         recordUnrecorded(library, "short-write");
         return false;
     }
+    // Flushed before the base that counts them, off the save's way (flushAppended).
+    noteAppended(identity.mac, segment, !existed);
     if (!gone.empty()) {
         fs::path folder = SyncIdentity::syncFolder(library) / "gone";
         std::error_code ignored;
@@ -167,13 +169,15 @@ void recordSave(std::shared_ptr<const Manifest> saved, const fs::path& library,
     if (!identity) return unrecorded(library, "no-identity");
 
     const std::string key = libraryKey(library, identity->mac);
-    bool waiting;
+    bool waiting, firstBase;
     {
         // A held library, or one with a base not yet prepared in this run, may have outside changes
-        // pending that this save's lines would be taken for.
+        // pending that this save's lines would be taken for. One with no base yet records freely, and
+        // its save's list becomes the base, as preparing it would make that list its base: it is
+        // prepared from then on, though the base is taken a moment later on the base queue.
         std::lock_guard guard(state().lock);
-        waiting =
-            state().heldLibraries.count(key) > 0 || (!state().preparedLibraries.count(key) && hasBase(identity->mac));
+        firstBase = !state().preparedLibraries.count(key);
+        waiting = state().heldLibraries.count(key) > 0 || (firstBase && hasBase(identity->mac));
     }
     if (waiting) return unrecorded(library, "outside-waiting");
 
@@ -212,6 +216,7 @@ void recordSave(std::shared_ptr<const Manifest> saved, const fs::path& library,
     {
         std::lock_guard guard(state().lock);
         state().lasts[key] = std::make_shared<const Last>(Last{stamp, saved, idsAfter});
+        if (firstBase) state().preparedLibraries.insert(key);
     }
     takeBaseLater(library, identity->mac, stamp, saved, pretty, NameIds::encode(*idsAfter));
 }
@@ -230,7 +235,8 @@ bool recordCanvas(const std::vector<CanvasChange>& changes, const std::vector<Ca
     while (endsInCutLine(canvasSegmentURL(book))) ++book.canvasSegment;
     const fs::path segment = canvasSegmentURL(book);
     std::vector<std::string> lines;
-    if (!fileExists(segment)) lines.push_back(canvasHeadLine(headFacts(identity, now, book.canvasSegment)));
+    const bool existed = fileExists(segment);
+    if (!existed) lines.push_back(canvasHeadLine(headFacts(identity, now, book.canvasSegment)));
     const std::uint64_t savedCounter = book.author.counter();
 
     for (const auto& [target, op] : changes)
@@ -240,7 +246,10 @@ bool recordCanvas(const std::vector<CanvasChange>& changes, const std::vector<Ca
     Stamp turn = book.author.clock().stamp(now, bootMillis());
     lines.push_back(canvasTurnLine(by, canvas, saved, left, turn.logic, turn.wall));
 
-    if (appendLines(lines, segment)) return true;
+    if (appendLines(lines, segment)) {
+        noteAppended(identity.mac, segment, !existed);
+        return true;
+    }
     countUnrecorded(1, 0);
     ++book.canvasSegment;
     book.author.rewindCounter(savedCounter);

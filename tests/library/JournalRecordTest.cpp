@@ -121,6 +121,21 @@ TEST_F(JournalRecordTest, aSaveWithoutATurnWritesItsTurnLineOnly) {
     EXPECT_TRUE(startsWith(written[1], savedTurn()));
 }
 
+// A library just made (its first save of an empty list) records the saves that follow however soon
+// the first one's base is taken: a long next save (a million items) lets it be taken meanwhile, and
+// the library, having no base before, is not waiting on outside changes.
+TEST_F(JournalRecordTest, aSaveAfterALibraryIsMadeIsRecordedOnceTheFirstSavesBaseIsTaken) {
+    store.ensureLibrary();
+    Journal::flushBasesAtExit();
+    ASSERT_TRUE(Journal::hasBase(identity().mac));
+    Manifest manifest;
+    manifest.items.push_back(item("i1"));
+    store.save(manifest);
+    EXPECT_EQ(Journal::unrecordedCount(), 0);
+    EXPECT_FALSE(fs::exists(syncFolder() / "journal" / "unrecorded.jsonl"));
+    EXPECT_TRUE(startsWith(lines(segment()).back(), savedTurn())) << lines(segment()).back();
+}
+
 TEST_F(JournalRecordTest, theSavesAuthorIsNamedAndSyncWritesNothing) {
     writeStarter();
     {
