@@ -1,5 +1,6 @@
 #include "kit/OverlaySnapshot.h"
 
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "desktop/ScreenCapture.h"
 #include "kit/design/Colours.h"
@@ -7,7 +8,6 @@
 #include "kit/TokenSheet.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -50,11 +50,7 @@ void renderView(QWidget& view, const QString& path, double width, std::optional<
         QCoreApplication::quit();
         return;
     }
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        image.save(&file, "PNG"); // a write that fails leaves no picture; the line is still printed
-        file.close();
-    }
+    writePicture(image, path); // a write that fails leaves no picture; the line is still printed
     RunEnd::say("[snapshot] rendered " + std::to_string(image.width() / 2) + "x" + std::to_string(image.height() / 2) +
                 " → " + path.toStdString());
     QCoreApplication::quit();
@@ -100,12 +96,7 @@ QImage captureScreen(const QRect& rect, const std::vector<QWidget*>& topmost) {
 }
 
 void writeScreenRect(const QString& path, const QRect& rect, const std::vector<QWidget*>& topmost) {
-    const QImage picture = captureScreen(rect, topmost);
-    QFile file(path);
-    if (!picture.isNull() && file.open(QIODevice::WriteOnly)) {
-        picture.save(&file, "PNG");
-        file.close();
-    }
+    writePicture(captureScreen(rect, topmost), path);
     QCoreApplication::quit();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/KitMenuChecks.h"
 
 #include "desktop/MacKeyCodes.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/menu/KitMenuStill.h"
 #include "kit/menu/MenuController.h"
@@ -9,7 +10,6 @@
 #include "kit/OverlaySnapshot.h"
 #include "shell/Snapshot.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -107,8 +107,7 @@ void flyoutChecks(MenuController& menus, const std::shared_ptr<MenuLevel>& root,
         const QImage picture = Snapshot::viewPicture(*panel);
         if (picture.isNull()) continue;
         const QString file = i == 0 ? path : OverlaySnapshot::flyoutPicturePath(path);
-        QFile out(file);
-        if (out.open(QIODevice::WriteOnly)) picture.save(&out, "PNG"); // a failed write is passed over
+        writePicture(picture, file); // a failed write is passed over
         line("panel " + std::to_string(i) + " " + sizeText(panel->size()) + " \u2192 " + file.toStdString());
     }
     terminate();

@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 #include "desktop/EventSynth.h"
 #include "desktop/Permissions.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/dialogs/BoardDeleteBody.h"
 #include "kit/dialogs/Dialogs.h"
@@ -24,7 +25,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -353,11 +353,7 @@ void takePicture(QWidget* window, const QString& picturePath) {
         RunEnd::say(line);
     }
     SnapshotShows::look(window);
-    QFile file(picturePath);
-    if (file.open(QIODevice::WriteOnly)) {
-        picture.save(&file, "PNG");
-        file.close();
-    }
+    writePicture(picture, picturePath);
     const QRect frame = window->frameGeometry();
     RunEnd::endWith("[screens] window " + Snapshot::decimal(frame.width()) + "x" + Snapshot::decimal(frame.height()) +
                     " → " + picturePath.toStdString());

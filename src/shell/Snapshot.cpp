@@ -1,8 +1,10 @@
 #include "shell/Snapshot.h"
 
 #include "base/Environment.h"
+#include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
@@ -13,7 +15,6 @@
 #include <limits>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -94,11 +95,7 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
     if (!window) return;
     const QImage picture = windowPicture(*window);
     if (picture.isNull()) return;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        picture.save(&file, "PNG");
-        file.close();
-    }
+    writePicture(picture, path);
     // The window's own title-bar buttons that show, close, minimize and maximize in that order (in
     // full screen, leave full screen stands where maximize does), in window points from its top left.
     // A window whose title bar the desktop draws has none of its own.
@@ -121,7 +118,7 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
 
 void writeWindowPictureNamed(QWidget& window, const QString& prefix, const QString& name, Scale scale) {
     const QImage picture = windowPicture(window, scale);
-    if (!picture.isNull()) picture.save(prefix + "-" + name + ".png", "PNG");
+    writePicture(picture, prefix + "-" + name + ".png");
 }
 
 QImage glyphPicture(const IconDrawing& glyph, int side) {
@@ -155,10 +152,10 @@ void writeGlyphPixels(const QString& path) {
     const JSONObject pixels = glyphPixels();
     JSONWriter writer(false);
     writer.writeValue(JSONValue::object(pixels));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(writer.bytes().data(), qint64(writer.bytes().size()));
-        file.close();
+    try {
+        writeReplacing(std::filesystem::path(path.toStdString()), writer.bytes());
+    } catch (const FileError&) {
+        // No file: the row that reads it finds none, and the line still says where it was to be.
     }
     RunEnd::endWith("[snapshot] " + std::to_string(pixels.size()) + " icons → " + path.toStdString());
 }

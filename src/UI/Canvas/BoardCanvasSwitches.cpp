@@ -1,13 +1,12 @@
 // The canvas check switches: environment values that scripted checks and snapshot runs set before
 // starting the program, read once per view as soon as its camera is placed on a canvas with things.
 
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 
 #include <QTimer>
-
-#include <fstream>
 
 namespace roza {
 
@@ -86,12 +85,8 @@ void BoardCanvasView::runCheckSwitches(const EnvironmentTable& environment) {
             CanvasExport::makeScene(model_.state(), std::nullopt, *app->reading(), Appearances::effective());
         if (!scene) return;
         const auto data = endsWith(*path, ".pdf") ? CanvasExport::pdfData(*scene) : CanvasExport::pngData(*scene);
-        bool written = false;
-        if (data) {
-            std::ofstream file(*path, std::ios::binary | std::ios::trunc);
-            file.write(data->constData(), data->size());
-            written = bool(file);
-        }
+        // Whole or not at all: "written" once the file stands whole under its name.
+        const bool written = data && writePictureBytes(*data, QString::fromStdString(*path));
         RunEnd::say(std::string("[canvas] export ") + (written ? "written" : "failed") + ": " + *path);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/SerialQueue.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
@@ -13,7 +14,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -89,8 +89,7 @@ int writeFrames(const QImage& picture, int first, int last, const QString& path)
     }
     int written = 0;
     for (int frame = first; frame <= last; ++frame) {
-        QFile file(framePath(path, frame));
-        if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush()) ++written;
+        if (writePictureBytes(png, framePath(path, frame))) ++written;
     }
     return written;
 }

@@ -5,6 +5,7 @@
 #include "bridge/AIAppSetup.h"
 #include "chat/ChatPresets.h"
 #include "cloud/ArchiveTexts.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/MainWindowSlot.h"
@@ -170,8 +171,8 @@ void drawMenu(QWidget* window, const QString& path, const Drawing& draw) {
     if (picture.isNull())
         RunEnd::say("[settings] \u2717 no menu opened");
     else
-        picture.save(OverlaySnapshot::flyoutPicturePath(path),
-                     "PNG"); // a failed write leaves the window's to be written
+        writePicture(picture,
+                     OverlaySnapshot::flyoutPicturePath(path)); // a failed write leaves the window's to be written
     menus.closeAll(false);
     draw.window(window, path);
 }

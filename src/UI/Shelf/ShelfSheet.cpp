@@ -1,6 +1,7 @@
 #include "UI/Shelf/ShelfSheet.h"
 
 #include "desktop/DesktopAppearance.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/design/Colours.h"
 #include "kit/menu/MenuLevel.h"
@@ -199,7 +200,7 @@ void render(const QString& path) {
         });
     // Every state has a model of its own, and so has the menu's cell.
     const std::size_t phases = std::count_if(all.begin(), all.end(), [](const Cell& cell) { return !cell.menu; });
-    sheet.picture().save(path, "PNG"); // a picture that cannot be written is missing; the line still says where
+    writePicture(sheet.picture(), path); // a picture that cannot be written is missing; the line still says where
     // "desktop" names whose look it follows: this computer's, not a Mac's.
     RunEnd::endWith(std::string("[snapshot] shelf sheet, desktop ") + (dark ? "dark" : "light") + ", " +
                     std::to_string(phases) + " phases, " + std::to_string(all.size()) + " cards → " +

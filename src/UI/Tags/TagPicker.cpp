@@ -4,6 +4,7 @@
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
+#include "desktop/PictureFile.h"
 #include "desktop/PointerState.h"
 #include "desktop/RunEnd.h"
 #include "intake/TagHints.h"
@@ -394,7 +395,7 @@ void TagPicker::snapshotMenu(const std::string& id) {
     std::string path = *picture;
     if (path.ends_with(".png")) path.resize(path.size() - 4);
     path += "-menu.png";
-    image.save(QString::fromStdString(path), "PNG");
+    writePicture(image, QString::fromStdString(path));
     RunEnd::say("[tags] menu → " + path);
     if (lit)
         if (const MenuItem* row = level.item(*lit)) row->action();

@@ -1,6 +1,7 @@
 #include "selftest/probes/FrameRecorder.h"
 
 #include "base/Clock.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "desktop/ScreenCapture.h"
 
@@ -170,7 +171,8 @@ void FrameRecorder::writeFilm(const std::string& folder, double since) const {
         pictures = pictures_;
     }
     for (const auto& [time, picture] : pictures) {
-        if (const auto name = filmName(time, since)) picture.save(QString::fromStdString(folder + "/" + *name), "PNG");
+        if (const auto name = filmName(time, since))
+            writePicture(picture, QString::fromStdString(folder + "/" + *name));
     }
 }
 

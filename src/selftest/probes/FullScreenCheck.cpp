@@ -3,6 +3,7 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "desktop/DesktopWindows.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "desktop/ScreenCapture.h"
 #include "kit/TitleBarButton.h"
@@ -152,7 +153,7 @@ void saveScreenPicture(const QRect& logical, const QString& path) {
     // there, and without a window system, the picture is this program's windows as they draw.
     const QImage picture = DesktopWindows::onX11() ? DesktopWindows::screenPixels(rootPixels(logical))
                                                    : ScreenCapture::grabWidgets(logical, {});
-    if (!picture.isNull()) picture.save(path, "PNG");
+    writePicture(picture, path);
 }
 
 namespace {
@@ -213,7 +214,7 @@ void report(const std::string& step, MainWindow& window, const QString& base) {
     // The window as it draws itself, at its own scale: no snapshot setting of another run
     // (ROZA_SNAPSHOT_SCALE, ROZA_SNAPSHOT_COMPOSITED) changes what a step shows.
     const QImage drawn = Snapshot::windowPicture(window, Snapshot::Scale::own);
-    if (!drawn.isNull()) drawn.save(prefix + ".png", "PNG");
+    writePicture(drawn, prefix + ".png");
 }
 
 // The strip and shadow-line probe at its three steps. This desktop keeps no strip window over a

@@ -1,5 +1,6 @@
 #include "selftest/probes/GridDragCheck.h"
 
+#include "desktop/PictureFile.h"
 #include "kit/OverlaySnapshot.h"
 #include "library/KnownLibrary.h"
 #include "model/AppModel.h"
@@ -12,7 +13,6 @@
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QDragEnterEvent>
-#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QPainter>
@@ -269,12 +269,10 @@ CheckTask<void> dropFile(WindowPointer run, std::string label, QPointF point, in
         QPainter painter(&picture);
         OverlaySnapshot::drawSamplePicture(painter, QRectF(0, 0, size, size));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG")) {
+    if (!writePicture(picture, path)) {
         run->log.note(label + ": a picture to drag", false);
         co_return;
     }
-    file.close();
     Pasteboard::Written item;
     item.strings.emplace_back(std::string(Pasteboard::fileURLType), QUrl::fromLocalFile(path).toString().toStdString());
     QWidget* target = run->window ? dropTarget(run->window, point) : nullptr;

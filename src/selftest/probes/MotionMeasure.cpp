@@ -1,5 +1,7 @@
 #include "selftest/probes/MotionMeasure.h"
 
+#include "desktop/PictureFile.h"
+
 #include <QImage>
 #include <QString>
 
@@ -112,7 +114,7 @@ void writeStrip(const std::vector<FrameRecorder::Frame>& frames, const std::stri
             std::memcpy(strip.scanLine(int(k) * rows + y), grey.data() + from, width);
         }
     }
-    strip.save(QString::fromStdString(path + ".png"), "PNG");
+    writePicture(strip, QString::fromStdString(path + ".png")); // a failed write leaves no file, and says nothing
 }
 
 } // namespace roza::MotionCheck

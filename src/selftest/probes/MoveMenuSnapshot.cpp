@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "desktop/MacKeyCodes.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -167,8 +167,7 @@ void captureWindow(QWidget* window, const QString& path) {
     if (picture.isNull()) return;
     window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     SnapshotShows::look(window);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) picture.save(&file, "PNG");
+    writePicture(picture, path);
     const QRect frame = window->frameGeometry();
     line("window " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + " \u2192 " +
          path.toStdString());

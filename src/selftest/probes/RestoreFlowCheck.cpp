@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Environment.h"
+#include "desktop/PictureFile.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
@@ -25,7 +26,6 @@
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
 #include <QWidget>
 
@@ -132,8 +132,7 @@ void menuPicture(const Run& run, const std::string& name, std::size_t depth) {
         run.log.line("no menu to draw");
         return;
     }
-    QFile file(run.prefix + "-" + QString::fromStdString(name) + ".png");
-    if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
+    writePicture(shot, run.prefix + "-" + QString::fromStdString(name) + ".png");
 }
 
 std::optional<QRectF> spot(const std::string& name) {

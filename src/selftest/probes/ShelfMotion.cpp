@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "desktop/Pasteboard.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/SnapshotShows.h"
 #include "selftest/probes/BusyMeter.h"
@@ -71,7 +72,7 @@ std::vector<std::string> photos() {
     for (int i = 1; i <= 5; ++i) {
         const fs::path path = folder / ("photo-" + std::to_string(i) + ".jpg");
         if (!fs::exists(path, ignored))
-            noise(4032, 3024, 977u * unsigned(i)).save(QString::fromStdString(path.string()), "JPEG", 85);
+            writePicture(noise(4032, 3024, 977u * unsigned(i)), QString::fromStdString(path.string()), "JPEG", 85);
         paths.push_back(path.string());
     }
     return paths;

@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "desktop/EventSynth.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/ShortcutsState.h"
@@ -19,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -90,8 +90,7 @@ void writeStepPicture(QWidget* window, const QString& folder, const char* name) 
     // The window as it draws itself, at its own scale: no snapshot setting changes a step's picture.
     const QImage picture = Snapshot::windowPicture(*window, Snapshot::Scale::own);
     if (picture.isNull()) return;
-    QFile file(QDir(folder).filePath(QString::fromUtf8(name) + ".png"));
-    if (file.open(QIODevice::WriteOnly)) picture.save(&file, "PNG");
+    writePicture(picture, QDir(folder).filePath(QString::fromUtf8(name) + ".png")); // a failed write writes nothing
 }
 
 // Clicks the middle of a reported spot as the pointer would: the press 0.15 s on, the release

@@ -1,6 +1,7 @@
 #include "selftest/probes/SidebarLiveProbe.h"
 
 #include "desktop/MacKeyCodes.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
@@ -15,7 +16,6 @@
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/SidebarState.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -53,8 +53,7 @@ void capture(const QString& path, bool opensFlyout) {
         if (panel) {
             const QImage picture = Snapshot::viewPicture(*panel);
             if (!picture.isNull()) {
-                QFile out(file);
-                if (out.open(QIODevice::WriteOnly)) picture.save(&out, "PNG");
+                writePicture(picture, file);
                 line("card " + std::to_string(index) + " " +
                      sizeText(level->cardFrame.width(), level->cardFrame.height()) + " \u2192 " + file.toStdString());
             }

@@ -1,5 +1,6 @@
 #include "selftest/probes/ToolbarSnapshot.h"
 
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Spring.h"
@@ -84,10 +85,10 @@ void captureWindow(QWidget* window, const QString& path) {
                 if (live->isVisible())
                     live->render(&card, panel->mapFromGlobal(live->mapToGlobal(QPoint())), QRegion(),
                                  QWidget::DrawChildren);
-            card.save(besidePath(path, QStringLiteral("card")), "PNG");
+            writePicture(card, besidePath(path, QStringLiteral("card")));
         }
     }
-    picture.save(path, "PNG");
+    writePicture(picture, path);
     const QRect frame = window->frameGeometry();
     RunEnd::say("[toolbar] window " + Snapshot::decimal(frame.width()) + "x" + Snapshot::decimal(frame.height()) +
                 " → " + path.toStdString());
@@ -108,7 +109,7 @@ void renderCardAt2x(const QString& path) {
         MenuPanel::paintCard(painter, level, QPointF(24, 24), FrameClock::now() + 10);
     }
     const QString out = besidePath(path, QStringLiteral("card@2x"));
-    image.save(out, "PNG");
+    writePicture(image, out);
     RunEnd::say("[toolbar] card at 2x → " + out.toStdString());
 }
 

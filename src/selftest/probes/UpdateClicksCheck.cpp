@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "base/Environment.h"
 #include "desktop/EventSynth.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/Toasts.h"
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 #include <QRectF>
 #include <QTimer>
@@ -42,8 +42,7 @@ void picture(QWidget* window, const QString& folder, const QString& name) {
     // The window as it draws itself, at its own scale: no snapshot setting changes a step's picture.
     const QImage shot = Snapshot::windowPicture(*window, Snapshot::Scale::own);
     if (shot.isNull()) return;
-    QFile file(QDir(folder).filePath(name + ".png"));
-    if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
+    writePicture(shot, QDir(folder).filePath(name + ".png"));
 }
 
 AppModel* appModel(QWidget* window) {

@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "base/Environment.h"
+#include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/MainWindowSlot.h"
 #include "model/AppModel.h"
@@ -62,8 +63,6 @@ bool settled(const QPointer<LinkViewModel>& link) {
     const WebPage::Phase phase = link->page().phase();
     return phase == WebPage::Phase::ready || phase == WebPage::Phase::stuck || phase == WebPage::Phase::refused;
 }
-
-bool writePicture(const QImage& picture, const QString& path) { return !picture.isNull() && picture.save(path, "PNG"); }
 
 void focusAddressField(QWidget* window) {
     for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
