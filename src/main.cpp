@@ -16,6 +16,7 @@
 #include "library/Handover.h"
 #include "library/JournalBases.h"
 #include "library/KnownLibrary.h"
+#include "library/LibraryLine.h"
 #include "model/AppModel.h"
 #include "model/plain/PreparedReading.h"
 #include "platform/FileHere.h"
@@ -62,10 +63,10 @@ void prepareLibraries() {
 }
 
 // The end of a run, once the window system has gone. What the user asked for finishes first: the window's edits,
-// the panel's among them (10 s), saves and reads under way, the open board's canvas, the boards' remembered views and
-// the journal's base copies. The passes over the library that run by themselves (looks, colours, words) are cut off
-// here, to go on at the next start; the process then ends without running the destructors of statics that those
-// passes, and the queues' delayed work, may still be using.
+// the panel's among them (10 s), saves and reads under way (an AI app's or the extension's on a thread of its own
+// among them), the open board's canvas, the boards' remembered views and the journal's base copies. The passes over the
+// library that run by themselves (looks, colours, words) are cut off here, to go on at the next start; the process then
+// ends without running the destructors of statics that those passes, and the queues' delayed work, may still be using.
 [[noreturn]] void endProcess(int status) {
     using namespace roza;
     using namespace std::chrono_literals;
@@ -75,6 +76,10 @@ void prepareLibraries() {
     if (!BoardCanvasModel::waitForWrites(10s)) std::fputs("roza: the board's canvas was not written at quit\n", stderr);
     // The boards' remembered views changed in the last second are written too.
     if (!CanvasViews::flushAtQuit(10s)) std::fputs("roza: the boards' views were not all written at quit\n", stderr);
+    // A save of the library under way on another thread ends, and none begins: the library's line is
+    // held from here to the end, so no list is left half written beside the library's own.
+    if (const auto current = KnownLibrary::current(); current && !LibraryLine::tryHold(current->path, 10))
+        std::fputs("roza: a save of the library was still under way at quit\n", stderr);
     // The journal's base copies still queued are written: the base queue's own flush at exit is a
     // handler that ending this way skips.
     Journal::baseQueue().async([] { Journal::flushPendingBases(); });
