@@ -581,6 +581,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
                 flushFileSystem(files);
                 flushed = true;
             } catch (const LibraryActionError&) {
+                // flushed stays false: the batch's copies are dropped below rather than named unflushed.
             }
         }
         for (Waiting& waiting : batch)

@@ -362,6 +362,9 @@ bool SyncIdentity::writeOnce(std::string_view bytes, const fs::path& file) {
         if (renamed == 0) {
             made = true;
         } else if (renamed != EEXIST) {
+            // A file system that neither links nor renames without replacing: nothing else makes a
+            // file appear whole and never over another, so the record is written at its name. A write
+            // that fails is taken away; only a process ended inside it leaves part of one.
             int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd >= 0) {
                 ssize_t written = ::write(fd, bytes.data(), bytes.size());

@@ -68,7 +68,9 @@ void trimHeld(const fs::path& log) {
     kept.remove_prefix(content->size() / 2);
     auto lineEnd = kept.find('\n');
     if (lineEnd != std::string_view::npos) kept.remove_prefix(lineEnd + 1);
-    // Not atomic, as a log need not be; a failure leaves the file as it was or loses the log.
+    // Cut in place rather than replaced by a renamed copy, which is allowed of a log: writers in other
+    // processes lock this very file, which a new file under its name would not be. A failure leaves
+    // the file as it was, or loses the log; nothing else is lost.
     int fd = ::open(log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return;
     writeAll(fd, kept);

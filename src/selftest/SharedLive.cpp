@@ -326,6 +326,8 @@ void SharedLive::runA() const {
     sortByTitle(items);
     std::string list;
     for (const std::string& title : titles(items)) list += (list.empty() ? "" : "\n") + title;
+    // Written straight to its name, as the comparison of the two computers after the run asks, which
+    // reads it only once the run has ended.
     quietly([&] { writeFresh(work / "titles-a", list); });
     bridge->stop();
 }

@@ -725,10 +725,11 @@ void boardScreenLinks() {
               LinkSave::alreadyText({std::nullopt}) == "Already in your library" &&
               LinkSave::alreadyText({std::string("A"), std::string("B")}) == "Already in your library" &&
               LinkSave::failedText(2) == "Couldn't save 2 links");
-    // A file where the save looks for a folder; an error writing it is ignored.
+    // A file where the save looks for a folder.
     try {
         writeReplacing(folder / "a-file", "");
     } catch (...) {
+        // Ignored: without the file there is no folder either, and the save fails the same way.
     }
     const LinkSaveResult unwritable =
         LinkSave::saveLinks({"http://127.0.0.1:9/three"}, folder / "a-file", std::nullopt);
