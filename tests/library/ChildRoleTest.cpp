@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sstream>
-#include <sys/resource.h>
 
 using namespace roza;
 
@@ -46,22 +44,6 @@ TEST(ChildRole, Run) {
         std::optional<std::filesystem::path> open = std::filesystem::path(folder);
         LibraryPrefs prefs = LibraryPrefs::load(prefsFile);
         LibraryMove::run(folder, chosen, open, prefs);
-    } else if (name == "save-past-size-limit") {
-        // Saves a list longer than the files this process may write, as a full disk would refuse it.
-        std::size_t limit = 0;
-        words >> limit;
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit small{limit, limit};
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        LibraryStore store(folder);
-        LibraryLine::Guard line(store.root);
-        Manifest manifest = store.readManifest();
-        ASSERT_FALSE(manifest.items.empty());
-        LibraryItem longer = *manifest.items.begin();
-        longer.id = "long";
-        longer.title = std::string(4 * limit, 'x');
-        manifest.items.push_back(longer);
-        EXPECT_THROW(store.save(manifest, true), FileError);
     } else {
         FAIL() << "no such role: " << name;
     }

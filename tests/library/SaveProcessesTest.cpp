@@ -107,18 +107,6 @@ TEST_F(SaveProcesses, AKilledSaveLeavesTheListOfOneSavedState) {
     EXPECT_EQ(stateOnDisk(), 5);
 }
 
-// A save the disk cannot take whole (here a process that may write only short files, as a full disk
-// would refuse it) fails, leaving the list as it was and no temporary file holding the space left.
-TEST_F(SaveProcesses, ASaveTheDiskCannotTakeLeavesTheListAndNoTemporary) {
-    store.save(SaveStates::state(1));
-    const std::string before = listText();
-    pid_t child = startChildRole("save-past-size-limit " + library.root.string() + " 65536");
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(waitForChild(child), 0);
-    EXPECT_EQ(listText(), before);
-    EXPECT_FALSE(fs::exists(library.root / std::string(LibraryStore::kTemporaryName)));
-}
-
 // A list that is no plain file (a FIFO no one writes to, an endless device in its place) reads as
 // unreadable, as a damaged one does, at once and within little memory: no reading waits for a writer,
 // swallows the device, or lets the allocator's failure out.

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -33,9 +32,8 @@ struct PauseGuard {
 
 } // namespace
 
-// Writes ROZA_TEST_CHILD_ROLE "pieces <size> <target>" in pieces with stopHalfway on; "short-files
-// <size> <target>" the same whole, in a process that may write files of only half that size, as a
-// full disk would refuse it.
+// Writes ROZA_TEST_CHILD_ROLE "pieces <size> <target>" in pieces with stopHalfway on. (A write the
+// disk cannot take whole is a row of the cut writes, tests/selftest/CutWritesTest.cpp.)
 TEST(ChildRole, Run) {
     auto role = Environment::value("ROZA_TEST_CHILD_ROLE");
     if (!role) GTEST_SKIP() << "only run as a child";
@@ -43,13 +41,6 @@ TEST(ChildRole, Run) {
     std::string name, target;
     std::size_t size = 0;
     words >> name >> size >> target;
-    if (name == "short-files") {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit half{size / 2, size / 2};
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &half), 0);
-        EXPECT_THROW(writeFileInPieces(std::string(size, 'x'), target), FileError);
-        return;
-    }
     ASSERT_EQ(name, "pieces");
     pieceWritePause = 0.000001;
     stopHalfway = true;
@@ -68,16 +59,6 @@ TEST(SyncFolderFilesTest, aWriteKilledHalfWayStopsAfterThePieceThatReachesHalf) 
         EXPECT_FALSE(fs::exists(target)) << size;
         EXPECT_EQ(fs::file_size(partFileOf(target)), std::uintmax_t(written)) << size;
     }
-}
-
-TEST(SyncFolderFilesTest, aWriteTheDiskCannotTakeLeavesNoPartFile) {
-    Scratch scratch;
-    const fs::path target = scratch.root / "1-1-2-x.note";
-    const pid_t child = startChildRole("short-files 65536 " + target.string());
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(waitForChild(child), 0);
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_FALSE(fs::exists(partFileOf(target)));
 }
 
 TEST(SyncFolderFilesTest, writesShowWholeUnderTheirNameAndReplaceWhatWasThere) {
