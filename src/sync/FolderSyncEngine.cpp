@@ -168,7 +168,6 @@ fs::path FolderSyncEngine::journalPath() const {
 std::string FolderSyncEngine::stateText(std::string_view wholeId) const {
     JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& state) {
-        state.key("journal").writeString(wholeId);
         writeChanges(state.key("outbox"), outbox);
         writeChanges(state.key("applied"), applied);
         writeTexts(state.key("readNotes"), readNotes);
@@ -179,6 +178,9 @@ std::string FolderSyncEngine::stateText(std::string_view wholeId) const {
         writeLastSnapshot(state, lastSnapshot);
         writeCounterTable(state.key("snapshotCovers"), snapshotCovers);
         if (!claimedOnly.empty()) claimedOnly.write(state.key("claimedOnly"));
+        // Past the saved state's own keys: the id that the journal of changes taken in since this
+        // whole names in its first line.
+        state.key("journal").writeString(wholeId);
     });
     return writer.takeBytes();
 }

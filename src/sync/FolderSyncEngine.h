@@ -263,7 +263,10 @@ public:
 private:
     // The journal beside the state ("engine.journal"): the changes taken in since the state was last
     // written whole, a line at a time after a first line naming that whole, so an edit writes its own
-    // change and not the whole outbox again. The whole is written again once the journal outgrows it.
+    // change and not the whole outbox again (the drift run's 10,000 changes through the folder engine:
+    // 1.68-1.71 ms a change with the whole written at each, over its 1 ms aim; 0.045-0.048 ms with the
+    // journal). The whole is written again once the journal outgrows it. The whole keeps the saved
+    // state's keys in their order and names itself in a key of its own after them ("journal").
     enum class JournalState {
         unknown, // the file may hold anything: the next save writes the whole state
         none,    // no line since the whole: the next line starts the file afresh

@@ -632,13 +632,23 @@ std::vector<ChangeID> idsOf(const std::vector<SyncChange>& changes) {
 
 // An edit appends its change to the journal beside the state instead of writing the whole outbox again;
 // the whole is written again once the journal outgrows it, and an engine opened at any moment holds
-// every change recorded before.
+// every change recorded before. The whole has the saved state's keys in their order, the id the
+// journal names after them.
 TEST(FolderSyncEngineTest, editsGoIntoTheJournalAndAReopenedEngineHoldsEveryOne) {
     Mailbox box;
     auto a = box.engine("A");
     a->setUp();
     const fs::path state = box.root / "state-A" / "engine.json", journal = box.root / "state-A" / "engine.journal";
     const std::string whole = *readFile(state);
+    std::size_t at = 0;
+    for (const char* key : {"outbox", "applied", "readNotes", "localNames", "ownOriginals", "rootSeen", "readSnapshots",
+                            "snapshotCovers", "journal"}) {
+        const std::size_t found = whole.find("\"" + std::string(key) + "\":");
+        ASSERT_NE(found, std::string::npos) << key;
+        EXPECT_GT(found, at) << key << " in " << whole;
+        at = found;
+    }
+    EXPECT_TRUE(whole.starts_with("{\"outbox\":")) << whole;
     EXPECT_FALSE(fs::exists(journal));
     make(*a, "i0");
     make(*a, "i1");
@@ -805,8 +815,8 @@ namespace {
 std::string stateBesideItsId(const std::optional<std::string>& bytes) {
     if (!bytes) return "(none)";
     const std::string_view text = *bytes;
-    const std::size_t idEnd = text.find("\",\"outbox\":");
-    return idEnd == std::string_view::npos ? std::string(text) : std::string(text.substr(idEnd));
+    const std::size_t idAt = text.rfind(",\"journal\":\"");
+    return idAt == std::string_view::npos ? std::string(text) : std::string(text.substr(0, idAt));
 }
 
 // Two machines, A and B, that have sent each other a change and read each other: nothing is new.
