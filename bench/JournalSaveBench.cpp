@@ -1,6 +1,7 @@
 // What the journal adds to one save of a 10,000-item library with one changed item: the whole save
 // through the store beside the journal's own part (taking the turn, the diff, the lines, the last
-// save), run on a throw-away library folder.
+// save), run on a throw-away library folder; and the first save of a library just made, which is
+// recorded however long it takes.
 
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -9,6 +10,7 @@
 #include "GeneratedLibrary.h"
 #include "library/Journal.h"
 #include "library/JournalBases.h"
+#include "library/JournalBook.h"
 #include "library/JournalReading.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
@@ -94,9 +96,45 @@ void journalPartOfASave(benchmark::State& state) {
     if (roza::Journal::unrecordedCount() > 0) state.SkipWithError("a save was not recorded");
 }
 
+// A library made and its whole list saved at once, as an import into a new library does: each round a
+// new library made and saved (the time of a round), its base taken, and the save judged recorded. The first base, of
+// the empty list the library is made with, is taken a moment after it, while a long save is under way.
+void firstSaveOfANewLibrary(benchmark::State& state) {
+    const long count = state.range(0);
+    const roza::Manifest whole = roza::bench::generatedLibrary(static_cast<int>(count));
+    const fs::path root = fs::temp_directory_path() / ("roza-bench-journal-first-" + std::to_string(::getpid()));
+    int rounds = 0, recorded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path folder = root / std::to_string(rounds++) / "Roza Library";
+        fs::create_directories(folder);
+        roza::LibraryStore store(folder);
+        const std::int64_t unrecordedBefore = roza::Journal::unrecordedCount();
+        state.ResumeTiming();
+        store.ensureLibrary();
+        store.save(whole);
+        state.PauseTiming();
+        roza::Journal::flushBasesAtExit();
+        if (roza::Journal::unrecordedCount() == unrecordedBefore &&
+            !fs::exists(roza::Journal::journalFolder(folder) / "unrecorded.jsonl"))
+            ++recorded;
+        std::error_code ignored;
+        fs::remove_all(folder.parent_path(), ignored);
+        state.ResumeTiming();
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[journal-first-save] %ld items: recorded %d of %d saves of a new library; aim all", count, recorded,
+                  rounds);
+    roza::bench::judgeAtLeast("journal-first-save: recorded " + std::to_string(count), recorded, rounds, line);
+}
+
 } // namespace
 
 BENCHMARK(saveThroughTheStore)->Apply(roza::bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(journalPartOfASave)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstSaveOfANewLibrary)->Apply(roza::bench::itemCounts)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 ROZA_BENCHMARK_MAIN();
