@@ -83,7 +83,7 @@ struct Fixture {
             if (items.size() == 8) break;
             if (item.kind == "font" || item.kind == "icon") items.push_back(item);
         }
-        return ChatScreenState::foundItems(items);
+        return ChatScreenState::foundItems(items, app->reading()->root().string());
     }
 };
 

@@ -129,7 +129,7 @@ void measurePaths(benchmark::State& state, std::filesystem::path& scratch) {
         {
             const std::size_t at = (std::size_t(round) * 104729) % shown.items.size();
             std::vector<Ahead> ahead{{"one", [at](Manifest& manifest) { manifest.items.changing(at).starred = true; },
-                                      [](const Manifest&) { return false; }}};
+                                      [](const Manifest&) { return false; }, folder}};
             const LibraryReading before(folder, shown, {});
             bench::timeRound("ahead", count, [&] { benchmark::DoNotOptimize(readingWithAhead(ahead, before)); });
         }
