@@ -1,5 +1,5 @@
-// A plain Qt program: one window, nothing more. The desktop rows time how long its window takes to
-// show beside how long the program's own takes, in the same session.
+// A plain Qt program: one window, nothing more. bench/KwinWindowBench.cpp times how long its window
+// takes to show under KWin beside how long the program's own takes, in the same session.
 //   roza_plain_window <title>
 // Runs until it is ended.
 
