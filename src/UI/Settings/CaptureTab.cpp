@@ -69,6 +69,8 @@ CaptureTab::CaptureTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
         if (held && state == Qt::ApplicationActive) held->shortcuts().reread();
     });
     connect(&settings, &SettingsModel::changed, this, &CaptureTab::refresh);
+    // A key recorded or cleared in the rows above changes what the shortcuts' permission row says.
+    connect(&settings.shortcuts(), &ShortcutsState::revisionChanged, this, &CaptureTab::refresh);
     refresh();
 }
 

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,32 @@ TEST_F(CaptureTabTest, TheRecordersAreNamedForTheirCaptureAndAReturnFromAnotherA
     EXPECT_EQ(model->shortcuts().revision(), before);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(model->shortcuts().revision(), before + 1);
+}
+
+// The shortcuts' permission row follows the keys recorded and cleared in the rows above it, with no
+// switch of tab between.
+TEST_F(CaptureTabTest, TheShortcutsRowFollowsTheKeysRecordedAbove) {
+    CaptureTab tab(*model);
+    readAs({true, false, true}); // X11
+    std::vector<ShortcutRecorder*> recorders;
+    for (QWidget* widget : tab.findChildren<QWidget*>())
+        if (auto* recorder = dynamic_cast<ShortcutRecorder*>(widget)) recorders.push_back(recorder);
+    ASSERT_EQ(recorders.size(), 4u);
+    for (ShortcutRecorder* recorder : recorders) recorder->clearTapped();
+    ASSERT_EQ(model->shortcuts().onCount(), 0);
+    const std::string none = "No capture keys are set yet: Settings › Capture sets them";
+    EXPECT_EQ(tab.shown(MacPermission::accessibility).line, none);
+
+    ShortcutRecorder* area = recorders.front();
+    area->tap();
+    const QKeyEvent keys(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, "a");
+    EXPECT_TRUE(area->handleKey(keys));
+    ASSERT_EQ(model->shortcuts().onCount(), 1);
+    EXPECT_EQ(tab.shown(MacPermission::accessibility).line, "The capture keys work in every app on this desktop");
+
+    area->clearTapped();
+    ASSERT_EQ(model->shortcuts().onCount(), 0);
+    EXPECT_EQ(tab.shown(MacPermission::accessibility).line, none);
 }
 
 // A shortcut's note fades out over 0.08 s when it goes, still in its place meanwhile, and gives its
