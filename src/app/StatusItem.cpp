@@ -8,6 +8,7 @@
 #include "base/ThreadPool.h"
 #include "desktop/DesktopAppearance.h"
 #include "kit/design/Colours.h"
+#include "kit/ShortcutsState.h"
 #include "prefs/Command.h"
 #include "prefs/Prefs.h"
 
@@ -158,8 +159,9 @@ void addCommandRow(QMenu* menu, const std::string& title, Command command, const
             MainMenu::setKeyEquivalent(row, parsed->character, parsed->modifiers);
 }
 
-std::optional<std::string> hotkeyShown(const Prefs& prefs, std::string_view name) {
-    if (!prefs.hotkeyIsOn(name)) return std::nullopt;
+// A key kept for a session that registers none is not shown: it would promise a press that does nothing.
+std::optional<std::string> hotkeyShown(const Prefs& prefs, std::string_view name, bool keysReachOtherApps) {
+    if (!keysReachOtherApps || !prefs.hotkeyIsOn(name)) return std::nullopt;
     return prefs.hotkeyText(name);
 }
 
@@ -287,13 +289,15 @@ void applyAppearance(QMenu& menu, Appearance appearance) {
 // the theme chosen for Roza's windows.
 void prepareToOpen(QMenu& menu) { applyAppearance(menu, macAppearance()); }
 
-QMenu* makeMenu(const Prefs& prefs, const std::string& name, const std::string& version) {
+QMenu* makeMenu(const Prefs& prefs, const std::string& name, const std::string& version, bool keysReachOtherApps) {
     auto* menu = new QMenu();
     auto* style = new StatusMenuStyle();
     style->setParent(menu);
     menu->setStyle(style);
-    addCommandRow(menu, "New capture", Command::captureArea, "new-capture", hotkeyShown(prefs, "captureArea"));
-    addCommandRow(menu, "Screenshot", Command::captureScreen, "screenshot", hotkeyShown(prefs, "captureScreen"));
+    addCommandRow(menu, "New capture", Command::captureArea, "new-capture",
+                  hotkeyShown(prefs, "captureArea", keysReachOtherApps));
+    addCommandRow(menu, "Screenshot", Command::captureScreen, "screenshot",
+                  hotkeyShown(prefs, "captureScreen", keysReachOtherApps));
     addCommandRow(menu, "Link", Command::saveLink, "link", std::nullopt);
     addCommandRow(menu, "Media", Command::importMedia, "media", std::string("Command+O"));
     menu->addSeparator();
@@ -330,7 +334,7 @@ void update(const Prefs& prefs, const std::string& name, const std::string& vers
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) openMenu();
         });
     }
-    statusMenu.reset(makeMenu(prefs, name, version));
+    statusMenu.reset(makeMenu(prefs, name, version, ShortcutsState::hotKeysAvailable()));
     if (QSystemTrayIcon::isSystemTrayAvailable()) item->show();
 }
 

@@ -29,8 +29,10 @@ namespace StatusItem {
 // Shows, rebuilds or removes the icon as `menuBarIcon` says (only the boolean false hides it).
 // Remembers the name and version for later updates. Main thread.
 void update(const Prefs& prefs, const std::string& applicationName, const std::string& version);
-// The status menu; the caller owns it.
-QMenu* makeMenu(const Prefs& prefs, const std::string& applicationName, const std::string& version);
+// The status menu; the caller owns it. The capture rows show their keys only when
+// `keysReachOtherApps` (this session registers global hot keys).
+QMenu* makeMenu(const Prefs& prefs, const std::string& applicationName, const std::string& version,
+                bool keysReachOtherApps);
 // A row picture from the resource folder's "menu/<name>.png", 18 points square, or a null icon. The
 // pictures are shapes in one colour: the menu draws them in the colour of the row's text.
 // Read ahead by readMenuIconsAhead when it has been asked and is done, else from the file.

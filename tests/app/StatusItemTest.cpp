@@ -46,7 +46,7 @@ TEST(StatusItem, theMenuListsItsActionsWithTheHotKeysThatAreOn) {
     auto prefs =
         prefsWith(folder, R"({"hotkeys":{"captureArea":"Control+Alt+Command+A","captureScreen":"Alt+Command+S"},)"
                           R"("hotkeysOff":["captureScreen"]})");
-    std::unique_ptr<QMenu> menu(StatusItem::makeMenu(*prefs, "Roza", "1.0"));
+    std::unique_ptr<QMenu> menu(StatusItem::makeMenu(*prefs, "Roza", "1.0", true));
     std::vector<std::string> titles;
     for (const QAction* row : menu->actions()) titles.push_back(row->isSeparator() ? "-" : row->text().toStdString());
     EXPECT_EQ(titles, (std::vector<std::string>{"New capture", "Screenshot", "Link", "Media", "-", "Open Roza",
@@ -61,6 +61,22 @@ TEST(StatusItem, theMenuListsItsActionsWithTheHotKeysThatAreOn) {
     for (int i : {0, 1, 2, 3, 5, 6, 7})
         EXPECT_TRUE(rows[i]->data().typeId() == QMetaType::QString) << i; // command rows carry their name
     EXPECT_EQ(rows[5]->data().toString(), "open");
+    fs::remove_all(folder);
+}
+
+// In a session that registers no global keys (Wayland), a key kept from another session is not shown
+// against its capture: pressing it there does nothing.
+TEST(StatusItem, aSessionWithoutGlobalKeysShowsNoCaptureKeys) {
+    qtApp();
+    const fs::path folder = fs::temp_directory_path() / ("roza-status-" + uuidString());
+    auto prefs = prefsWith(folder, R"({"hotkeys":{"captureArea":"Control+Alt+A","captureScreen":"Control+Alt+S"}})");
+    for (const bool keysReachOtherApps : {true, false}) {
+        std::unique_ptr<QMenu> menu(StatusItem::makeMenu(*prefs, "Roza", "1.0", keysReachOtherApps));
+        const auto rows = menu->actions();
+        EXPECT_EQ(MainMenu::keyEquivalent(rows[0]), keysReachOtherApps ? "a" : "") << keysReachOtherApps;
+        EXPECT_EQ(MainMenu::keyEquivalent(rows[1]), keysReachOtherApps ? "s" : "") << keysReachOtherApps;
+        EXPECT_EQ(MainMenu::keyEquivalent(rows[3]), "o") << "Media's key is the window's own";
+    }
     fs::remove_all(folder);
 }
 
@@ -87,7 +103,7 @@ TEST(StatusItem, theRowsHaveTheirPicturesAndTheirLine) {
     qtApp();
     const fs::path folder = fs::temp_directory_path() / ("roza-status-" + uuidString());
     auto prefs = prefsWith(folder, "{}");
-    std::unique_ptr<QMenu> menu(StatusItem::makeMenu(*prefs, "Roza", "1.0"));
+    std::unique_ptr<QMenu> menu(StatusItem::makeMenu(*prefs, "Roza", "1.0", true));
     menu->ensurePolished();
     menu->adjustSize();
     int rows = 0;
@@ -147,7 +163,7 @@ TEST(StatusItem, theMenuOpensInTheDesktopsLook) {
         Environment::Override look("ROZA_MAC_APPEARANCE", desktop == Appearance::dark ? "dark" : "light");
         Appearances::setApplicationOwn(theme);
         EXPECT_EQ(StatusItem::macAppearance(), desktop);
-        std::unique_ptr<QMenu> menu(StatusItem::makeMenu(*prefs, "Roza", "1.0"));
+        std::unique_ptr<QMenu> menu(StatusItem::makeMenu(*prefs, "Roza", "1.0", true));
         StatusItem::prepareToOpen(*menu);
         const QPalette palette = menu->palette();
         EXPECT_EQ(palette.color(QPalette::Window), Colours::popover.color(desktop));

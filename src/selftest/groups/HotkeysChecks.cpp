@@ -77,7 +77,7 @@ bool performedWithin(const std::vector<Command>& performed, const std::vector<Co
 } // namespace
 
 void checkMenuBarMenu(const Prefs& prefs) {
-    std::unique_ptr<QMenu> menu(StatusItem::makeMenu(prefs, "Roza", "1.0"));
+    std::unique_ptr<QMenu> menu(StatusItem::makeMenu(prefs, "Roza", "1.0", ShortcutsState::hotKeysAvailable()));
     {
         // The menu as it opens while Roza's own theme says the other look.
         const Appearance expected = macAppearanceIsDark() ? Appearance::dark : Appearance::light;
