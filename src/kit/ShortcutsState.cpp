@@ -89,9 +89,11 @@ std::map<std::string, std::string> ShortcutsState::current() const {
     return out;
 }
 
-int ShortcutsState::onCount() const {
+int ShortcutsState::onCount() const { return onCount(*prefs_); }
+
+int ShortcutsState::onCount(const Prefs& prefs) {
     int on = 0;
-    for (const auto& shortcut : ShortcutRules::shortcuts()) on += prefs_->hotkeyIsOn(shortcut.id) ? 1 : 0;
+    for (const auto& shortcut : ShortcutRules::shortcuts()) on += prefs.hotkeyIsOn(shortcut.id) ? 1 : 0;
     return on;
 }
 

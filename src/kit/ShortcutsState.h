@@ -79,6 +79,8 @@ public:
     // Name to text of the shortcuts that are on, over the four in order.
     std::map<std::string, std::string> current() const;
     int onCount() const;
+    // How many of the four capture shortcuts are on in `prefs`.
+    static int onCount(const Prefs& prefs);
     int offCount() const;
 
     void applyAndAnnounce();

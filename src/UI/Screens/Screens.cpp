@@ -490,11 +490,13 @@ void Screens::watchWhatsNew(const std::shared_ptr<ScreenSheet>& sheet) {
 
 void Screens::showTour(bool record, int startPage) {
     TipHost::shared().hide(false);
-    // The capture page says how this session captures, as the desktop lets it.
+    // The capture page says how this session captures, as the desktop lets it: a shortcut from any
+    // app only where the desktop hears keys in other apps and a capture key is set.
     const Permissions::Session session = Permissions::session();
     const Prefs* stored = prefs();
     const bool tray = session.tray && (!stored || stored->flag(PrefKeys::menuBarIcon));
-    tour_ = std::make_shared<TourState>(TourPage::all(session.watchesOtherApps, tray), startPage);
+    const bool keysSet = !stored || ShortcutsState::onCount(*stored) > 0;
+    tour_ = std::make_shared<TourState>(TourPage::all(session.watchesOtherApps && keysSet, tray), startPage);
     tour_->still = isQuietRun();
     auto holder = std::make_shared<std::weak_ptr<ScreenSheet>>();
     const auto closeSheet = [holder] {

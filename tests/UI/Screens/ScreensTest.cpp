@@ -147,6 +147,27 @@ TEST(ScreensGuides, AFreshInstallsFirstStartsAndTheOtherRoadsOfTheGuides) {
         EXPECT_TRUE(spinUntil([] { return !ScreenSheet::open("tour"); }));
     }
 
+    // Where the desktop would hear keys in other apps (X11's) but no capture key is set, the page
+    // names the menus; once a key is set, the shortcut.
+    {
+        PretendSession x11(false);
+        const auto captureLine = [&] {
+            screens.showTour(false, TourPage::indexOf("capture"));
+            EXPECT_TRUE(spinUntil([] { return bool(ScreenSheet::open("tour")); }));
+            const std::string line = screens.tour() ? screens.tour()->page().line : std::string();
+            if (auto open = ScreenSheet::open("tour")) open->close(true);
+            EXPECT_TRUE(spinUntil([] { return !ScreenSheet::open("tour"); }));
+            return line;
+        };
+        prefs.setValues(
+            {{PrefKeys::hotkeys, JSONValue::object(JSONObject())}, {PrefKeys::hotkeysOff, JSONValue::array({})}});
+        EXPECT_EQ(captureLine(), "Capture an area or the whole screen from the tray or Roza's File menu.");
+        JSONObject one;
+        one.set("captureArea", JSONValue::string("Control+Alt+A"));
+        prefs.set(PrefKeys::hotkeys, JSONValue::object(std::move(one)));
+        EXPECT_EQ(captureLine(), "Capture an area, a window or the whole screen from any app with one shortcut.");
+    }
+
     TipHost::shared().hide(false);
     Screens::telemetry() = nullptr;
     spinFor(200);

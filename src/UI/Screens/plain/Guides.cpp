@@ -37,7 +37,8 @@ const std::vector<TourPage>& TourPage::all(bool keysInOtherApps, bool tray) {
     };
     static const std::vector<TourPage> withKeys =
         table("Capture an area, a window or the whole screen from any app with one shortcut.");
-    // No program takes keys in other apps here (Wayland): the File menu and the tray's menu capture.
+    // No key of Roza's is heard in other apps here (Wayland, or no capture key set): the File menu and
+    // the tray's menu capture.
     static const std::vector<TourPage> withTray =
         table("Capture an area or the whole screen from the tray or Roza's File menu.");
     static const std::vector<TourPage> menuOnly = table("Capture an area or the whole screen from Roza's File menu.");

@@ -28,8 +28,8 @@ struct TourPage {
     bool operator==(const TourPage& other) const { return id == other.id; }
 
     // The seven pages, always in this order. The capture page says how this session captures: with
-    // one shortcut from any app where the desktop lets the program take keys in other apps (X11),
-    // else from the File menu, and from the tray where one shows.
+    // one shortcut from any app where the desktop lets the program take keys in other apps (X11) and
+    // a capture key is set, else from the File menu, and from the tray where one shows.
     static const std::vector<TourPage>& all(bool keysInOtherApps = true, bool tray = true);
     // The position of the page with that id in the table; the first page for an id no page has.
     static int indexOf(std::string_view id);
