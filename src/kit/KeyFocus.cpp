@@ -247,6 +247,22 @@ bool KeyFocus::press() {
     return false;
 }
 
+bool KeyFocus::openMenu() {
+    if (!current_) return false;
+    for (const auto& stop : orderedStops()) {
+        if (stop.id != *current_) continue;
+        if (stop.kind.tag == Kind::Tag::take || !stop.kind.menu) return false;
+        stop.kind.menu();
+        return true;
+    }
+    return false;
+}
+
+bool KeyFocus::opensMenu(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Menu ||
+           (event.key() == Qt::Key_F10 && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier);
+}
+
 void KeyFocus::focus(const std::string& id) {
     QWidget* window = mainWindow();
     if (!window) return;
@@ -330,6 +346,11 @@ bool KeyFocus::handleKey(const QKeyEvent& event, QWidget* window) {
     const bool free = !responder || responder == window || responder == content();
     if (!free) setVisible(false);
 
+    if (opensMenu(event)) {
+        if (!free || !visible_) return false;
+        if (event.isAutoRepeat()) return true;
+        return openMenu();
+    }
     auto key = MacKeyCodes::fromEvent(event);
     if (!key) return false;
     switch (key->code) {

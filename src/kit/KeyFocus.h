@@ -60,8 +60,11 @@ public:
         enum class Tag { press, take };
         Tag tag = Tag::press;
         std::function<void()> action;
-        static Kind press(std::function<void()> action) { return {Tag::press, std::move(action)}; }
-        static Kind take(std::function<void()> action) { return {Tag::take, std::move(action)}; }
+        // A press stop's right-click menu, opened by the Menu key or Shift+F10 while the ring is on it;
+        // none where a right click there opens nothing.
+        std::function<void()> menu;
+        static Kind press(std::function<void()> action) { return {Tag::press, std::move(action), {}}; }
+        static Kind take(std::function<void()> action) { return {Tag::take, std::move(action), {}}; }
     };
 
     struct Stop {
@@ -133,6 +136,10 @@ public:
     // chain, a field the person never chose. A view without the keyboard changes nothing.
     static void keysBackFrom(QWidget& leaving);
     bool press();
+    // Opens the ringed press stop's menu; false when it has none.
+    bool openMenu();
+    // The keys that open a right-click menu from the keyboard: the Menu key, and Shift+F10.
+    static bool opensMenu(const QKeyEvent& event);
     bool showsRing(const std::string& id) const { return visible_ && current_ == id; }
     // The view of the press stop the ring stands on, which a screen reader is told has the keyboard.
     QWidget* ringed() const { return ringed_.data(); }

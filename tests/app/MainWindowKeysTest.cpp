@@ -30,6 +30,7 @@
 #include "UI/Inspector/InspectorView.h"
 #include "UI/Link/LinkFullView.h"
 #include "UI/Screens/Screens.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -502,6 +503,48 @@ TEST_F(MainWindowKeysTest, TheAddLinkSheetKeepsTabInItsFieldAndGivesTheKeyboardB
     EXPECT_FALSE(ScreenSheet::open("add-link"));
     ASSERT_TRUE(spinUntil([&] { return !addLinkCard(); }));
     EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
+// The Menu key, and Shift+F10, on a ringed board row open the menu a right click on the row opens; on
+// a navigation row, whose right click opens nothing, they open nothing either.
+TEST_F(MainWindowKeysTest, TheMenuKeyOnARingedSidebarRowOpensItsMenu) {
+    model().setSidebarCollapsed(false);
+    Command::perform(Command::newBoard);
+    QLineEdit* name = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return name && name->accessibleName() == QStringLiteral("Board name");
+    }));
+    name->insert(QStringLiteral("Refs"));
+    key(Qt::Key_Return);
+    const std::string board = "sidebar." + SidebarRowID::board("Refs").text();
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& stops = KeyFocus::shared().stops();
+        return std::any_of(stops.begin(), stops.end(), [&](const KeyFocus::Stop& stop) { return stop.id == board; });
+    }));
+    for (const auto& [what, code, modifiers] :
+         {std::tuple{"the Menu key", int(Qt::Key_Menu), Qt::KeyboardModifiers()},
+          std::tuple{"Shift+F10", int(Qt::Key_F10), Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        SCOPED_TRACE(what);
+        KeyFocus::shared().focus(board);
+        ASSERT_EQ(current(), board);
+        ASSERT_TRUE(KeyFocus::shared().showsRing(board));
+        key(code, modifiers);
+        ASSERT_TRUE(spinUntil([] { return MenuController::shared().isOpen(); }));
+        QStringList rows;
+        for (const MenuEntry& entry : MenuController::shared().levels().front()->entries())
+            if (const auto* row = std::get_if<MenuItem>(&entry.value)) rows << row->title;
+        EXPECT_TRUE(rows.contains("Delete board")) << "not the board's menu: " << rows.join(", ").toStdString();
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([] { return !MenuController::shared().isOpen(); }));
+        EXPECT_EQ(current(), board) << "the ring stays on the row";
+
+        KeyFocus::shared().focus("sidebar.trash");
+        ASSERT_EQ(current(), "sidebar.trash");
+        key(code, modifiers);
+        spinFor(50);
+        EXPECT_FALSE(MenuController::shared().isOpen()) << "the Trash's right click opens nothing";
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "desktop/MacKeyCodes.h"
 #include "kit/design/Spring.h"
+#include "kit/KeyFocus.h"
 #include "kit/menu/MenuController.h"
 #include "UI/Grid/GridController.h"
 
@@ -58,8 +59,7 @@ bool GridCanvas::handleKey(const QKeyEvent& event) {
 
     // The right-click menu from the keys, the Menu key or Shift+F10: the ringed card's, at its middle;
     // the grid's own with no card ringed.
-    if (event.key() == Qt::Key_Menu ||
-        (event.key() == Qt::Key_F10 && (mods & ~Qt::KeypadModifier) == Qt::ShiftModifier)) {
+    if (KeyFocus::opensMenu(event)) {
         QPointF at(width() / 2.0, std::min(double(height()), scrollOffset() + 40.0));
         if (const std::optional<std::string> focused = model ? model->focusedItem() : std::nullopt; focused && c)
             if (const std::optional<std::size_t> place = c->placeOf(*focused);

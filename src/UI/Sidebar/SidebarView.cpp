@@ -410,6 +410,7 @@ void SidebarView::syncStops() {
         KeyFocus::Kind kind = KeyFocus::Kind::press([action] {
             if (action) action();
         });
+        if (id.kind == RC::board || id.kind == RC::group) kind.menu = [this, id] { openRowMenu(id); };
         StopAnchor* stop = nullptr;
         if (auto found = stops_.find(id); found != stops_.end()) {
             stop = found->second;
@@ -549,21 +550,34 @@ std::vector<MenuEntry> SidebarView::menuAt(QPointF point, Qt::KeyboardModifiers 
     for (const QWidget* foot : {static_cast<const QWidget*>(libraryPill_), static_cast<const QWidget*>(backup_)})
         if (foot && foot->isVisible() && QRectF(foot->geometry()).contains(point)) return {};
     if (const Placed* row = rowAt(point)) {
-        switch (row->row.id.kind) {
-        case RC::board:
-            return state_.boardMenu(row->row.id.name);
-        case RC::group:
-            if (modifiers & Qt::ShiftModifier) {
-                state_.setEditing(SidebarEditing::of(SidebarEditing::Case::renameGroup, row->row.id.name));
-                return {};
-            }
-            return state_.groupMenu(row->row.id.name);
-        default:
-            return {}; // the navigation rows and Add board open no menu
+        if (row->row.id.kind == RC::group && (modifiers & Qt::ShiftModifier)) {
+            state_.setEditing(SidebarEditing::of(SidebarEditing::Case::renameGroup, row->row.id.name));
+            return {};
         }
+        return rowMenu(row->row.id);
     }
     if (fieldLine_ && fieldFrame_.contains(point)) return {};
     return state_.addMenu();
+}
+
+std::vector<MenuEntry> SidebarView::rowMenu(const SidebarRowID& id) {
+    switch (id.kind) {
+    case RC::board:
+        return state_.boardMenu(id.name);
+    case RC::group:
+        return state_.groupMenu(id.name);
+    default:
+        return {}; // the navigation rows and Add board open no menu
+    }
+}
+
+void SidebarView::openRowMenu(const SidebarRowID& id) {
+    const Placed* row = placed(id);
+    if (!row) return;
+    std::vector<MenuEntry> entries = rowMenu(id);
+    if (entries.empty()) return;
+    // From the keys, the menu opens at the row's middle, where a click on it would put it.
+    MenuController::shared().openAt(std::move(entries), window(), mapToGlobal(row->frame.center()));
 }
 
 // --- the pointer ---------------------------------------------------------------------------------------

@@ -137,6 +137,10 @@ private:
     // Marks the drop target and the landing line on the rows as the state has them.
     void showDrop();
     const Placed* rowAt(QPointF point) const;
+    // A row's own right-click menu (a board's, a group's; none for the others), and opening it at
+    // the row, as the Menu key and Shift+F10 on its ring do.
+    std::vector<MenuEntry> rowMenu(const SidebarRowID& id);
+    void openRowMenu(const SidebarRowID& id);
     QRectF navList() const;
     QRectF boardsListFrame() const; // the whole boards list, scrolled, in the view
     void paintRows(QPainter& painter, bool boards, double now) const;
