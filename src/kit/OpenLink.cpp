@@ -1,5 +1,6 @@
 #include "kit/OpenLink.h"
 
+#include "desktop/FileViewer.h"
 #include "desktop/OpenInBrowser.h"
 #include "kit/dialogs/Dialogs.h"
 #include "UI/WebPage/plain/WebAddressRules.h"
@@ -17,20 +18,36 @@ namespace roza::OpenLink {
 
 namespace {
 
-// Nothing took the address: a dialog over the window says so and gives it, with what the desktop's
-// opener said, and "Copy address" copies it.
-void sayNotOpened(bool web, const std::string& shown, const std::string& said, QWidget* window) {
+// Nothing took it: a dialog over the window says so and gives the address or path, with what the
+// desktop's opener said, and its first button copies it.
+struct NotOpened {
+    std::string title;
+    std::string message;
+    std::string copy;
+};
+
+void sayNotOpened(const NotOpened& words, const std::string& shown, const std::string& said, QWidget* window) {
     Dialogs::ConfirmQuestion question;
-    question.title = "Couldn't open that link";
-    question.message = web ? "No browser on this desktop took it. Its address is " + shown + "."
-                           : "No program on this desktop took it. Its address is " + shown + ".";
+    question.title = words.title;
+    question.message = words.message;
     if (!said.empty()) question.detail = "The desktop said: " + said;
-    question.confirm = "Copy address";
+    question.confirm = words.copy;
     question.cancel = "Close";
     Dialogs::confirm(question, window, [shown](bool copy) {
         if (!copy) return;
         if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdString(shown));
     });
+}
+
+// The answer that asks over `window` when nothing took `shown` (nothing once a window given has gone).
+Opened askWhenNotTaken(NotOpened words, std::string shown, QWidget* window) {
+    const bool named = window != nullptr;
+    QPointer<QWidget> held(window);
+    return [words = std::move(words), shown = std::move(shown), named, held](bool taken, const std::string& said) {
+        if (taken) return;
+        if (named && !held) return;
+        sayNotOpened(words, shown, said, held.data());
+    };
 }
 
 } // namespace
@@ -39,19 +56,34 @@ void open(std::string_view address, QWidget* window) {
     // A web address goes to the browser; any other kind (mail) to the desktop's program for it.
     const bool web = WebPageRules::startsWithWebScheme(address);
     const std::string shown = web ? browserAddress(address).value_or(std::string(address)) : std::string(address);
-    // The window may be gone by the time the desktop answers: the dialog then goes where dialogs go.
-    const bool named = window != nullptr;
-    QPointer<QWidget> held(window);
-    const Opened answer = [web, shown, named, held](bool taken, const std::string& said) {
-        if (taken) return;
-        if (named && !held) return;
-        sayNotOpened(web, shown, said, held.data());
-    };
+    const Opened answer = askWhenNotTaken({"Couldn't open that link",
+                                           (web ? "No browser on this desktop took it. Its address is "
+                                                : "No program on this desktop took it. Its address is ") +
+                                               shown + ".",
+                                           "Copy address"},
+                                          shown, window);
     if (web) {
         if (!openInBrowser(address, answer)) answer(false, std::string());
         return;
     }
     openWithDesktop(QUrl(QString::fromUtf8(address.data(), qsizetype(address.size())), QUrl::StrictMode), answer);
+}
+
+void showItems(const std::vector<std::filesystem::path>& paths, QWidget* window) {
+    if (paths.empty()) return;
+    const std::string folder = paths.front().parent_path().string();
+    FileViewer::showItems(
+        paths, askWhenNotTaken({"Couldn't open that folder",
+                                "No file manager on this desktop took it. It is at " + folder + ".", "Copy path"},
+                               folder, window));
+}
+
+void openFile(const std::filesystem::path& path, QWidget* window) {
+    const std::string shown = path.string();
+    FileViewer::openFile(path,
+                         askWhenNotTaken({"Couldn't open that file",
+                                          "No program on this desktop took it. It is at " + shown + ".", "Copy path"},
+                                         shown, window));
 }
 
 } // namespace roza::OpenLink

@@ -2,7 +2,7 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "desktop/FileViewer.h"
+#include "kit/OpenLink.h"
 #include "model/AppModel.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
@@ -16,7 +16,7 @@ std::string standardized(const std::filesystem::path& path) { return CloudPlace:
 } // namespace
 
 std::function<void(const std::filesystem::path&)> KeepOnMacState::revealFolder =
-    [](const std::filesystem::path& folder) { FileViewer::showItems({folder}); };
+    [](const std::filesystem::path& folder) { OpenLink::showItems({folder}, nullptr); };
 std::function<void(std::set<std::string> names)> KeepOnMacState::filesArrived;
 
 KeepOnMacState& KeepOnMacState::shared() {

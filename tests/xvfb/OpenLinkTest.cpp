@@ -8,6 +8,7 @@
 #include "base/Files.h"
 #include "kit/dialogs/Dialogs.h"
 
+#include "support/ChildProcesses.h"
 #include "support/QtApp.h"
 #include "support/ShortFolder.h"
 
@@ -16,12 +17,10 @@
 #include <QCoreApplication>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace roza;
 
@@ -41,23 +40,6 @@ struct FakeOpener {
     }
     std::filesystem::path ran() const { return folder / "ran"; }
 };
-
-// Whether this process has a child named xdg-open, ended or not, that it has not yet reaped.
-bool hasOpenerChild() {
-    const std::string self = std::to_string(::getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string stat = readFile(entry.path() / "stat").value_or(std::string());
-        const std::size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        if (stat.substr(open + 1, close - open - 1) != "xdg-open") continue;
-        // After the name: the state, then the parent's id.
-        std::istringstream fields(stat.substr(close + 1));
-        std::string state, parent;
-        fields >> state >> parent;
-        if (parent == self) return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -82,7 +64,7 @@ TEST(OpenLinkOnTheDesktop, aLinkNoProgramTookGivesItsAddressAndWhatTheOpenerSaid
         OpenLink::open("https://example.com/taken", nullptr);
         // Once the opener has run and been reaped (its end told in the same turn of the loop), and the
         // loop has settled after it, still nothing was asked.
-        ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(opener.ran()) && !hasOpenerChild(); }));
+        ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(opener.ran()) && !hasChildNamed("xdg-open"); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(asked.size(), 1u) << "a program took the link, yet the person was told none did";
     }

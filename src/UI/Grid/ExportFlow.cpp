@@ -2,7 +2,7 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "desktop/FileViewer.h"
+#include "kit/OpenLink.h"
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
 #include "library/ItemTexts.h"
@@ -66,7 +66,7 @@ ExportFlow::Hooks ExportFlow::defaultHooks() {
                                   });
     };
     hooks.background = [](std::function<void()> work) { ThreadPool::userInitiated().async(std::move(work)); };
-    hooks.reveal = [](const std::vector<Path>& paths) { FileViewer::showItems(paths); };
+    hooks.reveal = [](const std::vector<Path>& paths) { OpenLink::showItems(paths, nullptr); };
     return hooks;
 }
 

@@ -1,10 +1,10 @@
 #include "UI/Inspector/FactsBlock.h"
 
-#include "desktop/FileViewer.h"
 #include "desktop/OpenInBrowser.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
+#include "kit/OpenLink.h"
 #include "kit/PaintedParts.h"
 #include "kit/Toasts.h"
 #include "kit/TooltipAnchor.h"
@@ -73,7 +73,7 @@ void revealInFinder(const std::filesystem::path& path) {
         showError("Couldn't find the file");
         return;
     }
-    FileViewer::showItems({path});
+    OpenLink::showItems({path}, nullptr);
 }
 
 void openSourceLink(const std::string& href) {

@@ -8,9 +8,9 @@
 #include "cloud/ArchiveTexts.h"
 #include "cloud/BackupRestore.h"
 #include "cloud/LibraryArchive.h"
-#include "desktop/FileViewer.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/OpenLink.h"
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
 #include "library/FolderPresence.h"
@@ -229,7 +229,7 @@ void LibrarySettingsState::openChoice(const LibraryChoice& choice) {
 }
 
 void LibrarySettingsState::revealInFinder(const LibraryChoice& choice) {
-    FileViewer::showItems({filesLinkHome(choice.path).value_or(choice.path)});
+    OpenLink::showItems({filesLinkHome(choice.path).value_or(choice.path)}, nullptr);
 }
 
 void LibrarySettingsState::startRename(const LibraryChoice& choice) {

@@ -5,8 +5,8 @@
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "cloud/BackupPlaces.h"
-#include "desktop/FileViewer.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/OpenLink.h"
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
 #include "library/KnownLibrary.h"
@@ -388,9 +388,9 @@ void SyncSettingsState::perform(SyncStatusWords::Action action) {
         // No drive app or account pane here: the place's folder opens in the file manager.
         const SyncCloud cloud = SyncRules::factsOrOff(facts_, cloud_).cloud;
         if (cloud.kind == SyncCloud::Kind::folder && !cloud.path.empty())
-            FileViewer::showItems({Path(cloud.path)});
+            OpenLink::showItems({Path(cloud.path)}, nullptr);
         else if (const auto place = SyncRules::folderOf(placesWithFolders(), cloud))
-            FileViewer::showItems({*place});
+            OpenLink::showItems({*place}, nullptr);
         break;
     }
     case Action::update:

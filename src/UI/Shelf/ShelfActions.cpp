@@ -1,6 +1,5 @@
 #include "UI/Shelf/ShelfActions.h"
 
-#include "desktop/FileViewer.h"
 #include "kit/design/Spring.h"
 #include "kit/menu/MenuController.h"
 #include "kit/OpenLink.h"
@@ -118,7 +117,7 @@ void openBoardMenu(ShelfModel& model, QWidget* panel) {
 
 void quickLook(ShelfModel& model) {
     if (const auto paths = ShelfOut::lookPaths(model); !paths.empty()) {
-        FileViewer::openFile(paths.front());
+        OpenLink::openFile(paths.front(), nullptr);
         return;
     }
     if (const auto address = ShelfOut::lookAddress(model)) OpenLink::open(*address, nullptr);
@@ -127,7 +126,7 @@ void quickLook(ShelfModel& model) {
 void showInFinder(ShelfModel& model) {
     const auto paths = ShelfOut::filePaths(model);
     if (paths.empty()) return;
-    FileViewer::showItems(std::vector<std::filesystem::path>(paths.begin(), paths.end()));
+    OpenLink::showItems(std::vector<std::filesystem::path>(paths.begin(), paths.end()), nullptr);
 }
 
 Pasteboard::Written written(const ShelfOut::Object& object) {

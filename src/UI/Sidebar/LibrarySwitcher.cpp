@@ -3,12 +3,12 @@
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
-#include "desktop/FileViewer.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/KitTimers.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
+#include "kit/OpenLink.h"
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
 #include "library/BoardError.h"
@@ -558,7 +558,7 @@ void deleteLibrary(const LibraryChoice& choice, SidebarState& state) {
     });
 }
 
-void showInFinder(const LibraryChoice& choice) { FileViewer::showItems({choice.path}); }
+void showInFinder(const LibraryChoice& choice) { OpenLink::showItems({choice.path}, nullptr); }
 
 // --- move ----------------------------------------------------------------------------------------
 
