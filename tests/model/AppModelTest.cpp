@@ -19,6 +19,7 @@
 #include "prefs/LaunchClock.h"
 #include "prefs/Prefs.h"
 #include "support/RerunThisTest.h"
+#include "support/SharedBackupSettled.h"
 
 #include <QImage>
 
@@ -74,6 +75,8 @@ protected:
         AppModel::timings.lookTolerance = std::chrono::milliseconds(0);
     }
     void TearDown() override {
+        // A first opening starts the shared backup state's look and search, which end here.
+        EXPECT_TRUE(loop.runUntil(test::sharedBackupSettled, std::chrono::seconds(60)));
         AppModel::beforeRead = nullptr;
         AppModel::afterLookStamp = nullptr;
         AppModel::openLibrarySettings = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/SystemLog.h"
 #include "support/PanelLibrary.h"
 #include "support/QtApp.h"
+#include "support/SharedBackupSettled.h"
 #include "support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ protected:
         fs::create_directories(place);
         ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 60000); }));
         state.attach(*library.model);
+        ASSERT_TRUE(spinUntil(test::sharedBackupSettled)) << "a look or a search begun before never ended";
         // Opening tidies the list (sizes of the files it finds, the journal's ids) on the utility pool;
         // the runs start once that is done and the list has been left alone for a second.
         ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }));

@@ -4,6 +4,7 @@
 // clock, and (where they need one) a real library in a throw-away folder shown by a window model.
 
 #include "support/KitClock.h"
+#include "support/SharedBackupSettled.h"
 
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -13,7 +14,6 @@
 #include "kit/menu/MenuEntry.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
-#include "model/CloudBackupState.h"
 #include "prefs/Prefs.h"
 
 #include <QCoreApplication>
@@ -63,9 +63,7 @@ protected:
     }
     void TearDown() override {
         AppModel::waitForWindowEdits(kPatience);
-        // A look at the backup places ends with a post to this loop: it lands before the loop goes, or
-        // the shared backup state would wait for it through every later test.
-        until([] { return !CloudBackupState::shared().isRefreshingPlaces(); });
+        until(test::sharedBackupSettled);
         loop.drain();
         model.reset();
         std::error_code ignored;
