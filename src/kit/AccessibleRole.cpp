@@ -58,6 +58,23 @@ Given* givenTo(const QObject* view) { return keptBy<Given>(view); }
 
 bool isHiddenControl(const QObject* view) { return view && keptBy<HiddenControl>(view); }
 
+// An element made before (setting a name makes one) gives way to the one of kind `Element` that
+// the view's factory makes now.
+template <class Element> void dropElementUnless(QWidget* view) {
+    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(view); now && !dynamic_cast<Element*>(now))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+}
+
+// Gives `view` a `Kept` made of `made` in the place of the one before, read by the elements of kind
+// `Element` that `factory` makes.
+template <class Element, class Kept, class View, class... Made>
+void replaceKept(View* view, QAccessible::InterfaceFactory factory, Made&&... made) {
+    installAccessibleFactory(factory);
+    delete keptBy<Kept>(view);
+    new Kept(view, std::forward<Made>(made)...);
+    dropElementUnless<Element>(view);
+}
+
 // A view inside `outer` that reads as taking part in it: shown within it.
 bool shownInside(const QWidget* inner, const QWidget* outer) { return inner->isVisibleTo(outer); }
 
@@ -254,10 +271,7 @@ void setValue(QWidget* view, std::function<QString()> value) {
     auto* button = qobject_cast<QAbstractButton*>(view);
     if (!button) return;
     installAccessibleFactory(&makeValuedButton);
-    // An element made before the button had a value gives way to the one that reads it.
-    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(button);
-        now && !dynamic_cast<ValuedButtonElement*>(now))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+    dropElementUnless<ValuedButtonElement>(button);
 }
 
 namespace {
@@ -304,13 +318,7 @@ QAccessibleInterface* makeSelectable(const QString&, QObject* object) {
 } // namespace
 
 void selectable(QAbstractButton* button, std::function<bool()> selected) {
-    installAccessibleFactory(&makeSelectable);
-    if (Selection* old = selectionOf(button)) delete old;
-    new Selection(button, std::move(selected));
-    // An element made before the button became selectable gives way to the one that says so.
-    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(button);
-        now && !dynamic_cast<SelectableElement*>(now))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+    replaceKept<SelectableElement, Selection>(button, &makeSelectable, std::move(selected));
 }
 
 void selectionChanged(QAbstractButton* button) {
@@ -395,12 +403,7 @@ QAccessibleInterface* makeSlider(const QString&, QObject* object) {
 } // namespace
 
 void slider(QWidget* view, Slider slider) {
-    installAccessibleFactory(&makeSlider);
-    delete keptBy<GivenSlider>(view);
-    new GivenSlider(view, std::move(slider));
-    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(view);
-        now && !dynamic_cast<SliderElement*>(now))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+    replaceKept<SliderElement, GivenSlider>(view, &makeSlider, std::move(slider));
 }
 
 void hide(QWidget* view) { give(view, QAccessible::Client, {}, true); }
@@ -454,13 +457,7 @@ QAccessibleInterface* makePresence(const QString&, QObject* object) {
 } // namespace
 
 void presentWhile(QWidget* view, QAccessible::Role role, std::function<bool()> present) {
-    installAccessibleFactory(&makePresence);
-    delete keptBy<Presence>(view);
-    new Presence(view, role, std::move(present));
-    // An element made before gives way to the one that comes and goes.
-    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(view);
-        now && !dynamic_cast<PresenceElement*>(now))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+    replaceKept<PresenceElement, Presence>(view, &makePresence, role, std::move(present));
 }
 
 namespace {
@@ -491,13 +488,7 @@ QAccessibleInterface* makeHidden(const QString&, QObject* object) {
 } // namespace
 
 void hideControl(QWidget* control, QStringList otherWays) {
-    installAccessibleFactory(&makeHidden);
-    delete keptBy<HiddenControl>(control);
-    new HiddenControl(control, std::move(otherWays));
-    // An element made before (setting a name makes one) gives way to the one that says nothing.
-    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(control);
-        now && !dynamic_cast<HiddenElement*>(now))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+    replaceKept<HiddenElement, HiddenControl>(control, &makeHidden, std::move(otherWays));
 }
 
 QStringList otherWaysOf(const QWidget* view) {
