@@ -2,6 +2,7 @@
 
 #include "base/TellEach.h"
 #include "kit/design/Blur.h"
+#include "kit/Discard.h"
 
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
@@ -135,9 +136,7 @@ bool OverlayFrame::anyOpenIn(const QWidget* contentView) {
 void OverlayFrame::leaveAfter(QWidget* frame, double seconds) {
     if (!frame) return;
     KitTimers::after(seconds, [frame = QPointer<QWidget>(frame)] {
-        if (!frame) return;
-        frame->hide();
-        frame->deleteLater();
+        if (frame) discardWidget(nullptr, frame);
     });
 }
 

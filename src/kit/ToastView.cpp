@@ -1,6 +1,7 @@
 #include "kit/ToastView.h"
 
 #include "kit/BottomStack.h"
+#include "kit/Discard.h"
 
 #include "kit/design/Colours.h"
 #include "kit/design/FrostBackdrop.h"
@@ -90,13 +91,14 @@ void ToastCard::enter(bool animated) {
 
 void ToastCard::leave(bool animated) {
     if (!animated || Kit::drawsStill() || IllustrationView::reduceMotion()) {
-        deleteLater();
+        discardWidget(nullptr, this);
         return;
     }
     setAttribute(Qt::WA_TransparentForMouseEvents);
     leaving_.tweenTo(1, Toasts::dismissMotion().seconds, Toasts::dismissMotion().curve, FrameClock::now());
     tick_.start();
-    QTimer::singleShot(static_cast<int>(Toasts::dismissMotion().seconds * 1000) + 16, this, [this] { deleteLater(); });
+    QTimer::singleShot(static_cast<int>(Toasts::dismissMotion().seconds * 1000) + 16, this,
+                       [this] { discardWidget(nullptr, this); });
 }
 
 bool ToastCard::badge() const { return !toast_.notice && toast_.tone != Toasts::Tone::defaultTone; }

@@ -5,6 +5,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuGeometry.h"
 #include "kit/OverlayStack.h"
@@ -295,8 +296,7 @@ void Tooltips::hide() {
     timer_.cancel();
     timer_ = {};
     if (panel_) {
-        panel_->hide();
-        panel_->deleteLater();
+        discardWidget(nullptr, panel_);
         closedAt_ = FrameClock::now();
     }
     panel_ = nullptr;

@@ -1,5 +1,6 @@
 #include "UI/Canvas/CanvasScreen.h"
 
+#include "kit/Discard.h"
 #include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "UI/Canvas/BoardCanvasModel.h"
@@ -52,10 +53,7 @@ CanvasScreen::CanvasScreen(BoardCanvasModel& canvas, GridController& grid, AppMo
         readingHeld_ = false;
         readingArrived();
     });
-    connect(view_, &BoardCanvasView::modelLeft, this, [this] {
-        hide();
-        deleteLater();
-    });
+    connect(view_, &BoardCanvasView::modelLeft, this, [this] { discardWidget(nullptr, this); });
     readingArrived();
     relayout();
 }

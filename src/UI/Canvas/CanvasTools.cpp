@@ -2,6 +2,7 @@
 
 #include "kit/AccessibleRole.h"
 #include "kit/design/DesignSystem.h"
+#include "kit/Discard.h"
 #include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuGeometry.h"
@@ -255,10 +256,7 @@ void CanvasTools::refresh() {
 
 void CanvasTools::rebuildContext() {
     // Later: the row may hold the button whose click brought this change.
-    if (contextRow_) {
-        contextRow_->hide();
-        contextRow_->deleteLater();
-    }
+    discardWidget(nullptr, contextRow_);
     contextRow_ = nullptr;
     contextButtons_.clear();
     contextOn_.clear();

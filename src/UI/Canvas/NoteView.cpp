@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/ShadowStyle.h"
+#include "kit/Discard.h"
 #include "kit/FieldInk.h"
 
 #include <QKeyEvent>
@@ -120,7 +121,7 @@ NoteView::NoteView() : alive_(std::make_shared<NoteView*>(this)) {}
 
 NoteView::~NoteView() {
     *alive_ = nullptr;
-    if (editor_) editor_->deleteLater();
+    endEditing();
 }
 
 const TextStyle& NoteView::textStyle(Kind kind, TextSize size) {
@@ -321,8 +322,7 @@ void NoteView::endEditing() {
     editor_ = nullptr;
     editor->onEnd = nullptr;
     editor->onChange = nullptr;
-    editor->hide();
-    editor->deleteLater();
+    discardWidget(nullptr, editor);
 }
 
 } // namespace roza

@@ -4,6 +4,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/FillButton.h"
+#include "kit/Discard.h"
 #include "kit/ScreenKit.h"
 #include "model/AppModel.h"
 #include "UI/Grid/OutlinedButton.h"
@@ -84,11 +85,8 @@ void EmptyStateView::rebuildButton() {
         return;
     }
     // The button may be the one whose click brought the new screen: it goes once the click is over.
-    if (button_) {
-        button_->hide();
-        button_->deleteLater();
-        button_ = nullptr;
-    }
+    discardWidget(nullptr, button_);
+    button_ = nullptr;
     if (!wanted) return;
     button_ = new OutlinedButton(QString::fromStdString(*screen_.button), this);
     button_->setFocusPolicy(Qt::NoFocus);

@@ -10,6 +10,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "platform/CloudPlace.h"
 #include "platform/Picture.h"
 #include "platform/Places.h"
@@ -102,9 +103,9 @@ void FullCanvasView::clear() {
     note_.reset();
     if (moving_) moving_->stop();
     moving_.reset();
-    if (overlay_) overlay_->deleteLater();
+    discardWidget(nullptr, overlay_);
     overlay_ = nullptr;
-    if (videoBar_) videoBar_->deleteLater();
+    discardWidget(nullptr, videoBar_);
     videoBar_ = nullptr;
     if (video_) video_->stop();
     video_.reset();
@@ -319,7 +320,7 @@ void FullCanvasView::showNotHere(FileHere::State state, const std::string& path)
     };
     hooks.gaveUp = [self, cloud, again] {
         if (!self) return;
-        if (self->overlay_) self->overlay_->deleteLater();
+        discardWidget(nullptr, self->overlay_);
         self->showOverlay(new NotHereNote(FileHere::State::inCloud, cloud, true, again, self));
     };
     watch_ = ArrivalWatch::start(state, path, std::move(hooks));

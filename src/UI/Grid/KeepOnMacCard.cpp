@@ -8,6 +8,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/DialogText.h"
 #include "kit/dialogs/FillButton.h"
+#include "kit/Discard.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/OutlinedButton.h"
 
@@ -157,10 +158,7 @@ QString KeepOnMacCard::lineText() const { return line_->isHidden() ? QString() :
 std::vector<FillButton*> KeepOnMacCard::buttons() const { return buttons_; }
 
 void KeepOnMacCard::rebuild() {
-    for (FillButton* button : buttons_) {
-        button->hide();
-        button->deleteLater();
-    }
+    for (FillButton* button : buttons_) discardWidget(nullptr, button);
     buttons_.clear();
     using Case = KeepOnMacState::Phase::Case;
     const KeepOnMacState::Phase phase = state_ ? state_->phase() : KeepOnMacState::Phase::hidden();

@@ -6,6 +6,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
@@ -295,10 +296,7 @@ void SelectionBar::rebuild() {
     }
     shownSet_ = shown;
     hadTargets_ = targets;
-    for (auto& [which, view] : buttons_) {
-        view->hide();
-        view->deleteLater();
-    }
+    for (auto& [which, view] : buttons_) discardWidget(nullptr, view);
     buttons_.clear();
     for (Button which : shown) {
         QPointer<SelectionBar> self(this);

@@ -2,6 +2,7 @@
 
 #include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
+#include "kit/Discard.h"
 #include "kit/FocusStop.h"
 #include "kit/KitTimers.h"
 #include "kit/pick/BoardFind.h"
@@ -170,8 +171,7 @@ void BoardPicker::findClosed() {
         // The field goes on the next turn: it may be handing over the key that closed the find.
         BoardFindField* field = field_;
         field_ = nullptr;
-        field->hide();
-        field->deleteLater();
+        discardWidget(nullptr, field);
     }
     box_->update();
 }

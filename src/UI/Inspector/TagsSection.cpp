@@ -4,6 +4,7 @@
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
 #include "library/LibraryStore.h"
@@ -236,8 +237,7 @@ void TagsSection::stopAdding() {
     TagEntryBox* box = box_;
     box_ = nullptr;
     KeyFocus::keysBackFrom(*box);
-    box->hide();
-    box->deleteLater();
+    discardWidget(nullptr, box);
     addField_->show();
     stop_->setEnabled(true);
     if (TagPickerSpot::shared().section() == this) TagPickerSpot::shared().setSection(nullptr);

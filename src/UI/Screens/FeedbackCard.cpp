@@ -6,6 +6,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/KeyMonitors.h"
 #include "kit/Kit.h"
 #include "kit/KitOverlay.h"
@@ -328,7 +329,7 @@ void FeedbackWrite::layOut() {
     const double now = FrameClock::now();
     // A place whose picture went leaves once it has faded out.
     while (chips_.size() > state_->pictures().size() && !chips_.back().shown.isMoving(now)) {
-        chips_.back().chip->deleteLater();
+        discardWidget(nullptr, chips_.back().chip);
         chips_.pop_back();
     }
     // Each widget of the row shows at its fade; one on its way out takes no click.

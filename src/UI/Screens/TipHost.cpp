@@ -8,6 +8,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/Discard.h"
 #include "kit/Kit.h"
 #include "kit/KitTimers.h"
 #include "kit/OverlayStack.h"
@@ -271,8 +272,7 @@ void TipHost::show(const Tip& tip, QWidget* window, std::function<void()> showMe
         QWidget* old = host_;
         host_ = nullptr;
         showing_.reset();
-        old->hide();
-        old->deleteLater();
+        discardWidget(nullptr, old);
     }
     const auto wrap = [](std::function<void()> action) {
         return [action = std::move(action)] {
@@ -298,8 +298,7 @@ void TipHost::hide(bool animated) {
     host_ = nullptr;
     showing_.reset();
     if (!animated) {
-        frame->hide();
-        frame->deleteLater();
+        discardWidget(nullptr, frame);
         return;
     }
     // The fade runs on the frame clock; the frame leaves when it is over.
@@ -312,9 +311,7 @@ void TipHost::hide(bool animated) {
     });
     timer->start();
     KitTimers::after(0.08, [frame] {
-        if (!frame) return;
-        frame->hide();
-        frame->deleteLater();
+        if (frame) discardWidget(nullptr, frame);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/Spring.h"
+#include "kit/Discard.h"
 #include "kit/Fade.h"
 #include "kit/FlowRowsLayout.h"
 #include "kit/Kit.h"
@@ -691,8 +692,7 @@ void WelcomeView::leave(std::shared_ptr<void> kept) {
         drawAtOpacity(this, opacity->value(now));
         if (opacity->isMoving(now)) return;
         tick->stop();
-        hide();
-        deleteLater();
+        discardWidget(nullptr, this);
     });
     tick->start(16);
 }
@@ -730,15 +730,14 @@ void WelcomeView::buildStep(bool animated) {
         break;
     }
     // A step still leaving from an earlier change goes now.
-    if (leaving_) leaving_->deleteLater();
+    discardWidget(nullptr, leaving_);
     leaving_ = nullptr;
     place();
     step_->show();
     drag_->raise();
     if (!old) return;
     if (!animated || Kit::drawsStill()) {
-        old->hide();
-        old->deleteLater();
+        discardWidget(nullptr, old);
         change_.set(1);
         lookOfChange();
         return;
@@ -762,11 +761,8 @@ void WelcomeView::lookOfChange() {
     const double t = change_.value(now);
     if (!change_.isMoving(now)) {
         changeTick_.stop();
-        if (leaving_) {
-            leaving_->hide();
-            leaving_->deleteLater();
-            leaving_ = nullptr;
-        }
+        discardWidget(nullptr, leaving_);
+        leaving_ = nullptr;
         if (step_) step_->setGraphicsEffect(nullptr);
         update();
         return;

@@ -132,10 +132,7 @@ void AIAppsCard::raiseRevision() {
 
 void AIAppsCard::rebuild() {
     shownOpen_ = chat_.othersOpen();
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
+    discardWidget(nullptr, content_);
     rows_.clear();
     foldRows_.clear();
     auto* card = new SettingsCard;

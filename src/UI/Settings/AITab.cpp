@@ -1,6 +1,7 @@
 #include "UI/Settings/AITab.h"
 
 #include "kit/design/IconDrawing.h"
+#include "kit/Discard.h"
 #include "UI/Settings/AIAccessCard.h"
 #include "UI/Settings/AIAppsCard.h"
 #include "UI/Settings/FoldRow.h"
@@ -66,13 +67,7 @@ void AITab::follow() {
         return;
     }
     shownShape_ = now;
-    if (servicesCard_) {
-        // The card leaves the layout at once and is deleted later, but stays a child of the pane: a
-        // pane that goes first takes its rows with it while the chat state they watch is still there.
-        servicesHolder_->layout()->removeWidget(servicesCard_);
-        servicesCard_->hide();
-        servicesCard_->deleteLater();
-    }
+    discardWidget(servicesHolder_->layout(), servicesCard_);
     rows_.clear();
     auto* card = new SettingsCard;
     servicesCard_ = card;

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "UI/Settings/ElidedText.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/ProgressBarView.h"
@@ -75,10 +76,7 @@ void JobRow::setSub(const QString& sub, const ColourToken* colour) {
     // The sub line's colour is the row's own: the idle row is made again around the same control.
     const bool hidden = idle_->isHidden();
     if (control_) control_->setParent(this);
-    SettingsRow* old = idle_;
-    layout()->removeWidget(old);
-    old->hide();
-    old->deleteLater();
+    discardWidget(layout(), idle_);
     buildIdle();
     idle_->setHidden(hidden);
 }

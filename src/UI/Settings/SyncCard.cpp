@@ -3,6 +3,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Discard.h"
 #include "kit/MacIcon.h"
 #include "UI/Settings/ElidedText.h"
 #include "UI/Settings/ProgressBarView.h"
@@ -200,9 +201,7 @@ void SyncCard::addSet(std::unique_ptr<RowSet> set, std::size_t at) {
     while (sets_.size() > kKeptSets + 1) {
         QWidget* box = sets_.back()->box;
         sets_.pop_back();
-        rows_->layout()->removeWidget(box);
-        box->setParent(nullptr);
-        box->deleteLater();
+        discardWidget(rows_->layout(), box);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
+#include "kit/Discard.h"
 #include "kit/FieldCommands.h"
 #include "kit/FieldInk.h"
 #include "kit/KeyFocus.h"
@@ -134,8 +135,7 @@ NameFieldRow::~NameFieldRow() {
     // The row can go while its field is still inside one of its own events.
     if (field_) {
         KeyFocus::keysBackFrom(*field_);
-        field_->hide();
-        field_->deleteLater();
+        discardWidget(nullptr, field_);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "kit/design/ShadowStyle.h"
 #include "kit/design/Shapes.h"
 #include "kit/dialogs/AttachedOutline.h"
+#include "kit/Discard.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
@@ -127,10 +128,7 @@ std::vector<PaintedPart> MenuPanel::partsOf(const MenuLevel& level, QPointF shif
 
 MenuPanel::~MenuPanel() {
     // Later: a click in a custom entry's widget may have closed the menu.
-    if (area_) {
-        area_->hide();
-        area_->deleteLater();
-    }
+    discardWidget(nullptr, area_);
     if (own_) own_->deleteLater(); // once this panel, its child, has left it
 }
 
@@ -203,8 +201,7 @@ void MenuPanel::levelChanged() {
     if (level.narrowings() != seenNarrowings_) {
         seenNarrowings_ = level.narrowings();
         level.scrollOffset = 0;
-        for (auto& [index, widget] : customs_)
-            if (widget) widget->deleteLater();
+        for (auto& [index, widget] : customs_) discardWidget(nullptr, widget);
         customs_.clear();
         place();
     }
