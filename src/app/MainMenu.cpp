@@ -6,6 +6,7 @@
 #include "desktop/WaylandWindow.h"
 #include "kit/FirstClickWindow.h"
 #include "kit/KeyFocus.h"
+#include "kit/MainWindowSlot.h"
 #include "kit/Toasts.h"
 #include "prefs/Command.h"
 #include "prefs/ShortcutRules.h"
@@ -264,10 +265,11 @@ std::unique_ptr<QMessageBox> aboutBox(const std::string& name, const std::string
 
 QWidget* targetWindow() {
     if (QWidget* active = QApplication::activeWindow()) return active;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isWindow() && !(widget->windowFlags() & Qt::Popup) && widget->inherits("QMainWindow"))
-            return widget;
-    return nullptr;
+    // No window of the program is active while a menu opened by a click on the menu row of the
+    // library window behind another program's window is up: the menu opens at the press, before the
+    // desktop has told the window it is active (Wayland tells it after a round trip), and Qt lets no
+    // activation through while a menu is open. The row is the library window's, and so are its rows.
+    return MainWindowSlot::window();
 }
 
 QKeySequence keySequence(std::string_view character, ModifierFlags modifiers) {

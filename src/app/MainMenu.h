@@ -67,7 +67,7 @@ void toggleFullScreen(QWidget* window);
 void validateRows(QMenu* menu);
 void restoreRows(QMenu* menu);
 
-// The widget that window-system rows act on: the active window, else the main window.
+// The widget that window-system rows act on: the active window, else the main window (MainWindowSlot).
 QWidget* targetWindow();
 
 // Room the desktop's title bar keeps beside a window's title: its window menu, minimise, maximise and

@@ -6,6 +6,7 @@
 
 #include "kit/FirstClickWindow.h"
 #include "kit/KeyFocus.h"
+#include "kit/MainWindowSlot.h"
 #include "kit/Toasts.h"
 
 #include <QAction>
@@ -284,6 +285,28 @@ TEST(MainMenu, undoAndRedoAreOnExactlyWhenTheyWillDoSomething) {
     }
     // Closed, the rows keep their keys: Ctrl+Z still reaches whatever takes it.
     EXPECT_TRUE(rowTitled(bar, "Undo")->isEnabled());
+    clearToasts();
+}
+
+// A click on the library window's menu row while another program's window is in front opens the
+// menu before the window is told it is active (Wayland tells it after a round trip, and Qt lets no
+// activation through while a menu is open): Edit still offers the notice's Undo, and takes it.
+TEST(MainMenu, editOffersTheNoticesUndoWhileNoWindowIsActiveYet) {
+    qtApp();
+    WindowWithField main;
+    MainWindowSlot::set(&main.window);
+    QMenuBar& bar = *main.window.menuBar();
+    Toasts& toasts = Toasts::shared();
+    int trashUndone = 0;
+    toasts.show("Moved to Trash", Toasts::Tone::quiet, std::string("Undo"), 6, [&] { ++trashUndone; });
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_EQ(MainMenu::targetWindow(), &main.window);
+    EXPECT_TRUE(editRowsOpen(bar).undo);
+    rowTitled(bar, "Undo")->trigger();
+    EXPECT_EQ(trashUndone, 1);
+    EXPECT_FALSE(toasts.offeredUndo());
+    MainWindowSlot::set(nullptr);
     clearToasts();
 }
 
