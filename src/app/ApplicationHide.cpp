@@ -21,8 +21,7 @@ std::vector<QPointer<QWidget>>& hiddenByHide() {
 
 void hide() {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isWindow() && widget->isVisible() && !widget->isMinimized() &&
-            !(widget->windowFlags() & Qt::Popup)) {
+        if (widget->isWindow() && widget->isVisible() && !widget->isMinimized() && widget->windowType() != Qt::Popup) {
             hiddenByHide().push_back(widget);
             widget->showMinimized();
         }
