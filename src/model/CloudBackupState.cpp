@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 using Tone = Toasts::Tone;
 using namespace CloudBackupRules;
 
+constexpr const char* kBackupCategory = "backup";
 constexpr int kTickMilliseconds = 60'000;
 constexpr int kFirstTickMilliseconds = 20'000;
 constexpr double kProgressInterval = 0.1;
@@ -57,7 +58,9 @@ const std::string& thisMachine() {
 
 } // namespace
 
-void backupLog(const std::string& line) { SystemLog::info("backup", line); }
+void backupLog(const std::string& line) { SystemLog::info(kBackupCategory, line); }
+
+void backupError(const std::string& line) { SystemLog::error(kBackupCategory, line); }
 
 CloudBackupState::CloudBackupState() {
     clock = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };

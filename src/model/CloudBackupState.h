@@ -33,8 +33,10 @@ class AppModel;
 class Prefs;
 
 // A line of the backup log: the system log's info line under the category "backup" (as the menus'
-// lines are under "menu"), for the backup state's choices and the restore's unread files.
+// lines are under "menu"), for the backup state's choices.
 void backupLog(const std::string& line);
+// An error line of the same log, for work that failed (the restore's unread files).
+void backupError(const std::string& line);
 
 class CloudBackupState : public QObject {
     Q_OBJECT

@@ -31,4 +31,8 @@ void info(std::string_view category, std::string_view text) {
     write(LOG_INFO, std::string(category) + ": " + std::string(text));
 }
 
+void error(std::string_view category, std::string_view text) {
+    write(LOG_ERR, std::string(category) + ": " + std::string(text));
+}
+
 } // namespace roza::SystemLog
