@@ -16,19 +16,11 @@ std::optional<std::string> LinkCoverProgress::lineFor(std::size_t done, std::siz
 }
 
 std::optional<std::string> LinkCoverProgress::line(const std::filesystem::path& folder) const {
-    const auto found = lines_.find(folder);
-    if (found == lines_.end()) return std::nullopt;
-    return found->second;
+    return lines_.at(folder);
 }
 
 void LinkCoverProgress::report(const std::filesystem::path& folder, std::size_t done, std::size_t total) {
-    std::optional<std::string> next = lineFor(done, total);
-    if (next == line(folder)) return;
-    if (next)
-        lines_[folder] = std::move(*next);
-    else
-        lines_.erase(folder);
-    emit lineChanged();
+    if (lines_.set(folder, lineFor(done, total))) emit lineChanged();
 }
 
 } // namespace roza

@@ -4,11 +4,12 @@
 // process that the library settings and the backup card show, kept per library: a pass of a library
 // switched away from goes on, and its count is that library's, never the one shown. Main thread only.
 
+#include "library/PerLibrary.h"
+
 #include <QObject>
 
 #include <cstddef>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -31,7 +32,7 @@ signals:
     void lineChanged();
 
 private:
-    std::map<std::filesystem::path, std::string> lines_;
+    PerLibrary<std::string> lines_;
 };
 
 } // namespace roza
