@@ -22,6 +22,8 @@
 #include "bridge/Bridge.h"
 #include "bridge/CaptureCommands.h"
 #include "chat/ChatScreenState.h"
+#include "cloud/ArchiveJob.h"
+#include "cloud/ArchiveTexts.h"
 #include "cloud/BackupPlaces.h"
 #include "intake/Importer.h"
 #include "kit/dialogs/Dialogs.h"
@@ -156,7 +158,8 @@ public: // the rows reach the fixture through a reference
     std::optional<Environment::Override> current;
     SidebarState sidebar;
     std::unique_ptr<SettingsModel> settings;
-    // Each question that comes up as the system alert: its words, and what runs before it is answered.
+    // Each question that comes up as the system alert: its title and message ("title / message"), and
+    // what runs before it is answered.
     std::vector<std::string> asked;
     std::function<void()> beforeAnswer;
     bool answer = true;
@@ -173,10 +176,8 @@ public: // the rows reach the fixture through a reference
         settings = std::make_unique<SettingsModel>(model->prefs(), Channel::current(), model.get());
         settings->effects = {};
         settings->readPermissions = [](std::function<void(MacPermissions::States)>) {};
-        settings->library().chooseFolder =
-            [this](const std::string&, std::function<void(std::optional<std::string>)> chosen) { chosen(panelAnswer); };
         Dialogs::alertInterceptor = [this](const Dialogs::AlertText& alert) {
-            asked.push_back(alert.message.toStdString());
+            asked.push_back((alert.message + " / " + alert.informative).toStdString());
             if (auto before = std::exchange(beforeAnswer, nullptr)) before();
             return answer;
         };
@@ -290,6 +291,9 @@ public: // the rows reach the fixture through a reference
         beforeAnswer = nullptr;
         answer = true;
         panelAnswer.reset();
+        // Settings' folder panel answers panelAnswer, unless a row puts its own in place.
+        settings->library().chooseFolder =
+            [this](const std::string&, std::function<void(std::optional<std::string>)> chosen) { chosen(panelAnswer); };
         model->setLastError(std::nullopt);
         bBefore = listOf(b);
         const auto& message = NotchCenter::shared().message();
@@ -363,6 +367,17 @@ public: // the rows reach the fixture through a reference
         DropSnapshot snapshot;
         snapshot.read.html = "<img src=\"" + switchMidDataPicture(width) + "\" alt=\"Fragment\">";
         return snapshot;
+    }
+    // Another library, "Studio", beside this row's two, holding one picture of its own, s1.
+    fs::path studioLibrary() const {
+        const fs::path studio = a.parent_path() / "Studio";
+        LibraryStore store(studio);
+        store.ensureLibrary();
+        Manifest manifest;
+        manifest.items.push_back(pictureItem("s1", std::nullopt));
+        writeFresh(studio / "files" / "s1.png", test::greyPNG(6, 6, 7));
+        store.save(manifest);
+        return studio;
     }
     std::vector<std::string> newIdsIn(const fs::path& folder) {
         std::vector<std::string> ids;
@@ -451,7 +466,7 @@ std::vector<Row> unguardedBefore() {
              t.switchToB();
              Toasts::shared().perform(*id);
          },
-         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGainsOnMoodboard()); }},
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGainsOnMoodboard()); }, true, true},
         {"WindowDrop.cpp chooseFiles: files chosen in the panel after a switch from Settings",
          [](SwitchMidJobTest& t) {
              QWidget window;
@@ -912,6 +927,21 @@ std::vector<Row> unguardedBackups() {
              ASSERT_TRUE(t.until([&] { return !t.asked.empty() && !t.settings->library().isBusy(); }));
          },
          [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
+        {"LibrarySettingsState.cpp the restore's result line, when the restore into A ends after a switch",
+         [](SwitchMidJobTest& t) {
+             const fs::path place = t.a.parent_path() / "Nextcloud";
+             switchMidBackup(place, "A (here)", t.a, "ra");
+             t.switchBeforeTheAnswer();
+             LibrarySettingsState& library = t.settings->library();
+             library.startCloudRestore(place / "Roza Backup" / "A (here)", std::nullopt, "the backup");
+             const std::string words = LibraryArchive::restoreSummaryText(1, 0, 0, {});
+             ASSERT_TRUE(t.toastOf(words, &t.settings->toasts()));
+             CloudBackupCard card(*t.settings, library, CloudBackupState::shared());
+             EXPECT_NE(card.restoreSub().toStdString(), words) << "B's card tells of A's restore";
+             EXPECT_EQ(library.lastCloudRestore(t.a), words);
+             EXPECT_FALSE(library.lastCloudRestore(t.b));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
         {"CloudBackupState.cpp the restore's search, which ends after a switch",
          [](SwitchMidJobTest& t) {
              const fs::path place = t.home / "Nextcloud";
@@ -927,6 +957,11 @@ std::vector<Row> unguardedBackups() {
              ASSERT_TRUE(t.until([&] { return !t.settings->library().isBusy(); }));
          },
          [](SwitchMidJobTest& t) {
+             // The question came up with B open, so it names the library it restores into.
+             ASSERT_EQ(t.asked.size(), 1u);
+             EXPECT_NE(t.asked[0].find(" / Everything in it is added to “A”. Nothing here is replaced."),
+                       std::string::npos)
+                 << t.asked[0];
              ASSERT_TRUE(t.aGains(1));
              const auto ids = t.newIdsIn(t.a);
              ASSERT_EQ(ids.size(), 1u);
@@ -991,7 +1026,7 @@ std::vector<Row> guardedRows() {
              WindowDrop::importToBoard(t.pageFragment(18), "Moodboard", *t.model);
              t.switchToB();
          },
-         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGainsOnMoodboard()); }},
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGainsOnMoodboard()); }, true, true},
         {"WindowDrop.cpp importDrop of files, saved while the switch lands",
          [](SwitchMidJobTest& t) {
              WindowDrop::importDrop(DropSnapshot::ofFiles({t.picturePng("dropped.png", 19).string()}), *t.model);
@@ -1125,17 +1160,42 @@ std::vector<Row> guardedRows() {
          }},
         {"LibrarySettingsState.cpp Merge: \"Merge into this library?\" answered after a switch",
          [](SwitchMidJobTest& t) {
-             const fs::path studio = t.home / "Studio";
-             LibraryStore store(studio);
-             store.ensureLibrary();
-             Manifest manifest;
-             manifest.items.push_back(SwitchMidJobTest::pictureItem("s1", std::nullopt));
-             writeFresh(studio / "files" / "s1.png", test::greyPNG(6, 6, 7));
-             store.save(manifest);
-             t.panelAnswer = studio.string();
+             t.panelAnswer = t.studioLibrary().string();
              t.switchBeforeTheAnswer();
              t.settings->library().startMerge();
              ASSERT_TRUE(t.until([&] { return !t.asked.empty() && !t.settings->library().isBusy(); }));
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_EQ(t.asked, std::vector<std::string>{"Merge into this library? / Adds 1 new item. “Studio” isn't "
+                                                         "changed."});
+             EXPECT_TRUE(t.aGains(1));
+         }},
+        {"LibrarySettingsState.cpp Merge: the library to merge in chosen after a switch, so the question names A",
+         [](SwitchMidJobTest& t) {
+             const fs::path studio = t.studioLibrary();
+             t.settings->library().chooseFolder = [&t, studio](const std::string&,
+                                                               std::function<void(std::optional<std::string>)> chosen) {
+                 t.switchToB();
+                 chosen(studio.string());
+             };
+             t.settings->library().startMerge();
+             ASSERT_TRUE(t.until([&] { return !t.asked.empty() && !t.settings->library().isBusy(); }));
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_EQ(t.asked, std::vector<std::string>{"Merge into “A”? / Adds 1 new item. “Studio” isn't changed."});
+             EXPECT_TRUE(t.aGains(1));
+         }},
+        {"LibrarySettingsState.cpp the merge's \"Try again\", pressed after a switch",
+         [](SwitchMidJobTest& t) {
+             t.panelAnswer = t.studioLibrary().string();
+             // Another merge or restore holds the process's one job while the first run starts, so it fails.
+             auto busy = std::make_unique<ArchiveJob::Claim>();
+             t.settings->library().startMerge();
+             const std::string busyText(ArchiveJob::kBusyText);
+             ASSERT_TRUE(t.toastOf(busyText, &t.settings->toasts()));
+             busy.reset();
+             t.switchThenPress(busyText, &t.settings->toasts());
+             ASSERT_TRUE(t.toastOf(LibraryArchive::mergeSummaryText(1, 0, 0, {}), &t.settings->toasts()));
          },
          [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
         {"LibrarySettingsState.cpp Move: \"Move library to …?\" answered after a switch",
@@ -1147,6 +1207,20 @@ std::vector<Row> guardedRows() {
              ASSERT_TRUE(t.toastOf("Switch to this library first", &t.settings->toasts()));
          },
          [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.a / "library.json")); }},
+        {"LibrarySettingsState.cpp a move of A that ends after a switch",
+         [](SwitchMidJobTest& t) {
+             const fs::path elsewhere = t.a.parent_path() / "Elsewhere";
+             fs::create_directories(elsewhere);
+             t.panelAnswer = elsewhere.string();
+             // The move takes A's line for its last steps, so it cannot end before the switch.
+             auto line = std::make_unique<LibraryLine::Guard>(t.a);
+             t.settings->library().startMove();
+             ASSERT_TRUE(t.until([&] { return t.settings->library().isBusy(); }));
+             t.switchToB();
+             line.reset();
+             ASSERT_TRUE(t.toastOf("Library moved. You can delete the old folder.", &t.settings->toasts()));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.a.parent_path() / "Elsewhere" / "library.json")); }},
         {"CloudBackupState.cpp a backup run of A, ending after the switch",
          [](SwitchMidJobTest& t) {
              CloudBackupState& cloud = CloudBackupState::shared();

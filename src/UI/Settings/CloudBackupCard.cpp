@@ -137,7 +137,9 @@ std::optional<std::string> CloudBackupCard::coversLine() const {
 
 QString CloudBackupCard::restoreSub() const {
     if (const auto covers = coversLine()) return text(*covers);
-    if (const auto& last = library_.lastCloudRestore()) return text(*last);
+    // The last restore of the library open now, as with the pass above.
+    const auto folder = library_.currentFolder();
+    if (const auto last = folder ? library_.lastCloudRestore(*folder) : std::nullopt) return text(*last);
     return text(const_cast<CloudBackupState&>(cloud_).restoreSearchText());
 }
 
@@ -160,7 +162,8 @@ void CloudBackupCard::refresh() {
     switch_->setEnabled(!cloud_.isBackingUp());
     switch_->update();
     rebuildState();
-    const bool failed = !coversLine() && library_.lastCloudRestoreFailed();
+    const auto folder = library_.currentFolder();
+    const bool failed = !coversLine() && folder && library_.lastCloudRestoreFailed(*folder);
     restore_->setSub(restoreSub(), failed ? &Colours::red11 : &Colours::gray10);
     restoreButton_->setText(finding() ? QStringLiteral("Looking\u2026") : QStringLiteral("Restore"));
     restoreButton_->setEnabled(!finding() && !library_.isBusy());

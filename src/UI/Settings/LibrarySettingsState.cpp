@@ -100,9 +100,18 @@ void LibrarySettingsState::publishJob(std::optional<Job> job) {
 void LibrarySettingsState::pretendJob(const std::optional<Job>& job) { publishJob(job); }
 
 void LibrarySettingsState::pretendRestoreOutcome(const std::string& words, bool failed) {
-    lastCloudRestore_ = words;
-    lastCloudRestoreFailed_ = failed;
-    emit changed();
+    if (const auto folder = currentFolder(); folder && lastCloudRestore_.set(*folder, RestoreOutcome{words, failed}))
+        emit changed();
+}
+
+std::optional<std::string> LibrarySettingsState::lastCloudRestore(const Path& folder) const {
+    const auto outcome = lastCloudRestore_.at(folder);
+    return outcome ? std::optional<std::string>(outcome->words) : std::nullopt;
+}
+
+bool LibrarySettingsState::lastCloudRestoreFailed(const Path& folder) const {
+    const auto outcome = lastCloudRestore_.at(folder);
+    return outcome && outcome->failed;
 }
 
 // --- the list ------------------------------------------------------------------------------------
@@ -419,6 +428,12 @@ void LibrarySettingsState::showRetry(const std::string& words, std::function<voi
     settings_->toasts().show(words, ToastTone::error, std::string("Try again"), 10, std::move(again));
 }
 
+std::string LibrarySettingsState::libraryWords(const KnownLibrary& library) const {
+    const AppModel* model = app();
+    if (!model || model->isOpen(library)) return "this library";
+    return "“" + tidyBoardName(library.name) + "”";
+}
+
 void LibrarySettingsState::startMerge() {
     if (job_ || !app() || refuseReadOnly()) return;
     AppModel* model = app();
@@ -445,7 +460,8 @@ void LibrarySettingsState::chooseAndMerge(const KnownLibrary& library) {
                 const std::int64_t fresh = std::max<std::int64_t>(0, plan.items - plan.duplicates);
                 const std::string message =
                     LibraryArchive::mergeQuestionText(fresh, plan.duplicates, lastComponent(source));
-                held->confirm("Merge into this library?", message, "Merge", [held, source, library](bool yes) {
+                const std::string question = "Merge into " + held->libraryWords(library) + "?";
+                held->confirm(question, message, "Merge", [held, source, library](bool yes) {
                     if (!yes || !held) return;
                     held->runJob(
                         JobKind::merge, library, true,
@@ -579,7 +595,8 @@ void LibrarySettingsState::confirmRestore(const Path& backup, const std::string&
 void LibrarySettingsState::askToRestore(const Path& backup, const std::string& label,
                                         const std::optional<std::string>& day, const KnownLibrary& library) {
     Held held(this);
-    confirm("Restore " + label + "?", "Everything in it is added to this library. Nothing here is replaced.", "Restore",
+    confirm("Restore " + label + "?",
+            "Everything in it is added to " + libraryWords(library) + ". Nothing here is replaced.", "Restore",
             [held, backup, day, library](bool yes) {
                 if (!yes || !held || !held->app()) return;
                 held->runJob(
@@ -592,24 +609,22 @@ void LibrarySettingsState::askToRestore(const Path& backup, const std::string& l
                                          std::uint64_t(std::max<std::int64_t>(0, total)), title);
                             });
                     },
-                    [held](const Summary& summary) {
-                        if (held) held->finishRestore(summary);
+                    [held, library](const Summary& summary) {
+                        if (held) held->finishRestore(library, summary);
                     });
             });
 }
 
-void LibrarySettingsState::finishRestore(const Summary& summary) {
+void LibrarySettingsState::finishRestore(const KnownLibrary& library, const Summary& summary) {
     if (summary.cancelled) return toast("Stopped. Nothing changed.", ToastTone::quiet);
     const std::string words =
         LibraryArchive::restoreSummaryText(summary.added, summary.duplicates, summary.failed, summary.failedTitles);
     if (summary.failed > 0) {
         std::string titles;
         for (const std::string& title : summary.failedTitles) titles += (titles.empty() ? "" : " | ") + title;
-        backupLog("\u2717 restore: couldn't read " + titles);
+        backupError("restore: couldn't read " + titles);
     }
-    lastCloudRestore_ = words;
-    lastCloudRestoreFailed_ = summary.failed > 0;
-    emit changed();
+    if (lastCloudRestore_.set(library.path, RestoreOutcome{words, summary.failed > 0})) emit changed();
     toast(words, summary.failed > 0 ? ToastTone::error : ToastTone::success, 10);
 }
 

@@ -10,6 +10,7 @@
 #include "kit/menu/MenuEntry.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryPrefs.h"
+#include "library/PerLibrary.h"
 #include "prefs/ToastTone.h"
 #include "UI/Settings/plain/LibraryJob.h"
 #include "UI/Sidebar/plain/LibraryChoices.h"
@@ -55,8 +56,11 @@ public:
     const std::optional<Job>& job() const { return job_; }
     std::string progressText(double now) const { return job_ ? job_->progressText(now) : std::string(); }
     std::string timeLeftText(double now) const { return job_ ? job_->timeLeftText(now) : std::string(); }
-    const std::optional<std::string>& lastCloudRestore() const { return lastCloudRestore_; }
-    bool lastCloudRestoreFailed() const { return lastCloudRestoreFailed_; }
+    // The words of the last restore into the library at `folder` (none until one ended there), and
+    // whether some of it could not be read: a restore that ends after a switch speaks for its own
+    // library, never for the one shown.
+    std::optional<std::string> lastCloudRestore(const Path& folder) const;
+    bool lastCloudRestoreFailed(const Path& folder) const;
     std::int64_t revision() const { return revision_; }
     void stopJob();
 
@@ -102,8 +106,9 @@ public:
     void showDownloads(std::int64_t downloaded, std::int64_t toDownload);
     // How a merge and a restore that returned a summary end.
     void finishMerge(const Summary& summary);
-    void finishRestore(const Summary& summary);
-    // Puts a job in place as if it ran (snapshot runs and checks).
+    // A restore into `library` that returned a summary.
+    void finishRestore(const KnownLibrary& library, const Summary& summary);
+    // Puts a job in place as if it ran (snapshot runs and checks); the outcome is the open library's.
     void pretendJob(const std::optional<Job>& job);
     void pretendRestoreOutcome(const std::string& words, bool failed);
 
@@ -131,12 +136,19 @@ private:
     void askToRestore(const Path& backup, const std::string& label, const std::optional<std::string>& day,
                       const KnownLibrary& library);
     void runMove(const std::string& destination, LibraryPrefs prefs, const KnownLibrary& library);
+    // How a question names the library it is about: "this library" while it is the open one, else its
+    // name, since the window can have left it by the time the question shows.
+    std::string libraryWords(const KnownLibrary& library) const;
     bool writeLibraries(LibraryPrefs& prefs, JSONValue::Array list, const std::string& fallback);
 
     QPointer<SettingsModel> settings_;
     std::optional<Job> job_;
-    std::optional<std::string> lastCloudRestore_;
-    bool lastCloudRestoreFailed_ = false;
+    struct RestoreOutcome {
+        std::string words;
+        bool failed = false;
+        bool operator==(const RestoreOutcome&) const = default;
+    };
+    PerLibrary<RestoreOutcome> lastCloudRestore_;
     std::int64_t revision_ = 0;
     QMetaObject::Connection appEar_;
     int presenceEar_ = 0; // FolderPresence's token

@@ -338,7 +338,8 @@ CheckTask<void> restoreFlow(std::shared_ptr<Run> run, std::string pick) {
     char label[256];
     std::snprintf(label, sizeof label, "the restore finishes (%.1f s)", seconds(start));
     step(*run, label, finished);
-    const auto& said = library.lastCloudRestore();
+    const auto open = library.currentFolder();
+    const auto said = open ? library.lastCloudRestore(*open) : std::nullopt;
     step(*run, "it says " + said.value_or("nothing"), said && said->rfind("Restored", 0) == 0);
     AppModel* model = run->model;
     auto more = waitUntil(600, [model, before] { return saves(*model) > before; });

@@ -18,6 +18,7 @@
 #include "library/LibraryMove.h"
 #include "model/CloudBackupState.h"
 #include "platform/GoogleDrive.h"
+#include "platform/SystemLog.h"
 #include "UI/Settings/AddLibraryRow.h"
 #include "UI/Settings/CloudBackupCard.h"
 #include "UI/Settings/JobRow.h"
@@ -39,6 +40,8 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+
+#include <syslog.h>
 
 namespace roza {
 namespace {
@@ -263,20 +266,26 @@ TEST_F(LibrarySettingsStateTest, AMergeAsksWithItsCountsThenBringsTheOtherLibrar
 }
 
 TEST_F(LibrarySettingsStateTest, AStoppedRestoreKeepsTheLastOutcomeAndAFailedOneOffersNoRetry) {
-    showLibrary({});
+    const fs::path current = showLibrary({});
     library().pretendRestoreOutcome("Restored 12 items, 3 already here", false);
     LibrarySettingsState::Summary stopped;
     stopped.cancelled = true;
-    library().finishRestore(stopped);
-    EXPECT_EQ(library().lastCloudRestore(), std::string("Restored 12 items, 3 already here"));
+    library().finishRestore(*model->library(), stopped);
+    EXPECT_EQ(library().lastCloudRestore(current), std::string("Restored 12 items, 3 already here"));
     EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Stopped. Nothing changed."}));
 
+    // Items that could not be read: the outcome says so, and the backup log has one error line of them.
     LibrarySettingsState::Summary partly;
     partly.added = 1;
     partly.failed = 3;
     partly.failedTitles = {"A", "B", "C"};
-    library().finishRestore(partly);
-    EXPECT_TRUE(library().lastCloudRestoreFailed());
+    std::vector<std::pair<int, std::string>> logged;
+    SystemLog::heard() = [&](int level, std::string_view line) { logged.emplace_back(level, std::string(line)); };
+    library().finishRestore(*model->library(), partly);
+    SystemLog::heard() = nullptr;
+    EXPECT_EQ(logged,
+              (std::vector<std::pair<int, std::string>>{{LOG_ERR, "backup: restore: couldn't read A | B | C"}}));
+    EXPECT_TRUE(library().lastCloudRestoreFailed(current));
     EXPECT_EQ(settings->toasts().stack().back().tone, ToastTone::error);
 
     // A backup folder the system keeps this program out of is named, and nothing is asked.
@@ -584,10 +593,11 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     ASSERT_TRUE(until([&] { return !questions.empty(); }));
     EXPECT_EQ(questions.back(), "Restore your backup in Nextcloud? / Everything in it is added to this library. "
                                 "Nothing here is replaced.");
-    ASSERT_TRUE(until([&] { return !library().job() && library().lastCloudRestore(); }));
-    EXPECT_FALSE(library().lastCloudRestoreFailed());
+    const fs::path open = model->library()->path;
+    ASSERT_TRUE(until([&] { return !library().job() && library().lastCloudRestore(open); }));
+    EXPECT_FALSE(library().lastCloudRestoreFailed(open));
     EXPECT_EQ(cloud.backups()->size(), 1u);
-    EXPECT_EQ(card.restoreSub(), QString::fromStdString(*library().lastCloudRestore()));
+    EXPECT_EQ(card.restoreSub(), QString::fromStdString(*library().lastCloudRestore(open)));
 
     // A running restore turns the restore row into its progress.
     LibrarySettingsState::Job restore;
