@@ -11,7 +11,7 @@ BottomStack& BottomStack::shared() {
     return *stack;
 }
 
-// A notice never lies over what stands at the bottom.
+// Neither a notice nor quick look's caption lies over what stands at the bottom.
 bool BottomStack::keepsClear(Floating, Standing) { return true; }
 
 void BottomStack::stand(QWidget* widget, Standing kind) {

@@ -3,7 +3,7 @@
 // What stands at the bottom centre of a window's content, and what floats above it. The grid's
 // selection bar, the library's view pill and the full view's zoom bar stand there; the rules of what
 // may lie over them are made here and nowhere else:
-// - a notice (a toast) stands above each of them, never over it;
+// - a notice (a toast) and quick look's caption stand above each of them, never over it;
 // - the bar itself is opaque to what lies under it (its own paint lays an opaque base first).
 // A standing widget is followed through its moves, resizes, shows and hides. Main thread only.
 
@@ -20,7 +20,7 @@ class BottomStack : public QObject {
 public:
     enum class Standing { selectionBar, viewPill, zoomBar };
     // What floats over the bottom of the content, and which standing widgets it keeps clear of.
-    enum class Floating { notice };
+    enum class Floating { notice, quickLookCaption };
 
     static BottomStack& shared();
 

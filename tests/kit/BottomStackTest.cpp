@@ -9,8 +9,8 @@
 namespace roza {
 namespace {
 
-// The lowest a notice may reach over a 800 × 600 content, beside a selection bar and a view pill
-// standing at its bottom.
+// The lowest a notice or quick look's caption may reach over a 800 × 600 content, beside a selection
+// bar and a view pill standing at its bottom.
 TEST(BottomStack, WhatFloatsStaysClearOfWhatStandsBelowIt) {
     qtApp();
     struct Case {
@@ -23,6 +23,9 @@ TEST(BottomStack, WhatFloatsStaysClearOfWhatStandsBelowIt) {
         {"a notice above the bar", true, false, BottomStack::Floating::notice, 532},
         {"a notice above the pill", false, true, BottomStack::Floating::notice, 544},
         {"a notice above the higher of both", true, true, BottomStack::Floating::notice, 532},
+        {"the caption over nothing", false, false, BottomStack::Floating::quickLookCaption, 576},
+        {"the caption above the pill", false, true, BottomStack::Floating::quickLookCaption, 544},
+        {"the caption above the higher of both", true, true, BottomStack::Floating::quickLookCaption, 532},
     };
     for (const Case& c : cases) {
         QWidget window;

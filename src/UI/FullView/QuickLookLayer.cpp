@@ -3,6 +3,7 @@
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "desktop/AccessibleFactories.h"
+#include "kit/BottomStack.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Bands.h"
 #include "kit/design/Blur.h"
@@ -325,6 +326,9 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
             redraw(rect());
         else
             redraw(cardFrame().toAlignedRect());
+    });
+    connect(&BottomStack::shared(), &BottomStack::changed, this, [this] {
+        if (isVisible() && captionFrame() != drawnCaption_) redrawAreas();
     });
     connect(&viewer_, &Viewer::lookChanged, this, &QuickLookLayer::lookChanged);
     connect(&viewer_, &Viewer::itemsChanged, this, &QuickLookLayer::lookChanged);
@@ -741,9 +745,12 @@ QRectF QuickLookLayer::captionFrame() const {
     if (shown.text.isEmpty()) return {};
     const double wide = std::min(shown.textWidth + 2 * captionPadX, captionShare * width());
     const double high = TextStyle::caption.lineHeight + 2 * captionPadY;
-    // 28 above the window's bottom edge, whatever stands dimmed at the bottom of the content under
-    // the backdrop: its own capsule keeps its words apart from it.
-    return QRectF((width() - wide) / 2, height() - captionBottom - high, wide, high);
+    // 28 above the window's bottom edge, and above what stands at the bottom of the content (the view
+    // pill, the selection bar) where that reaches higher: words laid on a control, dimmed as it is
+    // under the backdrop, read as neither.
+    const double bottom =
+        BottomStack::shared().floor(this, BottomStack::Floating::quickLookCaption, height() - captionBottom);
+    return QRectF((width() - wide) / 2, bottom - high, wide, high);
 }
 
 void QuickLookLayer::resizeEvent(QResizeEvent*) {

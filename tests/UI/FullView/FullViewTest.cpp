@@ -874,15 +874,21 @@ TEST_F(ViewerTest, QuickLookCaptionAndWhatAssistiveTechnologiesHear) {
     QRectF caption = shown.layer.captionFrame();
     EXPECT_DOUBLE_EQ(caption.bottom(), 900 - 28);
     EXPECT_DOUBLE_EQ(caption.center().x(), 720);
-    // 28 above the window's bottom whatever stands there dimmed under the backdrop: the view pill
-    // (16 + 32 above the bottom) or the selection bar lift it no higher.
+    // The view pill or the selection bar standing at the window's bottom, dimmed under the backdrop,
+    // lifts the caption off it: the words never lie on the switch, whose top is 16 + 32 above the
+    // window's bottom, nor on the bar; once it goes the caption is back at 28.
     for (const auto kind : {BottomStack::Standing::viewPill, BottomStack::Standing::selectionBar}) {
+        ASSERT_TRUE(spinUntil([&] { return shown.layer.askedArea().isEmpty(); })); // painted
         auto* standing = new QWidget(&shown.window);
         standing->setGeometry(680, 900 - 48, 80, 32);
         BottomStack::shared().stand(standing, kind);
         standing->show();
-        EXPECT_DOUBLE_EQ(shown.layer.captionFrame().bottom(), 900 - 28);
+        caption = shown.layer.captionFrame();
+        EXPECT_DOUBLE_EQ(caption.bottom(), 900 - 48 - 8);
+        EXPECT_FALSE(caption.intersects(QRectF(standing->geometry())));
+        EXPECT_TRUE(shown.layer.askedArea().intersects(caption.toAlignedRect())) << "drawn again where it now stands";
         delete standing;
+        EXPECT_DOUBLE_EQ(shown.layer.captionFrame().bottom(), 900 - 28);
     }
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&shown.layer);
     ASSERT_TRUE(element);
