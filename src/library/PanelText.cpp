@@ -2,6 +2,7 @@
 
 #include "base/Collator.h"
 #include "base/Text.h"
+#include "library/TagSuggest.h"
 #include "platform/Places.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ std::optional<std::string> newName(std::string_view typed, std::string_view curr
 }
 
 std::optional<std::string> newTag(std::string_view typed, const std::vector<std::string>& tags) {
-    std::string tag = clippedCharacters(trimmed(typed), kTagLength);
+    std::string tag = clippedCharacters(trimmed(typed), TagSuggest::kTagLength);
     if (tag.empty() || contains(tags, tag)) return std::nullopt;
     return tag;
 }

@@ -19,7 +19,6 @@
 namespace roza::PanelText {
 
 inline constexpr std::size_t kNameLength = 120; // characters
-inline constexpr std::size_t kTagLength = 40;
 
 // An item id and the item's whole new "tags" ({"tags": [...]}); one write applies a list of them.
 using TagPatch = std::pair<std::string, JSONValue>;

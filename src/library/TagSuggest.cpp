@@ -11,9 +11,7 @@ namespace roza {
 
 namespace {
 
-constexpr std::size_t kClip = 40;
-
-std::string typedTag(std::string_view typed) { return clippedCharacters(trimmed(typed), kClip); }
+std::string typedTag(std::string_view typed) { return clippedCharacters(trimmed(typed), TagSuggest::kTagLength); }
 
 int valueIn(const TagSuggest::Counts& map, const std::string& tag, int missing) {
     auto found = map.find(tag);

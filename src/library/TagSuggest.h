@@ -25,6 +25,9 @@ namespace roza {
 class Prefs;
 
 struct TagSuggest {
+    // A tag name is at most this many user-perceived characters: typing or pasting more keeps the first.
+    static constexpr std::size_t kTagLength = 40;
+
     // How well a name fits typed text; a higher value is a better fit.
     enum class Fit : int { none = 0, slipStart = 1, slip = 2, part = 3, word = 4, start = 5, folded = 6, exact = 7 };
     static std::optional<Fit> fitFromRaw(int raw);

@@ -36,10 +36,9 @@ namespace roza {
 
 namespace {
 
-constexpr std::size_t kClip = 40;
 constexpr const char* kReadOnly = "Read-only in Roza. Your library is safe.";
 
-std::string typedName(std::string_view text) { return clippedCharacters(trimmed(text), kClip); }
+std::string typedName(std::string_view text) { return clippedCharacters(trimmed(text), TagSuggest::kTagLength); }
 
 bool selectable(const TagSuggest::Row& row) { return row.kind != TagSuggest::Kind::added; }
 
@@ -176,7 +175,7 @@ void TagPicker::textChanged(const std::string& whole) {
     if (!isOpen_) return;
     const std::string typed = replacingBreaks(whole);
     if (typed.find(',') == std::string::npos) {
-        std::string cut = clippedCharacters(typed, kClip);
+        std::string cut = clippedCharacters(typed, TagSuggest::kTagLength);
         if (cut.size() != typed.size()) ++stamp_;
         text_ = std::move(cut);
         refresh();
@@ -199,7 +198,7 @@ void TagPicker::textChanged(const std::string& whole) {
         if (auto name = tidyTagName(piece, *context_)) addTag(*name);
     }
     const std::size_t lead = last.find_first_not_of(' ');
-    text_ = clippedCharacters(lead == std::string::npos ? std::string() : last.substr(lead), kClip);
+    text_ = clippedCharacters(lead == std::string::npos ? std::string() : last.substr(lead), TagSuggest::kTagLength);
     ++stamp_;
     refresh();
 }
