@@ -168,7 +168,7 @@ QRectF NameFieldRow::fieldRect(const QRectF& frame) const {
     double right = frame.right() - trailing_;
     if (hasDot()) right -= kDot + iconGap_;
     if (const auto letters = SidebarRules::lettersLeft(text()))
-        right -= SidebarRow::countStyle().widthWithEqualDigits(QString::number(*letters)) + iconGap_;
+        right -= SidebarRow::lettersLeftWidth(*letters) + iconGap_;
     return {left, frame.center().y() - 10, std::max(0.0, right - left), 20};
 }
 
@@ -192,14 +192,8 @@ void NameFieldRow::paint(QPainter& painter, const QRectF& frame) const {
         painter.drawEllipse(dotRect(frame));
         right -= kDot + iconGap_;
     }
-    if (const auto left = SidebarRules::lettersLeft(text())) {
-        const QString number = QString::number(*left);
-        const TextStyle& style = SidebarRow::countStyle();
-        // Equal-width digits: the count keeps its place as it goes down.
-        const double width = style.widthWithEqualDigits(number);
-        style.drawWithEqualDigits(painter, QPointF(right - width, frame.center().y() - style.lineHeight / 2), number,
-                                  Colours::gray9.color());
-    }
+    if (const auto left = SidebarRules::lettersLeft(text()))
+        SidebarRow::paintLettersLeft(painter, right, frame.center().y(), *left);
     painter.restore();
 }
 

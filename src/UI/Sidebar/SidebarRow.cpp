@@ -91,6 +91,17 @@ const TextStyle& SidebarRow::countStyle() {
     return style;
 }
 
+double SidebarRow::lettersLeftWidth(int left) { return countStyle().widthWithEqualDigits(QString::number(left)); }
+
+void SidebarRow::paintLettersLeft(QPainter& painter, double right, double middle, int left) {
+    // Equal-width digits: the count keeps its place as it goes down.
+    const QString number = QString::number(left);
+    const TextStyle& style = countStyle();
+    style.drawWithEqualDigits(painter,
+                              QPointF(right - style.widthWithEqualDigits(number), middle - style.lineHeight / 2),
+                              number, Colours::gray9.color());
+}
+
 const TextStyle& SidebarRow::shownTitleStyle() const {
     static const TextStyle mutedStyle = [] {
         TextStyle made = titleStyle();

@@ -84,6 +84,10 @@ struct SidebarRow {
     static const TextStyle& titleStyle();
     static const TextStyle& countStyle();
     const TextStyle& shownTitleStyle() const;
+    // The letters left of a name field near its limit (`SidebarRules::lettersLeft`): their width, and
+    // the number drawn in the count's style and grey 9 so that it ends at `right`, centred on `middle`.
+    static double lettersLeftWidth(int left);
+    static void paintLettersLeft(QPainter& painter, double right, double middle, int left);
 
     bool showsCount() const { return count && *count >= 1; }
     // Where the title goes in a row of this frame.

@@ -1,11 +1,14 @@
 #include "UI/Tags/TagEntryField.h"
 
+#include "base/Text.h"
 #include "desktop/PointerState.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/FieldCommands.h"
 #include "kit/FieldInk.h"
+#include "library/TagSuggest.h"
+#include "UI/Sidebar/SidebarRow.h"
 #include "UI/Tags/TagPicker.h"
 #include "UI/Tags/TagPickerCard.h"
 
@@ -102,26 +105,46 @@ void TagEntryField::focusOutEvent(QFocusEvent* event) {
     picker_.editingEnded(click);
 }
 
+namespace {
+
+constexpr double kLead = 8, kEnd = 12, kLettersGap = 8;
+
+} // namespace
+
 TagEntryBox::TagEntryBox(TagPicker& picker, QWidget* parent)
     : QWidget(parent), picker_(picker), field_(new TagEntryField(picker, this)) {
     setFixedHeight(36);
     setMinimumWidth(60);
     setCursor(Qt::IBeamCursor);
+    // The letters left come and go with the text, typed or set by the picker.
+    connect(field_, &QLineEdit::textChanged, this, [this] {
+        placeField();
+        update();
+    });
+}
+
+std::optional<int> TagEntryBox::lettersLeft() const {
+    return SidebarRules::lettersLeft(characterCount(field_->text().toStdString()), TagSuggest::kTagLength);
 }
 
 TagEntryBox::~TagEntryBox() {
     if (TagPickerSpot::shared().field() == this) TagPickerSpot::shared().setField(nullptr);
 }
 
-void TagEntryBox::resizeEvent(QResizeEvent*) {
+void TagEntryBox::resizeEvent(QResizeEvent*) { placeField(); }
+
+void TagEntryBox::placeField() {
     const double line = TextStyle::calloutEmphasis.lineHeight;
-    field_->setGeometry(QRectF(8, (height() - line) / 2, std::max(0, width() - 20), line).toAlignedRect());
+    double wide = width() - kLead - kEnd;
+    if (const auto left = lettersLeft()) wide -= SidebarRow::lettersLeftWidth(*left) + kLettersGap;
+    field_->setGeometry(QRectF(kLead, (height() - line) / 2, std::max(0.0, wide), line).toAlignedRect());
 }
 
 void TagEntryBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Shapes::continuousRect(QRectF(rect()), 8), Colours::fillPressed.color());
+    if (const auto left = lettersLeft()) SidebarRow::paintLettersLeft(painter, width() - kEnd, height() / 2.0, *left);
 }
 
 void TagEntryBox::mousePressEvent(QMouseEvent* event) {

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <optional>
+
 namespace roza {
 
 class TagPicker;
@@ -33,13 +35,17 @@ private:
 };
 
 // The field in its box: 36 high, 8 before and 12 after it, on the pressed fill; a click anywhere on
-// it puts the caret back into the field. It reports itself as the field the picker's card stands by.
+// it puts the caret back into the field. Near the tag's limit the letters left stand at the box's
+// end, as in the sidebar's name fields, and the field makes room for them. It reports itself as the
+// field the picker's card stands by.
 class TagEntryBox : public QWidget {
 public:
     explicit TagEntryBox(TagPicker& picker, QWidget* parent = nullptr);
     ~TagEntryBox() override;
     TagEntryField* field() const { return field_; }
     QSize sizeHint() const override { return {216, 36}; }
+    // The letters left shown for the field's text: from eight before the limit on, else none.
+    std::optional<int> lettersLeft() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -49,6 +55,8 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
+    void placeField();
+
     TagPicker& picker_;
     TagEntryField* field_;
 };

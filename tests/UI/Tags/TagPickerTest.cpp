@@ -238,6 +238,40 @@ TEST_F(TagPickerTest, TheEntryBoxTakesClicksOnItsRoundedShape) {
     EXPECT_EQ(refocused, 1);
 }
 
+// Near the tag's limit of 40 characters the box tells the letters left at its end, as the sidebar's
+// name fields do, and the field makes room for them; the count is of characters, as the picker cuts.
+TEST_F(TagPickerTest, TheEntryBoxTellsTheLettersLeftNearTheLimit) {
+    TagPicker picker;
+    picker.open(contextOf({"warm"}), {"a"}, nullptr);
+    QWidget window;
+    window.resize(300, 100);
+    auto& box = *new TagEntryBox(picker, &window);
+    box.setGeometry(20, 20, 216, 36);
+    window.show();
+    const int roomy = box.field()->geometry().right();
+    const std::string accented = "e\u0301"; // one character of two scalars
+    std::string thirtyTwoAccented;
+    for (int i = 0; i < 32; ++i) thirtyTwoAccented += accented;
+    struct Case {
+        std::string typed;
+        std::optional<int> left;
+    } cases[] = {
+        {"", std::nullopt},        {std::string(31, 'a'), std::nullopt},
+        {std::string(32, 'a'), 8}, {std::string(39, 'a'), 1},
+        {std::string(40, 'a'), 0}, {std::string(45, 'a'), 0}, // the picker keeps the first 40
+        {thirtyTwoAccented, 8},
+    };
+    for (const Case& c : cases) {
+        picker.textChanged(c.typed);
+        EXPECT_EQ(box.lettersLeft(), c.left) << c.typed.size();
+        if (c.left)
+            EXPECT_LT(box.field()->geometry().right(), roomy - 8) << "the field makes room for the count";
+        else
+            EXPECT_EQ(box.field()->geometry().right(), roomy);
+    }
+    EXPECT_EQ(picker.text(), thirtyTwoAccented);
+}
+
 // A screen reader finds each suggestion as a button it can press, the lit one selected.
 TEST_F(TagPickerTest, TheCardsRowsAreButtonsForAssistiveTechnologies) {
     TagPicker picker;

@@ -277,10 +277,14 @@ std::string SidebarRules::clipName(std::string_view text) {
 
 std::optional<int> SidebarRules::lettersLeft(std::string_view text) {
     if (isLink(text)) return std::nullopt;
-    const std::size_t count = scalarCount(text);
-    if (count < 32) return std::nullopt;
-    if (count > kNameLimit) return 0;
-    return static_cast<int>(kNameLimit - count);
+    return lettersLeft(scalarCount(text), kNameLimit);
+}
+
+std::optional<int> SidebarRules::lettersLeft(std::size_t count, std::size_t limit) {
+    constexpr std::size_t shownFor = 8;
+    if (count + shownFor < limit) return std::nullopt;
+    if (count > limit) return 0;
+    return static_cast<int>(limit - count);
 }
 
 std::optional<std::string> SidebarRules::trimmedName(std::string_view text) {

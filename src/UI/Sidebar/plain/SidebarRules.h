@@ -145,6 +145,10 @@ struct SidebarRules {
     static std::string clipName(std::string_view text);
     // Letters left before the limit, shown from 32 on; none below that and for a web address.
     static std::optional<int> lettersLeft(std::string_view text);
+    // What a name field of `limit` letters shows once `count` are typed: the letters left, from eight
+    // before the limit on (0 past it); none before that. The sidebar's names and the inspector's tag
+    // field tell their limit so.
+    static std::optional<int> lettersLeft(std::size_t count, std::size_t limit);
     // The name trimmed of white space and new lines; none when nothing is left.
     static std::optional<std::string> trimmedName(std::string_view text);
 
