@@ -83,11 +83,21 @@ const char* findBytes(const char* haystack, std::size_t size, std::string_view n
     return nullptr;
 }
 
-// Whether the needle at `at` of the haystack stands there as a whole word.
+bool isDigitByte(unsigned char b) { return b >= '0' && b <= '9'; }
+
+// Whether a word ends between the needle's byte `inside` and the text's byte beside it: that byte is
+// no word byte, or a letter meets a digit there. So "pic1" holds "pic" and "1" as whole words, as
+// "pic 1" does, and a name written without the space ranks with the one that has it.
+bool edgeBetween(char outside, char inside) {
+    const auto out = static_cast<unsigned char>(outside), in = static_cast<unsigned char>(inside);
+    return !isWordByte(out) || (isWordByte(in) && isDigitByte(out) != isDigitByte(in));
+}
+
+// Whether the needle (not empty) at `at` of the haystack stands there as a whole word.
 bool wholeAt(std::string_view haystack, std::size_t at, std::size_t length) {
     const std::size_t after = at + length;
-    return (at == 0 || !isWordByte(static_cast<unsigned char>(haystack[at - 1]))) &&
-           (after == haystack.size() || !isWordByte(static_cast<unsigned char>(haystack[after])));
+    return (at == 0 || edgeBetween(haystack[at - 1], haystack[at])) &&
+           (after == haystack.size() || edgeBetween(haystack[after], haystack[after - 1]));
 }
 
 // Given the needle's first place `at` in the haystack: 2 when it stands there or further on as a

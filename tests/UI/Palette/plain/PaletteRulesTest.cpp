@@ -87,6 +87,38 @@ TEST(PaletteRulesTest, SearchGivesFiveRowsAndTheCountFromOneRun) {
     EXPECT_TRUE(paletteSearch(query, "zzzzq", 2e9, Calendar::current()).results.empty());
 }
 
+// A name written without the space between a word and its number is as close as the one with it:
+// where a letter meets a digit a word ends, so "pic1" holds "pic" and "1" whole and comes among the
+// closest for "pic 1" ahead of the newer names that hold "1" only inside "10" and on.
+TEST(PaletteRulesTest, ClosestRowsTakeAWordAndItsNumberWithOrWithoutTheSpace) {
+    const char* const titles[] = {"pic1",   "img2045", "pic 1",    "pic 10",    "pic 11",    "pic 12",
+                                  "pic 13", "pic 14",  "IMG 2045", "IMG 20450", "IMG 20451", "Picture 21"};
+    std::vector<LibraryItem> items;
+    for (const char* title : titles) {
+        items.push_back(item("i" + std::to_string(items.size()), title));
+        items.back().addedAt = std::uint64_t(1000 + items.size()); // the names without a space are the oldest
+    }
+    const LibraryQuery query(items, "en-US");
+    struct Case {
+        const char* typed;
+        std::vector<std::string> first; // the titles the closest rows begin with, in order
+    } cases[] = {
+        {"pic 1", {"pic 1", "pic1", "pic 14"}},
+        {"1 pic", {"pic 1", "pic1", "pic 14"}},
+        {"img 2045", {"IMG 2045", "img2045", "IMG 20451"}},
+        {"pic1", {"pic1"}},
+        {"pic 10", {"pic 10"}},
+    };
+    for (const Case& c : cases) {
+        const PaletteRows rows = paletteSearch(query, c.typed, 2e9, Calendar::current());
+        std::vector<std::string> shown;
+        for (const LibraryItem& found : rows.results) shown.push_back(std::string(found.title));
+        ASSERT_GE(shown.size(), c.first.size()) << c.typed;
+        EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + std::ptrdiff_t(c.first.size())), c.first)
+            << c.typed;
+    }
+}
+
 TEST(PaletteRulesTest, RowWords) {
     LibraryItem untitled = item("u", "", "image");
     untitled.title.clear();
