@@ -7,6 +7,7 @@
 #include "intake/KnownExtensions.h"
 #include "intake/LooksReader.h"
 #include "intake/ProgressFile.h"
+#include "library/ColourWords.h"
 #include "library/ItemRunScan.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
@@ -34,7 +35,9 @@ constexpr int kBucketCount = 1 << (3 * kBucketBits);
 // Main colours closer than this (RGB distance) are one colour: the larger keeps its own.
 constexpr int kSameColourDistance = 40;
 // Main colours stand this far apart (RGB distance), so a gradient gives steps along it rather than
-// four neighbouring shades; a colour nearer to one already chosen is passed over.
+// four neighbouring shades; a colour nearer to one already chosen is passed over, unless both show a
+// hue and their colour words differ: a red-orange beside an orange is a colour of its own to search
+// by ("red" finds it), where black, greys and white are steps of one scale.
 constexpr int kDistinctDistance = 80;
 // A main colour after the first must cover at least 1% of the picture.
 constexpr double kMainShare = 0.01;
@@ -44,10 +47,9 @@ constexpr double kAccentShare = 0.0025;
 constexpr double kAccentSaturation = 0.5;
 constexpr double kAccentLightMin = 0.2;
 constexpr double kAccentLightMax = 0.85;
-// A main colour with at least this saturation shows its hue; an accent within this many degrees of a
-// shown hue adds nothing.
+// A main colour with at least this saturation shows its hue; an accent of the colour word of a shown
+// hue adds nothing (a small red beside a red), one of another word does (a red rule on an orange).
 constexpr double kShownSaturation = 0.25;
-constexpr double kSameHueDegrees = 30;
 
 struct Colour {
     int r = 0;
@@ -95,11 +97,6 @@ HSL hslOf(const Colour& c) {
 int distanceSquared(const Colour& a, const Colour& b) {
     const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
     return dr * dr + dg * dg + db * db;
-}
-
-double hueDistance(double a, double b) {
-    const double d = std::fabs(a - b);
-    return std::min(d, 360 - d);
 }
 
 std::string hexText(const Colour& c) {
@@ -167,13 +164,19 @@ std::vector<Counted> mainColours(const Picture::Pixels& pixels) {
                      [](const Counted& a, const Counted& b) { return a.count > b.count; });
     const auto least = static_cast<std::uint64_t>(std::ceil(kMainShare * static_cast<double>(total)));
     std::vector<Counted> mains;
+    std::vector<std::string> mainWords;
     for (const Counted& c : chosen) {
         if (mains.size() == 4) break;
         if (!mains.empty() && c.count < least) break;
-        const bool distinct = std::all_of(mains.begin(), mains.end(), [&](const Counted& m) {
-            return distanceSquared(m.colour, c.colour) >= kDistinctDistance * kDistinctDistance;
-        });
-        if (distinct) mains.push_back(c);
+        const std::string word = colourWord(hexText(c.colour));
+        const auto hued = [](const std::string& w) { return w != "black" && w != "white" && w != "grey"; };
+        bool distinct = true;
+        for (std::size_t k = 0; k < mains.size() && distinct; ++k)
+            distinct = distanceSquared(mains[k].colour, c.colour) >= kDistinctDistance * kDistinctDistance ||
+                       (hued(word) && hued(mainWords[k]) && word != mainWords[k]);
+        if (!distinct) continue;
+        mains.push_back(c);
+        mainWords.push_back(word);
     }
     return mains;
 }
@@ -192,10 +195,10 @@ std::optional<Colour> accentColour(const Picture::Pixels& pixels, const std::vec
         if (candidate.count < least) break;
         const HSL hsl = hslOf(candidate.colour);
         if (!isVivid(hsl)) continue;
+        const std::string word = colourWord(hexText(candidate.colour));
         const bool shown = std::any_of(mains.begin(), mains.end(), [&](const Counted& main) {
             if (distanceSquared(main.colour, candidate.colour) < kSameColourDistance * kSameColourDistance) return true;
-            const HSL mainHSL = hslOf(main.colour);
-            return mainHSL.s >= kShownSaturation && hueDistance(mainHSL.h, hsl.h) < kSameHueDegrees;
+            return hslOf(main.colour).s >= kShownSaturation && colourWord(hexText(main.colour)) == word;
         });
         if (!shown) return candidate.colour;
     }

@@ -1,6 +1,8 @@
 #include "intake/PaletteReader.h"
 
+#include "base/Calendar.h"
 #include "base/Files.h"
+#include "library/LibraryQuery.h"
 #include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +146,34 @@ TEST(PaletteReader, aPictureFileIsReadByItsContent) {
     writeReplacing(folder.root / "not.png", "<html>");
     EXPECT_TRUE(PaletteReader::read(folder.root / "not.png").empty());
     EXPECT_TRUE(PaletteReader::read(folder.root / "missing.png").empty());
+}
+
+// A red-orange poster: a cream ground, an orange band and, nearly as large, a red-orange one (hue 8,
+// red by its colour word) with a line of black type. The red-orange stands less than the main
+// colours' distance from the orange, yet names another colour: it is a main colour of its own, and a
+// search for "Red" finds the poster. A thin red-orange rule on an orange poster is its accent.
+TEST(PaletteReader, aRedOrangeBesideAnOrangeIsARedToSearchBy) {
+    const Drawn poster(300, 450, [](int x, int y) {
+        if (y >= 370 && y < 390 && x >= 30 && x < 230) return RGB{17, 17, 17};
+        if (y < 150) return RGB{242, 140, 40};
+        if (y < 280) return RGB{232, 69, 44};
+        return RGB{243, 235, 221};
+    });
+    const std::vector<std::string> palette = poster.palette();
+    EXPECT_EQ(palette, (std::vector<std::string>{"#f28c28", "#f3ebdd", "#e8452c", "#111111"}));
+    LibraryItem item;
+    item.id = "poster";
+    item.kind = "image";
+    item.title = "Poster";
+    item.palette = palette;
+    LibraryFilter red;
+    red.query = "Red";
+    const LibraryQuery query({item}, "en-US");
+    EXPECT_EQ(query.run(LibraryScope::all, red, LibrarySort::newest, {}, {}, {}, 0, Calendar::current()).size(), 1u);
+
+    const Drawn ruled(600, 300, [](int x, int y) {
+        if (y >= 100 && y < 102 && x >= 100 && x < 500) return RGB{232, 69, 44};
+        return RGB{247, 148, 29};
+    });
+    EXPECT_EQ(ruled.palette(), (std::vector<std::string>{"#f7941d", "#e8452c"}));
 }
