@@ -61,8 +61,8 @@ std::map<std::string, std::vector<double>> readTimes(const fs::path& file) {
 // Runs scripts/desktop-case times, its output into `log`; its exit status, or -1 when it did not run.
 int runSession(const fs::path& keep, const fs::path& log) {
     const std::string rounds = std::to_string(kRounds);
-    std::vector<std::string> words{ROZA_DESKTOP_CASE, "times", ROZA_BUILD_FOLDER, ROZA_FAKE_INPUT, keep.string(),
-                                   ROZA_PLAIN_WINDOW, rounds};
+    std::vector<std::string> words{ROZA_DESKTOP_CASE, "times", ROZA_BUILD_FOLDER, ROZA_FAKE_INPUT, ROZA_PLAIN_WINDOW,
+                                   keep.string(),     rounds};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);

@@ -1,5 +1,6 @@
-// A plain Qt program: one window, nothing more. bench/KwinWindowBench.cpp times how long its window
-// takes to show under KWin beside how long the program's own takes, in the same session.
+// A plain Qt program: one window, nothing more. The KWin row puts it in front of the program's window,
+// and bench/KwinWindowBench.cpp times how long its window takes to show under KWin beside how long
+// the program's own takes, in the same session.
 //   roza_plain_window <title>
 // Runs until it is ended.
 
