@@ -154,6 +154,9 @@ void AppDelegate::buildLaunch() {
                             std::to_string(other) + "): quitting");
             }
             if (background || !instance_->otherIsNotAnswering()) break;
+            // Told to end while it waited for that copy's answer: every loop has ended, and a window
+            // asking what to do would return at once.
+            if (QuitOnSignal::heardBeforeTheRun()) break;
             // The window comes before the theme step: it takes the run's look now, dark on a dark
             // desktop or with the dark theme, where it kept Qt's light grey.
             Appearances::setApplicationOwn(themeOfTheRun());

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/MainWindow.h"
+#include "app/QuitOnSignal.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -266,4 +269,36 @@ TEST(AppDelegate, aStartBesideACopyThatAnswersWhatNoCopyAnswersSaysSo) {
               std::string::npos)
         << asked[0].informative.toStdString();
     EXPECT_EQ(::kill(copy.pid(), 0), 0) << "Quit ended the other copy";
+}
+
+// A signal heard while a start waits for the answer of a copy that holds the socket (the desktop's
+// session ending) ends the start there: it shows no window saying that copy is not answering, which
+// could only return at once, every loop having ended.
+TEST(AppDelegate, aSignalHeardWhileTheStartWaitsForACopysAnswerEndsItWithoutAWord) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the signal is heard in a process of its own
+    EXPECT_EXIT(
+        {
+            int code = 0;
+            {
+                const LaunchHome home;
+                const auto planted = plantCopy(home.socket("roza-signal")); // listens and never answers
+                if (!planted || !planted->planted()) std::_Exit(16);
+                QuitOnSignal::install();
+                int asked = 0;
+                Dialogs::alertInterceptor = [&](const Dialogs::AlertText&) {
+                    ++asked;
+                    return false; // Quit
+                };
+                int terminated = 0;
+                // The start's first turn of an event loop is its wait for that copy's answer.
+                QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+                AppDelegate start({home.socket("roza-signal"), [&] { ++terminated; }});
+                start.applicationDidFinishLaunching();
+                Dialogs::alertInterceptor = nullptr;
+                code = (asked == 0 ? 0 : 1) | (terminated == 1 ? 0 : 2) | (start.window() ? 4 : 0) |
+                       (QuitOnSignal::heardBeforeTheRun() ? 0 : 8);
+            }
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
