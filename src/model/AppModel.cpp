@@ -15,6 +15,7 @@
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "bridge/AIAccess.h"
+#include "desktop/OpenInBrowser.h"
 #include "intake/LinkCovers.h"
 #include "intake/LooksReader.h"
 #include "intake/PaletteReader.h"
@@ -42,7 +43,6 @@
 #include "UI/Sidebar/plain/SidebarRules.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -103,8 +103,9 @@ namespace {
 // then quits so the new version can take its place.
 UpdaterSetup desktopUpdaterSetup() {
     UpdaterSetup setup;
-    setup.openPackage = [](const std::filesystem::path& package) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(package.string())));
+    setup.openPackage = [](const std::filesystem::path& package, std::function<void(bool)> taken) {
+        openWithDesktop(QUrl::fromLocalFile(QString::fromStdString(package.string())),
+                        [taken = std::move(taken)](bool took, const std::string&) { taken(took); });
     };
     setup.quit = [] { QCoreApplication::quit(); };
     return setup;

@@ -197,11 +197,23 @@ void Updater::pollProgress(std::shared_ptr<UpdateEngine::Progress> progress, int
 void Updater::install() {
     if (!std::holds_alternative<Ready>(state_)) return;
     if (!installed_) return;
-    if (!setup.openPackage || !setup.openPackage(*installed_)) {
+    if (!setup.openPackage) {
         publish(Failed{std::string(UpdateEngine::kNotPutInPlace)});
         return;
     }
-    if (setup.quit) setup.quit();
+    // Judged by what the installer's opener came to, not by its start: a quit before that would end
+    // the program with the package taken by nothing.
+    std::weak_ptr<Updater*> self = self_;
+    setup.openPackage(*installed_, [self](bool taken) {
+        const auto alive = self.lock();
+        if (!alive) return;
+        Updater& updater = **alive;
+        if (!taken) {
+            updater.publish(Failed{std::string(UpdateEngine::kNotPutInPlace)});
+            return;
+        }
+        if (updater.setup.quit) updater.setup.quit();
+    });
 }
 
 void Updater::pretend(State state) {

@@ -32,8 +32,9 @@ struct UpdaterSetup {
     };
     std::string keyText = Minisign::builtInKeyText();
     std::filesystem::path workRoot = UpdateEngine::workRoot();
-    // Hands the verified package to the desktop's installer; false when nothing takes it.
-    std::function<bool(const std::filesystem::path&)> openPackage;
+    // Hands the verified package to the desktop's installer, and calls `taken`, on the main thread,
+    // with whether anything took it.
+    std::function<void(const std::filesystem::path&, std::function<void(bool)> taken)> openPackage;
     // Ends the program once the package was handed on.
     std::function<void()> quit;
 };
@@ -104,7 +105,7 @@ public:
     // Downloads and checks the offered release (returns at once; progress comes as published
     // states); `finished` runs when the attempt ends, at once when there is nothing to run.
     void download(std::function<void()> finished = {});
-    // Hands the verified package on and quits; acts only in `ready`.
+    // Hands the verified package on and, once it was taken, quits; acts only in `ready`.
     void install();
 
     // A sample offer (1.15.3) in the given state, for the settings window's pictures.

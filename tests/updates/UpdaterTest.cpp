@@ -98,6 +98,35 @@ TEST_F(UpdaterTest, ADownloadCountsToNinetyNineThenHundredAndLeavesAPrivatePacka
     EXPECT_TRUE(fs::exists(*updater.installed()));
 }
 
+// The package handed to the desktop's installer is judged by what its opener came to, told later: the
+// program quits only once the package was taken, and says it was not put in place when nothing took it.
+TEST_F(UpdaterTest, TheProgramQuitsOnlyOnceThePackageWasTaken) {
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken);
+        UpdaterSetup setup = host.setup("1.2.0", {host.offer("1.2.3")});
+        std::function<void(bool)> answer;
+        setup.openPackage = [&](const fs::path&, std::function<void(bool)> told) { answer = std::move(told); };
+        int quits = 0;
+        setup.quit = [&] { ++quits; };
+        Updater updater(prefs, std::move(setup));
+        checkAndWait(updater);
+        ASSERT_EQ(updater.state(), Updater::State(Updater::Available{}));
+        bool finished = false;
+        updater.download([&] { finished = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return finished; }, 20s));
+        ASSERT_EQ(updater.state(), Updater::State(Updater::Ready{}));
+        updater.install();
+        ASSERT_TRUE(answer) << "the package went to no installer";
+        EXPECT_EQ(quits, 0) << "quit before the installer's opener had ended";
+        EXPECT_EQ(updater.state(), Updater::State(Updater::Ready{}));
+        answer(taken);
+        EXPECT_EQ(quits, taken ? 1 : 0);
+        if (!taken) {
+            EXPECT_EQ(updater.state(), Updater::State(Updater::Failed{std::string(UpdateEngine::kNotPutInPlace)}));
+        }
+    }
+}
+
 TEST_F(UpdaterTest, WhatDoesNotCheckOutIsRefusedBeforeAByteIsWritten) {
     const std::string good = host.archive({{"roza_1.2.3_amd64.deb", "deb"}});
     const test::MinisignSigner stranger;

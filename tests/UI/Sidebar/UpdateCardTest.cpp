@@ -42,9 +42,9 @@ protected:
     }
     UpdaterSetup setup() {
         UpdaterSetup made = host.setup("1.2.0", {host.server().url(kFeed)});
-        made.openPackage = [this](const std::filesystem::path&) {
+        made.openPackage = [this](const std::filesystem::path&, std::function<void(bool)> taken) {
             ++installs;
-            return true;
+            taken(true);
         };
         made.quit = [this] { ++quits; };
         return made;
