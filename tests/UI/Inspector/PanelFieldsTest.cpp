@@ -28,15 +28,18 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
+#include "support/ChildProcesses.h"
 #include "support/PanelLibrary.h"
 #include "support/PointerEvents.h"
 #include "support/QtApp.h"
+#include "support/ShortFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -637,6 +640,42 @@ TEST_F(FactsTest, aWebSourceOpensAndOneThatDoesNotParseSaysSo) {
     facts.pressSource();
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(lastToast(), "Couldn't open that link");
+}
+
+// The source's link goes to the desktop's opener and is judged by how it ends, not by its start: one
+// that ends with another status than 0 took nothing, and the row says so; one that ends with 0 says
+// nothing.
+TEST_F(FactsTest, aWebSourceTheOpenerTookNothingOfSaysSo) {
+    browserInterceptor = nullptr;
+    const ShortFolder folder;
+    const std::string before = desktopOpener;
+    FactsBlock facts;
+    LibraryItem item;
+    item.id = "w";
+    item.kind = "image";
+    item.url = "https://dribbble.com/shots/1";
+    facts.setItem(item, reading());
+    ASSERT_EQ(facts.source().kind, PanelSource::Kind::link);
+    for (const int status : {4, 0}) {
+        SCOPED_TRACE(status);
+        const fs::path opener = folder / ("opener-" + std::to_string(status));
+        const fs::path ran = folder / ("ran-" + std::to_string(status));
+        writeReplacing(opener, "#!/bin/sh\n: >\"" + ran.string() + "\"\nexit " + std::to_string(status) + "\n");
+        fs::permissions(opener, fs::perms::owner_all);
+        desktopOpener = opener.string();
+        clear();
+        facts.pressSource();
+        if (status != 0) {
+            EXPECT_TRUE(spinUntil([] { return lastToast() == "Couldn't open that link"; })) << lastToast();
+        } else {
+            // Once the opener has run and been reaped (its end told in the same turn of the loop), and
+            // the loop has settled after it, still nothing was said.
+            ASSERT_TRUE(spinUntil([&] { return fs::exists(ran) && !hasChildNamed(opener.filename().string()); }));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Toasts::shared().stack().empty()) << lastToast();
+        }
+    }
+    desktopOpener = before;
 }
 
 // A source that opens is a button a screen reader reads in its place, right after "Source", by the
