@@ -1,6 +1,7 @@
 #include "library/LibraryLine.h"
 
 #include "base/Files.h"
+#include "base/TimedLock.h"
 #include "library/Journal.h"
 
 #include <chrono>
@@ -65,7 +66,9 @@ void hold(const fs::path& folder, Scope scope) {
 bool tryHold(const fs::path& folder, double seconds) {
     std::string key = keyFor(folder);
     auto lock = lockFor(key);
-    bool taken = seconds <= 0 ? lock->try_lock() : lock->try_lock_for(std::chrono::duration<double>(seconds));
+    bool taken = seconds <= 0
+                     ? lock->try_lock()
+                     : takeTimedLock(*lock, [&] { return lock->try_lock_for(std::chrono::duration<double>(seconds)); });
     if (!taken) return false;
     threadHolds.push_back({std::move(key), true});
     return true;

@@ -3,6 +3,7 @@
 #include "base/Calendar.h"
 #include "base/Files.h"
 #include "base/Text.h"
+#include "base/TimedLock.h"
 #include "platform/Places.h"
 
 #include <chrono>
@@ -83,7 +84,8 @@ void appendLocked(const fs::path& log, std::string_view text, std::optional<std:
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (wait) deadline = std::chrono::steady_clock::now() + *wait;
     std::unique_lock<std::timed_mutex> inProcess(writers(), std::defer_lock);
-    const bool held = deadline ? inProcess.try_lock_until(*deadline) : (inProcess.lock(), true);
+    const bool held = deadline ? takeTimedLock(writers(), [&] { return inProcess.try_lock_until(*deadline); })
+                               : (inProcess.lock(), true);
     std::error_code ignored;
     fs::create_directories(log.parent_path(), ignored);
     const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

@@ -115,13 +115,21 @@ TEST(LibraryLine, WaitingThreadsGetTheLineInTurn) {
     TempLibrary a;
     int counter = 0;
     std::vector<std::thread> threads;
+    // Half the threads wait without end, half with a wait that ends (far off).
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
             for (int i = 0; i < 1000; ++i) {
-                LibraryLine::Guard held(a.root);
-                LibraryLine::Guard again(a.root);
-                int seen = counter;
-                counter = seen + 1;
+                const auto count = [&] {
+                    LibraryLine::Guard again(a.root);
+                    int seen = counter;
+                    counter = seen + 1;
+                };
+                if (t % 2) {
+                    LibraryLine::Guard held(a.root);
+                    count();
+                } else {
+                    ASSERT_TRUE(LibraryLine::holdWithin(a.root, 600, count));
+                }
             }
         });
     for (auto& thread : threads) thread.join();
