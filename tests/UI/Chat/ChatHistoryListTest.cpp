@@ -172,7 +172,7 @@ TEST(ChatHistoryListTest, TheEmptyLineNamesTheQueryTrimmedAsTheSearchTrimsIt) {
     EXPECT_EQ(list.emptyText(), "No chats yet");
     // A query too long for two lines of the list is cut at the end of the second with "…".
     list.resize(240, 400);
-    chat.setHistoryQuery(std::string(12, ' ') + "a long query of many words that a narrow list cannot hold whole");
+    chat.setHistoryQuery("            a long query of many words that a narrow list cannot hold whole");
     const TextStyle::Block lines = list.emptyLines();
     EXPECT_EQ(lines.lines(), 2);
     EXPECT_TRUE(lines.shownText().endsWith(QChar(0x2026))) << lines.shownText().toStdString();
