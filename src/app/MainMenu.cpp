@@ -337,7 +337,7 @@ namespace {
 // hidden in the tray.
 class KeysInEveryWindow : public QObject {
 public:
-    explicit KeysInEveryWindow(QMenuBar* bar) : QObject(bar), bar_(bar) { qApp->installEventFilter(this); }
+    explicit KeysInEveryWindow(QMenuBar* bar) : bar_(bar) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -362,14 +362,14 @@ private:
 // reaches the menus from it.
 class MenuKeys : public QObject {
 public:
-    explicit MenuKeys(QMenuBar* bar) : QObject(bar), bar_(bar) { qApp->installEventFilter(this); }
+    explicit MenuKeys(QMenuBar* bar) : bar_(bar) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         // A click, or the window going to the back, makes it no Alt alone (the bar's own Alt keys may
         // take the keyboard from where Alt went down before it goes up).
-        if (type == QEvent::MouseButtonPress || (bar_ && watched == bar_->window() && type == QEvent::WindowDeactivate))
+        if (type == QEvent::MouseButtonPress || (watched == bar_->window() && type == QEvent::WindowDeactivate))
             altAlone_ = false;
         if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
@@ -388,7 +388,7 @@ protected:
         // that has the keyboard, or the window when none has (the filter sees the key again on its
         // way up).
         const QWidget* keyboard = QApplication::focusWidget();
-        if (!bar_ || bar_->window() != widget->window() || QApplication::activePopupWidget() ||
+        if (bar_->window() != widget->window() || QApplication::activePopupWidget() ||
             (keyboard ? widget != keyboard : widget != widget->window()))
             return false;
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
@@ -426,17 +426,23 @@ private:
         return true;
     }
 
-    QPointer<QMenuBar> bar_;
+    QMenuBar* bar_;
     QPointer<QWidget> altAt_;
     bool altAlone_ = false;
+};
+
+// The menu row, whose filters of the whole application's events go with the row itself: as the widget
+// under it is taken down, its menus send their last events through every such filter, which must not
+// read the row as a menu row then.
+class MenuRow final : public QMenuBar {
+    KeysInEveryWindow everyWindow_{this};
+    MenuKeys keys_{this};
 };
 
 } // namespace
 
 QMenuBar* build(const std::string& name) {
-    auto* bar = new QMenuBar();
-    new KeysInEveryWindow(bar);
-    new MenuKeys(bar);
+    QMenuBar* bar = new MenuRow();
     followFocusPastMenus();
     const std::string version = QCoreApplication::applicationVersion().toStdString();
 

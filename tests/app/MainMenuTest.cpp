@@ -177,6 +177,24 @@ TEST(MainMenu, ctrlWClosesWhicheverWindowHasTheKeys) {
     EXPECT_TRUE(main.window.isVisible());
 }
 
+// The menu row goes with its shown window, as at a quit: as the row is taken down its menus send
+// their last events through every filter of the application's events, and none reads the row then,
+// nor once it is gone (the sanitizer builds name any such read).
+TEST(MainMenu, theMenuRowGoesWithItsWindow) {
+    qtApp();
+    auto main = std::make_unique<MenuBarWindow>();
+    const QPointer<QMenuBar> bar = qobject_cast<QMenuBar*>(main->window.menuWidget());
+    ASSERT_TRUE(bar);
+    main.reset();
+    EXPECT_FALSE(bar);
+    QLineEdit field;
+    field.show();
+    QApplication::setActiveWindow(&field);
+    pressKeyIn(field, Qt::Key_A, Qt::NoModifier, "a");
+    pressKeyIn(field, Qt::Key_F10, Qt::NoModifier, "");
+    EXPECT_EQ(field.text(), "a");
+}
+
 TEST(MainMenu, ctrlZUndoesWhatTheNoticeOnScreenOffersWhileItIsOffered) {
     qtApp();
     WindowWithField main;
