@@ -134,7 +134,8 @@ void join(SyncSettingsState& state, const SyncJoinable& library) {
     // A library chosen while this one is joined wins over it: the turn of the switches.
     QPointer<SidebarState> sidebar(SidebarState::current());
     const int turn = sidebar ? ++sidebar->openTurn : 0;
-    ThreadPool::utility().async([held, app, found, parent, sidebar, turn] {
+    ThreadPool::utility().async([held, app, found, parent, sidebar, turn, before = beforeJoin] {
+        if (before) before();
         std::shared_ptr<SyncBridge> bridge;
         try {
             bridge = SyncBridge::join(found, parent);

@@ -11,6 +11,7 @@
 #include "UI/Settings/SyncSettingsState.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -35,6 +36,8 @@ void startSync(SyncSettingsState& state, const Path& library, const SyncCloud& c
 // Makes a new library for a synced one beside the followed library (else in the home's Pictures)
 // and switches the window to it.
 void join(SyncSettingsState& state, const SyncJoinable& library);
+// Runs on the worker before a synced library is joined; a check puts its own here to hold the join.
+inline std::function<void()> beforeJoin;
 // The folder a join makes its library in.
 Path joinParent(const std::optional<Path>& followed);
 // Records the joined folder in the list and, when `open` (no library was chosen while it was joined),

@@ -98,6 +98,23 @@ struct SwitchMidGate {
     }
 };
 
+// A step of the program's held at a gate, by the hook it runs first, until the test opens it; opened
+// and the hook emptied however the row ends, so that no worker waits past it.
+struct SwitchMidHeldStep {
+    std::shared_ptr<SwitchMidGate> gate = std::make_shared<SwitchMidGate>();
+    std::function<void()>& hook;
+    explicit SwitchMidHeldStep(std::function<void()>& hook) : hook(hook) {
+        hook = [held = gate] { held->wait(); };
+    }
+    ~SwitchMidHeldStep() { release(); }
+    void release() {
+        gate->release();
+        hook = nullptr;
+    }
+    SwitchMidHeldStep(const SwitchMidHeldStep&) = delete;
+    SwitchMidHeldStep& operator=(const SwitchMidHeldStep&) = delete;
+};
+
 // The "src" of an inline picture a page fragment carries.
 std::string switchMidDataPicture(int width) {
     const std::string png = test::greyPNG(width, 4, std::uint8_t(40 + width));
@@ -844,11 +861,29 @@ std::vector<Row> unguardedSlowOpens() {
          }},
         {"LibrarySwitcher.cpp startNewLibrary, B chosen while the new one is made",
          [](SwitchMidJobTest& t) {
-             // Whichever of the two ends first, the choice made later is the one the window ends in.
+             // The new library is made only once B is open: the choice made later is the one the window
+             // ends in.
+             SwitchMidHeldStep making(LibrarySwitcher::beforeNewLibrary);
              LibrarySwitcher::startNewLibrary(t.home / "newhome", t.model->prefs()->url(), "New Library", t.sidebar,
                                               *t.model);
              LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
              ASSERT_TRUE(t.untilOnKitClock([&] { return t.model->library() && t.model->library()->path == t.b; }));
+             ASSERT_TRUE(t.until([&] { return t.model->reading() && t.model->reading()->root() == t.b; }));
+             making.release();
+             t.settle();
+             // The new library is listed, to be opened later.
+             const auto madeListed = [&t] {
+                 const LibraryPrefs prefs = LibraryPrefs::load(t.model->prefs()->url());
+                 const JSONValue* list = prefs.data.valueForKey("libraries");
+                 if (!list || !list->arrayValue()) return false;
+                 const std::string newHome = (t.home / "newhome").string();
+                 for (const JSONValue& entry : *list->arrayValue()) {
+                     const JSONValue* path = entry.valueForKey("path");
+                     if (path && path->stringValue() && path->stringValue()->rfind(newHome, 0) == 0) return true;
+                 }
+                 return false;
+             };
+             ASSERT_TRUE(t.untilOnKitClock(madeListed));
              t.settle();
              ASSERT_TRUE(t.untilOnKitClock([&] { return t.model->reading() && t.model->reading()->root() == t.b; }));
          },
@@ -885,8 +920,13 @@ std::vector<Row> unguardedSlowOpens() {
                  }
                  return false;
              };
+             // The join ends only once B is open.
+             SwitchMidHeldStep joining(SyncFlows::beforeJoin);
              SyncFlows::join(*state, found[0]);
              LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
+             ASSERT_TRUE(t.untilOnKitClock([&] { return t.model->library() && t.model->library()->path == t.b; }));
+             ASSERT_TRUE(t.until([&] { return t.model->reading() && t.model->reading()->root() == t.b; }));
+             joining.release();
              // The joined library is listed, to be opened later, and the window stays in B.
              ASSERT_TRUE(t.untilOnKitClock(joinedListed));
              t.settle();

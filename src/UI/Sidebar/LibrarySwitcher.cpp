@@ -445,7 +445,8 @@ void startNewLibrary(const fs::path& home, const fs::path& prefsFile, const std:
     // A switch still under way must not land after this one, and a library chosen while the new one is
     // made wins over it.
     const int turn = ++state.openTurn;
-    ThreadPool::userInitiated().async([held, heldModel, home, prefsFile, folderName, turn] {
+    ThreadPool::userInitiated().async([held, heldModel, home, prefsFile, folderName, turn, before = beforeNewLibrary] {
+        if (before) before();
         const FirstLibrary::Outcome outcome = FirstLibrary::run(home, prefsFile, folderName);
         MainActor::post([held, heldModel, outcome, turn] {
             if (!heldModel) return;

@@ -88,6 +88,8 @@ void runAddLibrary(SidebarState& state, Arrival arrival = {});
 void openFolder(const std::string& path, SidebarState& state, std::function<void()> done = {}, Arrival arrival = {});
 void startNewLibrary(const std::filesystem::path& home, const std::filesystem::path& prefsFile,
                      const std::string& folderName, SidebarState& state, AppModel& model);
+// Runs on the worker before a new library is made; a check puts its own here to hold the making.
+inline std::function<void()> beforeNewLibrary;
 
 // --- rename, remove, delete, show ----------------------------------------------------------------
 
