@@ -38,6 +38,7 @@
 #include "model/LinkCoverProgress.h"
 #include "model/plain/LibraryEdits.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/GoogleDrive.h"
 #include "prefs/PrefKeys.h"
 #include "sync/SyncBridge.h"
 #include "UI/BoardImport/BoardImportWindow.h"
@@ -65,6 +66,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWidget>
 
@@ -1021,6 +1023,36 @@ std::vector<Row> unguardedBackups() {
          [](SwitchMidJobTest& t) {
              EXPECT_EQ(CloudBackupState::shared().lastRun()->library, t.a.string());
              EXPECT_TRUE(fs::exists(t.home / "unplugged" / "Roza Backup" / ("A (" + CloudBackup::macName() + ")")));
+         }},
+        {"CloudBackupState.cpp Back up now into a refused folder, the switch landing while it is looked into again",
+         [](SwitchMidJobTest& t) {
+             // A folder of the kind the system guards, so that its look is waited for as a person's answer.
+             const Environment::Override guardedHome("ROZA_HOME", t.home.string());
+             const fs::path place = t.home / "Documents";
+             fs::create_directories(place);
+             std::function<GoogleDrive::Access(const fs::path&)>& listing = GoogleDrive::listingProbe();
+             auto gate = std::make_shared<SwitchMidGate>();
+             const auto putBack = qScopeGuard([gate, &listing, probe = listing] {
+                 gate->release();
+                 listing = probe;
+             });
+             listing = [](const fs::path&) { return GoogleDrive::Access::refused; };
+             CloudBackupState& cloud = CloudBackupState::shared();
+             cloud.setPlace(place, CloudBackup::Keep::latest);
+             ASSERT_TRUE(t.until([&] { return cloud.placeAccess() == GoogleDrive::Access::refused; }));
+             // The folder is let in, but the look says so only once B is open.
+             listing = [gate](const fs::path&) {
+                 gate->wait();
+                 return GoogleDrive::Access::allowed;
+             };
+             cloud.backUpNow(nullptr);
+             t.switchToB();
+             gate->release();
+             ASSERT_TRUE(t.until([&] { return !cloud.isBackingUp() && cloud.lastRun(); }));
+         },
+         [](SwitchMidJobTest& t) {
+             EXPECT_EQ(CloudBackupState::shared().lastRun()->library, t.a.string());
+             EXPECT_TRUE(fs::exists(t.home / "Documents" / "Roza Backup" / ("A (" + CloudBackup::macName() + ")")));
          }},
         {"CloudBackupState.cpp choosing a backup place: its first run starts after a switch",
          [](SwitchMidJobTest& t) {
