@@ -27,6 +27,7 @@
 #include "cloud/BackupPlaces.h"
 #include "intake/Importer.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/dialogs/FillButton.h"
 #include "kit/KitTimers.h"
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
@@ -1407,47 +1408,109 @@ std::vector<Row> guardedRows() {
     };
 }
 
+// A and B syncing into one place as libraries of their own, then A open again: the sync card's
+// state follows the window's library.
+struct SwitchMidSyncing {
+    SwitchMidJobTest& t;
+    const Environment::Override offered{"ROZA_SYNC", "1"};
+    const std::optional<fs::path> statesBefore;
+    std::unique_ptr<SyncSettingsState> state = std::make_unique<SyncSettingsState>();
+    fs::path bState;
+
+    explicit SwitchMidSyncing(SwitchMidJobTest& test)
+        : t(test), statesBefore(SyncBridge::setStateFolder(test.home / "states")) {}
+    ~SwitchMidSyncing() {
+        state.reset();
+        t.settle();
+        SyncBridge::setStateFolder(statesBefore);
+    }
+    SwitchMidSyncing(const SwitchMidSyncing&) = delete;
+    SwitchMidSyncing& operator=(const SwitchMidSyncing&) = delete;
+
+    bool syncing(const fs::path& root) {
+        return t.until([&] { return state->bridge() && state->bridge()->root() == root; });
+    }
+    // Both syncing, A open; `inB` runs while B is open and synced.
+    void start(const std::function<void()>& inB = {}) {
+        const fs::path place = t.home / "SyncPlace";
+        fs::create_directories(place);
+        // B syncs as a library of its own: the copy's identity goes, and opening makes it a new one.
+        std::error_code ignored;
+        fs::remove_all(SyncIdentity::syncFolder(t.b), ignored);
+        SyncFlows::install(*state);
+        state->watch(*t.model);
+        const SyncCloud cloud = SyncCloud::inFolder("SyncPlace", place.string());
+        SyncFlows::startSync(*state, t.a, cloud, place);
+        ASSERT_TRUE(syncing(t.a));
+        t.switchToB();
+        SyncFlows::startSync(*state, t.b, cloud, place);
+        ASSERT_TRUE(syncing(t.b));
+        bState = state->bridge()->stateDir();
+        if (inB) inB();
+        t.openLibrary(t.libraryA());
+        ASSERT_TRUE(syncing(t.a));
+        t.settle();
+        t.bBefore = t.listOf(t.b);
+    }
+    // The next question is answered after the person switched to B.
+    void switchBeforeTheAnswer() {
+        t.beforeAnswer = [this] {
+            t.switchToB();
+            syncing(t.b);
+        };
+    }
+};
+
 std::vector<Row> unguardedSync() {
     return {
         {"SyncFlows.cpp \"Leave sync?\" asked in A, answered after a switch to B, which syncs too",
          [](SwitchMidJobTest& t) {
-             const Environment::Override offered("ROZA_SYNC", "1");
-             const auto statesBefore = SyncBridge::setStateFolder(t.home / "states");
-             const fs::path place = t.home / "SyncPlace";
-             fs::create_directories(place);
-             // B syncs as a library of its own: the copy's identity goes, and opening makes it a new one.
-             std::error_code ignored;
-             fs::remove_all(SyncIdentity::syncFolder(t.b), ignored);
-             auto state = std::make_unique<SyncSettingsState>();
-             SyncFlows::install(*state);
-             state->watch(*t.model);
-             const SyncCloud cloud = SyncCloud::inFolder("SyncPlace", place.string());
-             const auto syncing = [&](const fs::path& root) {
-                 return t.until([&] { return state->bridge() && state->bridge()->root() == root; });
-             };
-             SyncFlows::startSync(*state, t.a, cloud, place);
-             ASSERT_TRUE(syncing(t.a));
-             t.switchToB();
-             SyncFlows::startSync(*state, t.b, cloud, place);
-             ASSERT_TRUE(syncing(t.b));
-             const fs::path bState = state->bridge()->stateDir();
-             t.openLibrary(t.libraryA());
-             ASSERT_TRUE(syncing(t.a));
-             t.settle();
-             t.bBefore = t.listOf(t.b);
-             t.beforeAnswer = [&] {
-                 t.switchToB();
-                 syncing(t.b);
-             };
-             SyncFlows::askLeave(*state, nullptr);
+             SwitchMidSyncing sync(t);
+             sync.start();
+             if (testing::Test::HasFatalFailure()) return;
+             sync.switchBeforeTheAnswer();
+             SyncFlows::askLeave(*sync.state, nullptr);
              t.settle();
              ASSERT_FALSE(t.asked.empty());
-             EXPECT_TRUE(SyncBridge::readKept(bState)) << "B left sync for A's answer";
-             ASSERT_TRUE(state->bridge());
-             EXPECT_EQ(state->bridge()->root(), t.b);
-             state.reset();
+             EXPECT_TRUE(SyncBridge::readKept(sync.bState)) << "B left sync for A's answer";
+             ASSERT_TRUE(sync.state->bridge());
+             EXPECT_EQ(sync.state->bridge()->root(), t.b);
+         },
+         nullptr},
+        {"SyncFlows.cpp the sync folder gone: Upload again, pressed after a switch to B, which syncs too",
+         [](SwitchMidJobTest& t) {
+             SwitchMidSyncing sync(t);
+             const auto uploadOfB = [&] {
+                 const auto kept = SyncBridge::readKept(sync.bState);
+                 return kept ? kept->firstUpload : std::nullopt;
+             };
+             // B's first upload ends, then its sync is paused, so that an upload begun again in it stays
+             // in its saved state.
+             sync.start([&] {
+                 ASSERT_TRUE(t.until([&] { return !uploadOfB(); }));
+                 SyncFlows::setPaused(*sync.state, true);
+                 ASSERT_TRUE(t.until([&] {
+                     const auto kept = SyncBridge::readKept(sync.bState);
+                     return kept && kept->paused;
+                 }));
+             });
+             if (testing::Test::HasFatalFailure()) return;
+             ASSERT_FALSE(uploadOfB());
+             QWidget window;
+             window.resize(480, 360);
+             window.show();
+             SyncFlows::askAfterFolderGone(*sync.state, &window);
+             FillButton* again = nullptr;
+             for (FillButton* button : window.findChildren<FillButton*>())
+                 if (button->text() == "Upload again") again = button;
+             ASSERT_TRUE(again);
+             t.switchToB();
+             ASSERT_TRUE(sync.syncing(t.b));
+             again->click();
+             ASSERT_TRUE(t.untilOnKitClock([&] { return !Dialogs::isShowing(&window); }));
              t.settle();
-             SyncBridge::setStateFolder(statesBefore);
+             EXPECT_NE(sync.state->phase().kind, SyncPhase::Kind::uploading);
+             EXPECT_FALSE(uploadOfB()) << "B began its upload again for A's answer";
          },
          nullptr},
     };
