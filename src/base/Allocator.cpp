@@ -18,6 +18,10 @@ std::size_t blockSizeFor(std::size_t bytes) { return bytes; }
 
 std::size_t wholeBlockAtMost(std::size_t bytes) { return bytes; }
 
+void* takeKeepingPages(std::size_t bytes) { return ::operator new(bytes); }
+
+void giveKeepingPages(void* block, std::size_t) noexcept { ::operator delete(block); }
+
 } // namespace roza::Allocator
 
 #else
@@ -29,6 +33,8 @@ std::size_t wholeBlockAtMost(std::size_t bytes) { return bytes; }
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string>
 
 // jemalloc reads its options from this at its start: purging in background threads of its own, and
@@ -104,6 +110,39 @@ std::size_t wholeBlockAtMost(std::size_t bytes) {
     const std::size_t step = std::max<std::size_t>(16, std::bit_floor(bytes) / 4);
     const std::size_t size = bytes - bytes % step;
     return blockSizeFor(size) == size ? size : blockSizeFor(bytes);
+}
+
+namespace {
+
+// The arena of the blocks that keep their pages, made at the first one's asking. A block asked of an
+// arena by name never goes to the one jemalloc keeps apart for blocks of the oversize threshold and
+// more, but every arena purges a freed stretch of that size at once all the same: this one's
+// threshold is set past any block, so that its freed pages wait for the decay that purges the
+// automatic arenas' small blocks in the background. Passed over the thread's cache both ways, so
+// that a small such block is never handed to some other use.
+int keepingPagesFlags() {
+    static const int flags = [] {
+        unsigned arena = 0;
+        std::size_t size = sizeof(arena);
+        if (mallctl("arenas.create", &arena, &size, nullptr, 0) != 0) return MALLOCX_TCACHE_NONE;
+        const std::string threshold = "arena." + std::to_string(arena) + ".oversize_threshold";
+        std::size_t never = std::numeric_limits<std::size_t>::max() / 2;
+        mallctl(threshold.c_str(), nullptr, nullptr, &never, sizeof(never));
+        return MALLOCX_ARENA(arena) | MALLOCX_TCACHE_NONE;
+    }();
+    return flags;
+}
+
+} // namespace
+
+void* takeKeepingPages(std::size_t bytes) {
+    void* block = mallocx(bytes > 0 ? bytes : 1, keepingPagesFlags());
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void giveKeepingPages(void* block, std::size_t bytes) noexcept {
+    if (block) sdallocx(block, bytes > 0 ? bytes : 1, MALLOCX_TCACHE_NONE);
 }
 
 } // namespace roza::Allocator

@@ -45,15 +45,17 @@ template <class Compare> std::pair<std::size_t, bool> locateSorted(std::size_t c
 }
 
 // A map from names to values as a sorted vector of pairs, in the standard order of the names;
-// canonically equal names are one key.
-template <class Value> class CanonicalFlatMap {
+// canonically equal names are one key. The vector's block comes from `Allocator`.
+template <class Value, class Allocator = std::allocator<std::pair<std::string, Value>>> class CanonicalFlatMap {
 public:
     using key_type = std::string;
     using mapped_type = Value;
     using value_type = std::pair<std::string, Value>;
     using key_compare = CanonicalLess;
-    using iterator = typename std::vector<value_type>::iterator;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
+    using allocator_type = Allocator;
+    using entries_type = std::vector<value_type, Allocator>;
+    using iterator = typename entries_type::iterator;
+    using const_iterator = typename entries_type::const_iterator;
 
     CanonicalFlatMap() = default;
     // Entries in any order; of canonically equal names the first one stays.
@@ -61,8 +63,8 @@ public:
     template <class Iterator> CanonicalFlatMap(Iterator first, Iterator last) { insert(first, last); }
     // The names of another such map in its order, with the values `convert` makes of its values:
     // nothing is compared.
-    template <class Other, class Convert>
-    static CanonicalFlatMap mappedFrom(const CanonicalFlatMap<Other>& other, Convert convert) {
+    template <class Other, class OtherAllocator, class Convert>
+    static CanonicalFlatMap mappedFrom(const CanonicalFlatMap<Other, OtherAllocator>& other, Convert convert) {
         CanonicalFlatMap map;
         map.entries_.reserve(other.size());
         for (const auto& [name, value] : other) map.entries_.emplace_back(name, convert(value));
@@ -70,7 +72,7 @@ public:
     }
     // Entries already in the standard order of their names, no two canonically equal (not checked),
     // taken as they are.
-    static CanonicalFlatMap ofOrdered(std::vector<value_type>&& entries) {
+    static CanonicalFlatMap ofOrdered(entries_type&& entries) {
         CanonicalFlatMap map;
         map.entries_ = std::move(entries);
         return map;
@@ -170,7 +172,7 @@ private:
         return locateSorted(entries_.size(), [&](std::size_t at) { return canonicalOrder(entries_[at].first, key); });
     }
 
-    std::vector<value_type> entries_;
+    entries_type entries_;
 };
 
 } // namespace roza

@@ -92,8 +92,11 @@ std::array<Live, 5> liveByKind(const SyncEntities& entities, const std::function
             count += part.keyed[kind].size();
             ascii = ascii && part.ascii[kind];
         }
-        // Every record is written below: none is cleared first.
-        const std::unique_ptr<Keyed[]> entries(new Keyed[count]);
+        // Every record is written below: none is cleared first. A million items' records are some 32 MB,
+        // whose pages are kept from one view to the next.
+        const auto giveBack = [count](Keyed* block) { Allocator::KeepsPages<Keyed>().deallocate(block, count); };
+        const std::unique_ptr<Keyed[], decltype(giveBack)> entries(Allocator::KeepsPages<Keyed>().allocate(count),
+                                                                   giveBack);
         const auto gather = [&](std::size_t k) {
             std::copy(walked[k].keyed[kind].begin(), walked[k].keyed[kind].end(), entries.get() + starts[k]);
         };
@@ -342,9 +345,9 @@ SyncView::~SyncView() {
 SyncView SyncReplica::view() const {
     SyncView view;
     // The view's entries are made while the entities are put in order: a million items' entries are
-    // some 230 MB of fresh pages, faulted in on the pool (in large pages where the system has them
-    // free) as they are made.
-    std::vector<std::pair<std::string, SyncView::Item>> viewed;
+    // some 230 MB, whose pages, where they are fresh, are faulted in on the pool (in large pages where
+    // the system has them free) as they are made.
+    SyncView::Items::entries_type viewed;
     const std::array<Live, 5> live = liveByKind(entities, [&](std::size_t count) {
         viewed.reserve(count);
         std::optional<PagePrefault> prefault;
@@ -372,26 +375,36 @@ SyncView SyncReplica::view() const {
     const TextMap tagIDs = SyncView::canonicalIDs(namesOf(tags));
     const CanonicalMap<const SyncEntity*> groups = present(live[static_cast<std::size_t>(Kind::group)]);
 
-    // The items side by side on the pool, each in its place of the view, which is in id order.
+    // What an item's "board" text shows as, by the board id it holds: the board it counts as one with,
+    // none for a board not there. And the name of the tag each tag id counts as one with.
+    SyncFields boardShown;
+    for (const auto& [id, canonical] : boardIDs)
+        boardShown.emplace_hint(boardShown.end(), id, SyncValue::text(canonical));
+    const SyncValue noBoard = SyncValue::none();
+    CanonicalFlatMap<const std::string*> tagNames;
+    for (const auto& [id, canonical] : tagIDs)
+        if (const std::string* name = tags.at(canonical)->text("name")) tagNames.emplace_hint(tagNames.end(), id, name);
+
+    // The items side by side on the pool, each in its place of the view, which is in id order. Each
+    // field is copied once, the board's as the board it shows.
     forEachPart(items.size(), kEntitiesAPart, [&](std::size_t from, std::size_t to) {
         for (std::size_t at = from; at < to; ++at) {
             const auto& [id, entity] = items[at];
             auto& [key, item] = viewed[at];
             key = id;
             item.created = *entity->created;
-            item.fields = withoutOrders(entity->fields);
-            if (auto board = item.fields.find("board"); board != item.fields.end()) {
-                if (const std::string* text = std::get_if<std::string>(&board->second.value)) {
-                    auto canonical = boardIDs.find(*text);
-                    board->second =
-                        canonical == boardIDs.end() ? SyncValue::none() : SyncValue::text(canonical->second);
-                }
-            }
+            const auto board = entity->fields.find("board");
+            const std::string* boardText =
+                board == entity->fields.end() ? nullptr : std::get_if<std::string>(&board->second.value.value);
+            item.fields =
+                SyncFields::mappedFrom(entity->fields, [&](const SyncEntity::Field& field) -> const SyncValue& {
+                    if (!boardText || &field != &board->second) return field.value;
+                    const auto shown = boardShown.find(*boardText);
+                    return shown == boardShown.end() ? noBoard : shown->second;
+                });
             for (const auto& [tagID, adds] : entity->tagAdds) {
                 if (adds.empty()) continue;
-                auto canonical = tagIDs.find(tagID);
-                if (canonical == tagIDs.end()) continue;
-                if (const std::string* name = tags.at(canonical->second)->text("name")) item.tags.insert(*name);
+                if (const auto name = tagNames.find(tagID); name != tagNames.end()) item.tags.insert(*name->second);
             }
             item.comments = withoutOrders(entity->comments);
             item.machine = SyncView::machineBundle(*entity);

@@ -5,6 +5,7 @@
 // entities; boards (and tags) of one name show as one, deleted boards stay away or come back as the
 // rule book says, and machine work comes from the machine that saved the item.
 
+#include "base/Allocator.h"
 #include "base/CanonicalFlatMap.h"
 #include "base/Text.h"
 #include "records/SyncChange.h"
@@ -37,7 +38,9 @@ struct SyncView {
     };
 
     // Sorted vectors, as the fields are: the view is built in id order and holds an entry per item.
-    using Items = CanonicalFlatMap<Item>;
+    // The items' one long block keeps its pages from one view to the next (Allocator::KeepsPages):
+    // a replica is viewed again at each look at it, and a million items' entries are some 230 MB.
+    using Items = CanonicalFlatMap<Item, Allocator::KeepsPages<std::pair<std::string, Item>>>;
     using FieldsByID = CanonicalFlatMap<SyncFields>;
 
     Items items;

@@ -137,6 +137,25 @@ TEST(Allocator, theFreedPagesOfABlockOfTensOfMegabytesServeTheNextOne) {
     EXPECT_LE(4 * again, first) << "first " << first << ", again " << again;
 }
 
+// A block past the size jemalloc purges as it is freed, taken to keep its pages, serves the next one
+// with them: a replica's view of a million items, built again and again, is one block of some 230 MB.
+TEST(Allocator, aBlockThatKeepsItsPagesServesTheNextOneWithThem) {
+    constexpr std::size_t kBytes = std::size_t(64) << 20;
+    const auto written = [] {
+        const long before = minorFaults();
+        void* block = Allocator::takeKeepingPages(kBytes);
+        volatile char* bytes = static_cast<char*>(block);
+        for (std::size_t at = 0; at < kBytes; at += 4096) bytes[at] = 1;
+        const long faults = minorFaults() - before;
+        Allocator::giveKeepingPages(block, kBytes);
+        return faults;
+    };
+    const long first = written();
+    const long again = written();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(4 * again, first) << "first " << first << ", again " << again;
+}
+
 namespace {
 
 // `count` blocks of `bytes`, each filled with `byte` and let go of, then as many asked for zeroed: the
