@@ -6,6 +6,7 @@
 #include "library/IconPaint.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -58,7 +59,9 @@ constexpr std::size_t kIdParts = 16;
 // hashes are the same. A long list's ids are looked through in parts by their hashes' top bits, each
 // in a table of its own on the pool: an id meets its twin in the part of their one hash, and a part's
 // table stays in the processor's cache, where the one table of a million ids (16 MB), filled on one
-// thread, missed it at nearly every id and held the first reading some 20 ms.
+// thread, missed it at nearly every id and held the first reading some 20 ms. Each slice sorts its
+// places by part as it hashes them, so that a part reads only its own ids' hashes, where each of the
+// sixteen read all of them.
 bool ItemRepair::noIdTwice(const ItemList& items, std::size_t slice,
                            const std::function<void(std::size_t slice, std::size_t place)>& visit) {
     const std::size_t count = items.size();
@@ -66,19 +69,25 @@ bool ItemRepair::noIdTwice(const ItemList& items, std::size_t slice,
     std::vector<std::size_t> hashes(count);
     std::atomic<bool> ascii{true};
     slice = std::max<std::size_t>(1, slice);
-    ThreadPool::userInitiated().parallelFor((count + slice - 1) / slice, [&](std::size_t part) {
+    const std::size_t slices = (count + slice - 1) / slice;
+    const std::size_t parts = count < 4 * kIdSlice ? 1 : kIdParts;
+    constexpr int kPartShift = std::numeric_limits<std::size_t>::digits - std::countr_zero(kIdParts);
+    // Each slice's places by part, in their order, for a list looked through in parts.
+    std::vector<std::array<std::vector<std::uint32_t>, kIdParts>> byPart(parts > 1 ? slices : 0);
+    ThreadPool::userInitiated().parallelFor(slices, [&](std::size_t part) {
         const std::size_t to = std::min(count, (part + 1) * slice);
+        if (parts > 1)
+            for (auto& places : byPart[part]) places.reserve((to - part * slice) / kIdParts * 5 / 4);
         for (std::size_t at = part * slice; at < to; ++at) {
             const std::string& id = items[at].id;
             for (unsigned char c : id)
                 if (c >= 0x80) ascii = false;
             hashes[at] = TextHash()(id);
+            if (parts > 1) byPart[part][hashes[at] >> kPartShift].push_back(std::uint32_t(at));
             if (visit) visit(part, at);
         }
     });
     if (!ascii) return false;
-    const std::size_t parts = count < 4 * kIdSlice ? 1 : kIdParts;
-    constexpr int kPartShift = std::numeric_limits<std::size_t>::digits - std::countr_zero(kIdParts);
     // A part's table is sized for its share of the ids; a list whose ids crowd one part past three
     // quarters of its table (hashes alike in their top bits, as a made-up list's may be) is taken
     // for one that may hold an id twice, and goes the item-by-item way, which holds any list.
@@ -90,20 +99,22 @@ bool ItemRepair::noIdTwice(const ItemList& items, std::size_t slice,
         constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
         std::vector<std::uint32_t> table(slots, kEmpty);
         std::size_t placed = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (parts > 1 && hashes[i] >> kPartShift != part) continue;
-            if (++placed > most) {
-                twice = true;
-                return;
-            }
+        const auto place = [&](std::size_t i) {
+            if (++placed > most) return false;
             std::size_t at = hashes[i] & (slots - 1);
             for (; table[at] != kEmpty; at = (at + 1) & (slots - 1))
-                if (hashes[table[at]] == hashes[i] && items[table[at]].id == items[i].id) {
-                    twice = true;
-                    return;
-                }
+                if (hashes[table[at]] == hashes[i] && items[table[at]].id == items[i].id) return false;
             table[at] = std::uint32_t(i);
+            return true;
+        };
+        if (parts == 1) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (!place(i)) return void(twice = true);
+            return;
         }
+        for (const auto& ofSlice : byPart)
+            for (const std::uint32_t i : ofSlice[part])
+                if (!place(i)) return void(twice = true);
     };
     if (parts == 1)
         lookThrough(0);
