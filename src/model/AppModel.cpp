@@ -188,11 +188,7 @@ void AppModel::reloadLibrary() {
     const KnownLibrary read = *library_;
     std::shared_ptr<const LibraryQuery> prior;
     if (reading_ && reading_->root() == read.path) prior = queryCache_ ? queryCache_ : priorIndex_;
-    std::optional<FirstReading::Task> launchRead;
-    if (!reading_) {
-        launchRead = FirstReading::shared().take(read.path);
-        watchOpening(read);
-    }
+    if (!reading_) watchOpening(read);
     const std::uint64_t generation = generations_.begin();
     // A first reading's sidebar counts and card shapes walk every item: made here, off the main
     // thread, with the places of the window's search when it is a plain one. Later readings make
@@ -202,7 +198,11 @@ void AppModel::reloadLibrary() {
     const bool plain = scope != LibraryScope::saved && scope != LibraryScope::recent &&
                        filterFor(route_, query_, view_) == LibraryFilter();
     std::optional<LibrarySort> plainSort = first && plain ? std::optional(view_.sort) : std::nullopt;
-    ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation, first, scope, plainSort] {
+    // The read the launch started is taken over once it has ended, on its own thread: a thread of the
+    // pool waiting for it would be one fewer for the rest of it (the slices after the first, the
+    // repair), which the first cards wait for.
+    auto afterRead = [alive = alive_, read, prior, generation, first, scope,
+                      plainSort](std::optional<FirstReading::Task> launchRead) {
         std::optional<PreparedReading> prepared;
         try {
             if (beforeRead) beforeRead(read.path);
@@ -257,7 +257,11 @@ void AppModel::reloadLibrary() {
             model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(counted),
                                   std::move(grid));
         });
-    });
+    };
+    if (first && FirstReading::shared().takeWhenRead(
+                     read.path, [afterRead](FirstReading::Task launchRead) { afterRead(std::move(launchRead)); }))
+        return;
+    ThreadPool::userInitiated().async([afterRead] { afterRead(std::nullopt); });
 }
 
 void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,

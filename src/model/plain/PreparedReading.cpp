@@ -96,31 +96,59 @@ void FirstReading::start(const std::optional<fs::path>& folder) {
     if (!folder) return;
     auto promise = std::make_shared<std::promise<PreparedReading>>();
     Task task = promise->get_future().share();
-    ThreadPool::userInitiated().async([promise, folder = *folder] {
+    auto ending = std::make_shared<Ending>();
+    ThreadPool::userInitiated().async([promise, ending, folder = *folder] {
         try {
             promise->set_value(PreparedReading::make(folder));
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
+        std::function<void()> then;
+        {
+            std::lock_guard guard(ending->lock);
+            ending->ended = true;
+            then = std::move(ending->then);
+        }
+        if (then) then();
     });
     std::lock_guard guard(lock_);
-    started_.emplace(*folder, std::move(task));
+    started_ = Started{*folder, std::move(task), std::move(ending)};
 }
 
 std::optional<FirstReading::Task> FirstReading::take(const fs::path& folder) {
     std::lock_guard guard(lock_);
-    if (!started_ || started_->first != folder) return std::nullopt;
-    Task task = std::move(started_->second);
+    if (!started_ || started_->folder != folder) return std::nullopt;
+    Task task = std::move(started_->task);
     started_.reset();
     return task;
+}
+
+bool FirstReading::takeWhenRead(const fs::path& folder, std::function<void(Task)> then) {
+    std::optional<Started> taken;
+    {
+        std::lock_guard guard(lock_);
+        if (!started_ || started_->folder != folder) return false;
+        taken = std::move(started_);
+        started_.reset();
+    }
+    std::function<void()> run = [then = std::move(then), task = std::move(taken->task)] { then(task); };
+    {
+        std::lock_guard guard(taken->ending->lock);
+        if (!taken->ending->ended) {
+            taken->ending->then = std::move(run);
+            return true;
+        }
+    }
+    ThreadPool::userInitiated().async(std::move(run));
+    return true;
 }
 
 void FirstReading::letGoUnless(const fs::path& shown) {
     std::optional<Task> left;
     {
         std::lock_guard guard(lock_);
-        if (!started_ || started_->first == shown) return;
-        left = std::move(started_->second);
+        if (!started_ || started_->folder == shown) return;
+        left = std::move(started_->task);
         started_.reset();
     }
     // Waited for on the utility pool: the read itself runs on the user-initiated one.
@@ -135,8 +163,8 @@ void FirstReading::letGoUnless(const fs::path& shown) {
 
 std::optional<FirstReading::Task> FirstReading::peek(const fs::path& folder) {
     std::lock_guard guard(lock_);
-    if (!started_ || started_->first != folder) return std::nullopt;
-    return started_->second;
+    if (!started_ || started_->folder != folder) return std::nullopt;
+    return started_->task;
 }
 
 } // namespace roza

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,10 @@ public:
     void start(const std::optional<std::filesystem::path>& folder);
     // The read of exactly this folder, once; nothing otherwise.
     std::optional<Task> take(const std::filesystem::path& folder);
+    // Takes the read of exactly this folder as `take` does, and hands it to `then` once it has ended:
+    // on the thread that read it, or on the user-initiated pool at once when it has ended already, so
+    // that no thread of the pool waits for it meanwhile. False, with nothing called, without one.
+    bool takeWhenRead(const std::filesystem::path& folder, std::function<void(Task)> then);
     // Once the window shows a reading of `shown`: a read of another folder still untaken never will
     // be. It is forgotten, saying its line once it ends (PreparedReading::indexWordsAside).
     void letGoUnless(const std::filesystem::path& shown);
@@ -65,8 +70,19 @@ public:
     std::optional<Task> peek(const std::filesystem::path& folder);
 
 private:
+    // Whether a read has ended, and what its taker left for then.
+    struct Ending {
+        std::mutex lock;
+        bool ended = false;
+        std::function<void()> then;
+    };
+    struct Started {
+        std::filesystem::path folder;
+        Task task;
+        std::shared_ptr<Ending> ending;
+    };
     std::mutex lock_;
-    std::optional<std::pair<std::filesystem::path, Task>> started_;
+    std::optional<Started> started_;
 };
 
 } // namespace roza

@@ -4,8 +4,17 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "library/LibraryStore.h"
+#include "library/ReadMemory.h"
+#include "support/ShortFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -68,4 +77,65 @@ TEST(FirstReading, theLaunchReadIsTakenOnceAndOnlyForItsFolder) {
     EXPECT_EQ(task->get().query.items().size(), 1u);
     EXPECT_FALSE(first.take(home / "lib")) << "taken once";
     fs::remove_all(home);
+}
+
+// The launch's read is handed to its taker once it has ended, whether it is taken while it is under way
+// or after it ended: while under way, then on the thread that read it, so that no thread of the pool
+// waited for it. Only the read of the folder it reads is taken, and only once.
+TEST(FirstReading, handsTheLaunchsReadOverOnceItHasEnded) {
+    for (const bool endedFirst : {false, true}) {
+        SCOPED_TRACE(endedFirst ? "taken once it had ended" : "taken while under way");
+        const ShortFolder home;
+        const fs::path folder = home / "lib";
+        fs::create_directories(folder);
+        LibraryStore store(folder);
+        store.ensureLibrary();
+        Manifest manifest;
+        for (const char* id : {"a", "b"}) {
+            LibraryItem item;
+            item.id = id;
+            item.kind = "image";
+            item.file = std::string(id) + ".png";
+            manifest.items.push_back(item);
+        }
+        store.save(manifest);
+        // Read from the file, as at launch: nothing read or written before answers for it.
+        ReadMemory::shared().clear();
+        std::promise<void> letGo;
+        const std::shared_future<void> held = letGo.get_future().share();
+        std::promise<std::thread::id> reader;
+        std::atomic<bool> told{false};
+        const LibraryReading::ListOpened was = LibraryReading::setListOpened([&](const fs::path&) {
+            if (told.exchange(true)) return;
+            reader.set_value(std::this_thread::get_id());
+            if (!endedFirst) held.wait();
+        });
+        FirstReading first;
+        first.start(folder);
+        const std::thread::id readerThread = reader.get_future().get();
+        if (endedFirst) {
+            ASSERT_EQ(first.peek(folder)->wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        }
+        EXPECT_FALSE(first.takeWhenRead(home / "other", [](FirstReading::Task) {}));
+        std::promise<std::pair<std::thread::id, std::size_t>> handed;
+        ASSERT_TRUE(first.takeWhenRead(folder, [&](FirstReading::Task task) {
+            handed.set_value({std::this_thread::get_id(), task.get().reading.manifest().items.size()});
+        }));
+        EXPECT_FALSE(first.take(folder));
+        EXPECT_FALSE(first.takeWhenRead(folder, [](FirstReading::Task) {}));
+        auto got = handed.get_future();
+        // Held in its reading, it cannot have been handed over yet.
+        if (!endedFirst) {
+            EXPECT_EQ(got.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        }
+        letGo.set_value();
+        ASSERT_EQ(got.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const auto [thread, items] = got.get();
+        EXPECT_EQ(items, 2u);
+        EXPECT_NE(thread, std::this_thread::get_id());
+        if (!endedFirst) {
+            EXPECT_EQ(thread, readerThread);
+        }
+        LibraryReading::setListOpened(was);
+    }
 }
