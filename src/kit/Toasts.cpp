@@ -89,7 +89,7 @@ std::function<void()> Toasts::progressAfterDelay(const std::string& text, Tone t
     };
 }
 
-void Toasts::dismiss(const std::string& id) {
+void Toasts::dismiss(std::string id) {
     const auto gone = std::remove_if(stack_.begin(), stack_.end(), [&](const Toast& t) { return t.id == id; });
     if (gone == stack_.end()) return;
     stack_.erase(gone, stack_.end());

@@ -58,7 +58,9 @@ public:
     // ends, whatever its outcome.
     std::function<void()> progressAfterDelay(const std::string& text, Tone tone, double seconds);
 
-    void dismiss(const std::string& id);
+    // Takes the toast down with its action. The id is its own copy: it may be the toast's own, in the
+    // stack it leaves.
+    void dismiss(std::string id);
     // Takes the toast down, then runs its button's action.
     void perform(const std::string& id);
     // Removes the first toast and its action.

@@ -105,6 +105,19 @@ TEST_F(ToastsTest, EarlyDismissalLeavesOthersToTheirOwnTimes) {
     EXPECT_TRUE(toasts.hasAction(kept));
 }
 
+// A toast taken down by its id as the stack holds it, as a close button reads it there: the toast
+// after it, moved into its place, keeps its action.
+TEST_F(ToastsTest, DismissedByTheIdInTheStackTheNextKeepsItsAction) {
+    int undone = 0;
+    toasts.show("Moved to Trash", Tone::quiet, "Undo", 8.0, [] {});
+    const auto next = toasts.show("Board deleted", Tone::quiet, "Undo", 8.0, [&] { ++undone; });
+    toasts.dismiss(toasts.stack().front().id);
+    ASSERT_EQ(texts(), (std::vector<std::string>{"Board deleted"}));
+    EXPECT_TRUE(toasts.hasAction(next));
+    toasts.perform(next);
+    EXPECT_EQ(undone, 1);
+}
+
 TEST_F(ToastsTest, ProgressShowsOnlyForWorkPastThreeTenths) {
     auto quick = toasts.progressAfterDelay("Saving…", Tone::info, 60);
     KitTimers::advance(0.2);
