@@ -571,12 +571,14 @@ TEST_F(MediaTest, TheWatchedFileIsShownWhenItComesAndTheNoteFailsWhenItDoesNot) 
     double now = 0;
     std::deque<std::function<void()>> due;
     FileHere::State seen = FileHere::State::inCloud;
-    FullCanvasView::watchHooks = [&] {
+    // The hooks outlive the call that makes them: they hold the test's clock, queue and state by their
+    // addresses, not by a reference through that call's own frame.
+    FullCanvasView::watchHooks = [clock = &now, queue = &due, state = &seen] {
         ArrivalWatch::Hooks hooks;
-        hooks.now = [&] { return now; };
-        hooks.after = [&](double seconds, std::function<void()> work) {
-            due.push_back([&now, seconds, work = std::move(work)] {
-                now += seconds;
+        hooks.now = [clock] { return *clock; };
+        hooks.after = [clock, queue](double seconds, std::function<void()> work) {
+            queue->push_back([clock, seconds, work = std::move(work)] {
+                *clock += seconds;
                 work();
             });
         };
@@ -584,7 +586,7 @@ TEST_F(MediaTest, TheWatchedFileIsShownWhenItComesAndTheNoteFailsWhenItDoesNot) 
             work();
             then();
         };
-        hooks.state = [&](const std::string&) { return seen; };
+        hooks.state = [state](const std::string&) { return *state; };
         return hooks;
     };
     const auto runLooks = [&](int most) {

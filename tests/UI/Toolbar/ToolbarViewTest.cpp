@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace roza {
 namespace {
@@ -711,7 +712,8 @@ TEST_F(ToolbarViewTest, SearchFieldKeys) {
         return take;
     };
     actions.onBackspace = [&] { ++backspaces; };
-    auto* field = new SearchTextField(focus, box, actions, window.get());
+    // The field goes before the focus it tells it has the keyboard, which lives in the test.
+    const std::unique_ptr<SearchTextField> field(new SearchTextField(focus, box, actions, window.get()));
     field->setGeometry(10, 10, 300, 24);
     window->show();
     window->activateWindow();
@@ -724,7 +726,7 @@ TEST_F(ToolbarViewTest, SearchFieldKeys) {
     EXPECT_TRUE(field->focused());
     const auto key = [&](int code, const QString& text = {}) {
         QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-        QApplication::sendEvent(field, &press);
+        QApplication::sendEvent(field.get(), &press);
     };
     key(Qt::Key_B, QStringLiteral("b"));
     EXPECT_EQ(field->text(), QStringLiteral("b"));
@@ -755,7 +757,8 @@ TEST_F(ToolbarViewTest, SearchFieldKeys) {
 TEST_F(ToolbarViewTest, FindFocusesTheFieldWithItsWordsAndAClickOutsideTheBoxEndsIt) {
     SearchFocus focus;
     ToolbarPlace box;
-    auto* field = new SearchTextField(focus, box, {}, window.get());
+    // The field goes before the focus it tells it has the keyboard, which lives in the test.
+    const std::unique_ptr<SearchTextField> field(new SearchTextField(focus, box, {}, window.get()));
     field->setGeometry(10, 10, 300, 24);
     box.rect = GridRect{4, 6, 312, 32};
     auto* other = new QLineEdit(window.get());
