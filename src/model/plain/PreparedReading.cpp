@@ -115,22 +115,23 @@ void FirstReading::start(const std::optional<fs::path>& folder) {
     started_ = Started{*folder, std::move(task), std::move(ending)};
 }
 
-std::optional<FirstReading::Task> FirstReading::take(const fs::path& folder) {
+std::optional<FirstReading::Started> FirstReading::takeStarted(const fs::path& folder) {
     std::lock_guard guard(lock_);
     if (!started_ || started_->folder != folder) return std::nullopt;
-    Task task = std::move(started_->task);
+    std::optional<Started> taken = std::move(started_);
     started_.reset();
-    return task;
+    return taken;
+}
+
+std::optional<FirstReading::Task> FirstReading::take(const fs::path& folder) {
+    std::optional<Started> taken = takeStarted(folder);
+    if (!taken) return std::nullopt;
+    return std::move(taken->task);
 }
 
 bool FirstReading::takeWhenRead(const fs::path& folder, std::function<void(Task)> then) {
-    std::optional<Started> taken;
-    {
-        std::lock_guard guard(lock_);
-        if (!started_ || started_->folder != folder) return false;
-        taken = std::move(started_);
-        started_.reset();
-    }
+    std::optional<Started> taken = takeStarted(folder);
+    if (!taken) return false;
     std::function<void()> run = [then = std::move(then), task = std::move(taken->task)] { then(task); };
     {
         std::lock_guard guard(taken->ending->lock);

@@ -81,6 +81,8 @@ private:
         Task task;
         std::shared_ptr<Ending> ending;
     };
+    // The read of exactly this folder with its ending, once.
+    std::optional<Started> takeStarted(const std::filesystem::path& folder);
     std::mutex lock_;
     std::optional<Started> started_;
 };
