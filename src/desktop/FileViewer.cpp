@@ -17,19 +17,19 @@ namespace {
 
 QUrl fileUrl(const std::filesystem::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
 
-// Each folder goes to the desktop's opener; `done` hears once: the first folder nothing took, or
+// Each folder goes to the desktop's opener; `done` hears once: of the first folder nothing took, or
 // that every one was taken.
-void openFolders(const std::vector<std::filesystem::path>& paths, const Opened& done) {
+void openFolders(const std::vector<std::filesystem::path>& paths, const Shown& done) {
     std::set<std::string> folders;
     for (const auto& path : paths) folders.insert(path.parent_path().string());
     auto left = std::make_shared<std::size_t>(folders.size());
     auto told = std::make_shared<bool>(false);
     for (const std::string& folder : folders)
-        openWithDesktop(fileUrl(folder), [left, told, done](bool taken, const std::string& said) {
+        openWithDesktop(fileUrl(folder), [left, told, done, folder](bool taken, const std::string& said) {
             --*left;
             if (*told || (taken && *left > 0)) return;
             *told = true;
-            if (done) done(taken, said);
+            if (done) done(taken, said, folder);
         });
 }
 
@@ -44,11 +44,11 @@ void openFile(const std::filesystem::path& path, Opened done) {
     openWithDesktop(fileUrl(path), std::move(done));
 }
 
-void showItems(const std::vector<std::filesystem::path>& paths, Opened done) {
+void showItems(const std::vector<std::filesystem::path>& paths, Shown done) {
     if (paths.empty()) return;
     if (interceptor) {
         interceptor(paths);
-        if (done) done(true, std::string());
+        if (done) done(true, std::string(), {});
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -66,7 +66,7 @@ void showItems(const std::vector<std::filesystem::path>& paths, Opened done) {
         if (watcher->isError())
             openFolders(paths, done);
         else if (done)
-            done(true, std::string());
+            done(true, std::string(), {});
         watcher->deleteLater();
     });
 }

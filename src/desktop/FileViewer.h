@@ -10,13 +10,17 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace roza::FileViewer {
 
-// Main thread; never blocks on the file manager. `done` hears on the main thread whether a file
-// manager took them, and what the opener said when none did.
-void showItems(const std::vector<std::filesystem::path>& paths, Opened done = {});
+// Whether the files were taken and, when they were not, what the opener said and the folder of theirs
+// it did not take (the first such; empty when taken).
+using Shown = std::function<void(bool taken, const std::string& said, const std::filesystem::path& untaken)>;
+
+// Main thread; never blocks on the file manager. `done` hears on the main thread what came of it.
+void showItems(const std::vector<std::filesystem::path>& paths, Shown done = {});
 
 // While set, it is called instead of asking the file manager (a scripted sweep's safety); it counts
 // as taken.

@@ -39,14 +39,21 @@ void sayNotOpened(const NotOpened& words, const std::string& shown, const std::s
     });
 }
 
-// The answer that asks over `window` when nothing took `shown` (nothing once a window given has gone).
+// Where the question goes: over the window given, nothing once it has gone; over the window dialogs
+// go into when none was given.
+struct AskOver {
+    explicit AskOver(QWidget* window) : named(window != nullptr), held(window) {}
+    bool gone() const { return named && !held; }
+    bool named;
+    QPointer<QWidget> held;
+};
+
+// The answer that asks over `window` when nothing took `shown`.
 Opened askWhenNotTaken(NotOpened words, std::string shown, QWidget* window) {
-    const bool named = window != nullptr;
-    QPointer<QWidget> held(window);
-    return [words = std::move(words), shown = std::move(shown), named, held](bool taken, const std::string& said) {
-        if (taken) return;
-        if (named && !held) return;
-        sayNotOpened(words, shown, said, held.data());
+    return [words = std::move(words), shown = std::move(shown), over = AskOver(window)](bool taken,
+                                                                                        const std::string& said) {
+        if (taken || over.gone()) return;
+        sayNotOpened(words, shown, said, over.held.data());
     };
 }
 
@@ -70,12 +77,15 @@ void open(std::string_view address, QWidget* window) {
 }
 
 void showItems(const std::vector<std::filesystem::path>& paths, QWidget* window) {
-    if (paths.empty()) return;
-    const std::string folder = paths.front().parent_path().string();
+    // The folder named is the one nothing took, which need not be the first file's.
     FileViewer::showItems(
-        paths, askWhenNotTaken({"Couldn't open that folder",
-                                "No file manager on this desktop took it. It is at " + folder + ".", "Copy path"},
-                               folder, window));
+        paths, [over = AskOver(window)](bool taken, const std::string& said, const std::filesystem::path& untaken) {
+            if (taken || over.gone()) return;
+            const std::string folder = untaken.string();
+            sayNotOpened({"Couldn't open that folder",
+                          "No file manager on this desktop took it. It is at " + folder + ".", "Copy path"},
+                         folder, said, over.held.data());
+        });
 }
 
 void openFile(const std::filesystem::path& path, QWidget* window) {

@@ -96,5 +96,23 @@ TEST_F(OpenFilesTest, AFolderOrFileNothingTookGivesItsPathAndWhatTheOpenerSaid) 
     }
 }
 
+// Of files in two folders, the one nothing took is the one named, whichever file came first.
+TEST_F(OpenFilesTest, TheFolderNamedIsTheOneNothingTook) {
+    const std::filesystem::path other = folder / "other";
+    std::filesystem::create_directories(other);
+    writeReplacing(other / "sketch.png", "not really a picture either");
+    const std::filesystem::path program = folder / "opener-other";
+    writeReplacing(program,
+                   "#!/bin/sh\ncase \"$1\" in */other) echo \"no method for it\" >&2; exit 4 ;; esac\nexit 0\n");
+    ::chmod(program.c_str(), 0755);
+    desktopOpener = program.string();
+    OpenLink::showItems({folder / "poster.png", other / "sketch.png"}, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !asked.empty(); })) << "the open ended in nothing";
+    const std::string said = asked[0].informative.toStdString();
+    EXPECT_NE(said.find("It is at " + other.string() + "."), std::string::npos) << said;
+    EXPECT_NE(said.find("no method for it"), std::string::npos) << said;
+    ASSERT_TRUE(spinUntil([&] { return !hasChildNamed("opener-other"); }));
+}
+
 } // namespace
 } // namespace roza
