@@ -123,12 +123,6 @@ std::optional<FirstReading::Started> FirstReading::takeStarted(const fs::path& f
     return taken;
 }
 
-std::optional<FirstReading::Task> FirstReading::take(const fs::path& folder) {
-    std::optional<Started> taken = takeStarted(folder);
-    if (!taken) return std::nullopt;
-    return std::move(taken->task);
-}
-
 bool FirstReading::takeWhenRead(const fs::path& folder, std::function<void(Task)> then) {
     std::optional<Started> taken = takeStarted(folder);
     if (!taken) return false;

@@ -57,16 +57,14 @@ public:
     // Starts reading the folder in the background (nothing for none); a read started earlier and not
     // taken is forgotten.
     void start(const std::optional<std::filesystem::path>& folder);
-    // The read of exactly this folder, once; nothing otherwise.
-    std::optional<Task> take(const std::filesystem::path& folder);
-    // Takes the read of exactly this folder as `take` does, and hands it to `then` once it has ended:
-    // on the thread that read it, or on the user-initiated pool at once when it has ended already, so
-    // that no thread of the pool waits for it meanwhile. False, with nothing called, without one.
+    // Takes the read of exactly this folder, once, and hands it to `then` once it has ended: on the
+    // thread that read it, or on the user-initiated pool at once when it has ended already, so that no
+    // thread of the pool waits for it meanwhile. False, with nothing called, without one.
     bool takeWhenRead(const std::filesystem::path& folder, std::function<void(Task)> then);
     // Once the window shows a reading of `shown`: a read of another folder still untaken never will
     // be. It is forgotten, saying its line once it ends (PreparedReading::indexWordsAside).
     void letGoUnless(const std::filesystem::path& shown);
-    // The read of exactly this folder while it is not taken, left for `take`; nothing otherwise.
+    // The read of exactly this folder while it is not taken, left to be taken; nothing otherwise.
     std::optional<Task> peek(const std::filesystem::path& folder);
 
 private:

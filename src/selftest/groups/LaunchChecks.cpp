@@ -11,7 +11,9 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,22 +70,28 @@ void launch() {
     // Nothing read earlier in the run may answer for a new folder at a reused path.
     ReadMemory::shared().clear();
 
+    // Taken as the window takes it: handed over once the read has ended, on another thread.
     FirstReading& first = FirstReading::shared();
     first.start(library);
-    check("a launch's first reading is for the library it started on, not another", !first.take(root / "other"));
+    check("a launch's first reading is for the library it started on, not another",
+          !first.takeWhenRead(root / "other", [](FirstReading::Task) {}));
 
-    bool handedOver = false;
-    if (auto task = first.take(library)) {
+    auto handed = std::make_shared<std::promise<bool>>();
+    std::future<bool> handedOver = handed->get_future();
+    const bool taken = first.takeWhenRead(library, [handed](FirstReading::Task task) {
         try {
-            const PreparedReading& prepared = task->get();
-            handedOver = prepared.reading.manifest().items.size() == std::size_t(launchItems) &&
-                         prepared.query.items().size() == std::size_t(launchItems);
+            const PreparedReading& prepared = task.get();
+            handed->set_value(prepared.reading.manifest().items.size() == std::size_t(launchItems) &&
+                              prepared.query.items().size() == std::size_t(launchItems));
         } catch (...) {
-            handedOver = false;
+            handed->set_value(false);
         }
-    }
-    check("the window takes the reading started at launch, with its search words", handedOver);
-    check("and takes it once: a later reading reads the library again", !first.take(library));
+    });
+    check("the window takes the reading started at launch, with its search words",
+          taken && handedOver.wait_for(std::chrono::duration<double>(kPatience)) == std::future_status::ready &&
+              handedOver.get());
+    check("and takes it once: a later reading reads the library again",
+          !first.takeWhenRead(library, [](FirstReading::Task) {}));
 
     std::shared_ptr<Sounds> sounds;
     MainActor::run([&] { sounds = readySounds(root); });

@@ -62,20 +62,23 @@ TEST(FirstReading, theLaunchReadIsTakenOnceAndOnlyForItsFolder) {
         R"("tags":[],"folders":[]})");
     FirstReading first;
     first.start(std::nullopt);
-    EXPECT_FALSE(first.take(home / "lib"));
+    EXPECT_FALSE(first.takeWhenRead(home / "lib", [](FirstReading::Task) {}));
     first.start(home / "lib");
-    EXPECT_FALSE(first.take(home / "other"));
+    EXPECT_FALSE(first.takeWhenRead(home / "other", [](FirstReading::Task) {}));
     EXPECT_FALSE(first.peek(home / "other"));
     // A look leaves the read to be taken.
     auto seen = first.peek(home / "lib");
     ASSERT_TRUE(seen);
-    auto task = first.take(home / "lib");
-    ASSERT_TRUE(task);
-    EXPECT_EQ(&seen->get(), &task->get());
+    std::promise<FirstReading::Task> handed;
+    ASSERT_TRUE(first.takeWhenRead(home / "lib", [&](FirstReading::Task task) { handed.set_value(task); }));
+    auto got = handed.get_future();
+    ASSERT_EQ(got.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const FirstReading::Task task = got.get();
+    EXPECT_EQ(&seen->get(), &task.get());
     EXPECT_FALSE(first.peek(home / "lib")) << "nothing to look at once taken";
-    EXPECT_EQ(task->get().reading.manifest().items.size(), 1u);
-    EXPECT_EQ(task->get().query.items().size(), 1u);
-    EXPECT_FALSE(first.take(home / "lib")) << "taken once";
+    EXPECT_EQ(task.get().reading.manifest().items.size(), 1u);
+    EXPECT_EQ(task.get().query.items().size(), 1u);
+    EXPECT_FALSE(first.takeWhenRead(home / "lib", [](FirstReading::Task) {})) << "taken once";
     fs::remove_all(home);
 }
 
@@ -121,7 +124,6 @@ TEST(FirstReading, handsTheLaunchsReadOverOnceItHasEnded) {
         ASSERT_TRUE(first.takeWhenRead(folder, [&](FirstReading::Task task) {
             handed.set_value({std::this_thread::get_id(), task.get().reading.manifest().items.size()});
         }));
-        EXPECT_FALSE(first.take(folder));
         EXPECT_FALSE(first.takeWhenRead(folder, [](FirstReading::Task) {}));
         auto got = handed.get_future();
         // Held in its reading, it cannot have been handed over yet.
