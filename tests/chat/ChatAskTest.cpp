@@ -7,6 +7,7 @@
 #include "platform/HttpClient.h"
 #include "platform/SecretStore.h"
 #include "support/RerunThisTest.h"
+#include "support/SilentKeyringBus.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -342,45 +343,6 @@ TEST_F(ChatAskTest, theKeyGoesOnlyWithItsOwnService) {
 namespace {
 
 constexpr const char* kOnSilentKeyring = "ROZA_CHAT_SILENT_KEYRING";
-
-// A session bus that starts a Secret Service which never takes its name (it only waits for the bus to
-// end), as a keyring that hangs or one still starting leaves it. Its files lie in a short folder of
-// its own, so that the bus's socket path stays within its limit wherever the temporary folder is.
-class SilentKeyringBus {
-public:
-    SilentKeyringBus() {
-        char name[] = "/tmp/roza-keyring-XXXXXX";
-        if (!::mkdtemp(name)) return;
-        folder_ = name;
-        fs::create_directories(folder_ / "services");
-        writeReplacing(folder_ / "services" / "org.freedesktop.secrets.service",
-                       "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sh -c 'while dbus-send "
-                       "--bus=\"$DBUS_STARTER_ADDRESS\" --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                       "org.freedesktop.DBus.GetId >/dev/null 2>&1; do sleep 0.2; done'\n");
-        writeReplacing(folder_ / "bus.conf", "<busconfig><type>session</type><listen>unix:tmpdir=" + folder_.string() +
-                                                 "</listen><auth>EXTERNAL</auth><servicedir>" +
-                                                 (folder_ / "services").string() +
-                                                 "</servicedir><limit name=\"service_start_timeout\">300000</limit>"
-                                                 "<policy context=\"default\"><allow send_destination=\"*\"/>"
-                                                 "<allow receive_sender=\"*\"/><allow own=\"*\"/>"
-                                                 "</policy></busconfig>\n");
-    }
-    ~SilentKeyringBus() {
-        std::error_code error;
-        if (!folder_.empty()) fs::remove_all(folder_, error);
-    }
-    SilentKeyringBus(const SilentKeyringBus&) = delete;
-    SilentKeyringBus& operator=(const SilentKeyringBus&) = delete;
-
-    // The session the test runs again in: the bus, and the keyring's store, not a file of the test's.
-    std::vector<std::string> session() const {
-        return {"dbus-run-session", "--config-file=" + (folder_ / "bus.conf").string(), "--", "env", "-u",
-                "ROZA_SECRETS_FILE"};
-    }
-
-private:
-    fs::path folder_;
-};
 
 // The same engine with the desktop's keyring as its store.
 class ChatAskKeyringTest : public ChatAskTest {

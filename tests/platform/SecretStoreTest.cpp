@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ShortFolder.h"
+#include "support/SilentKeyringBus.h"
 
 #include <sys/wait.h>
 
@@ -85,20 +86,10 @@ TEST_F(SecretStoreSession, keepsSecretsOnlyInMemoryWhenNoServiceAnswers) {
     EXPECT_FALSE(wrote) << "nothing is written when no keyring answers";
 }
 
-// A bus that starts a Secret Service which never takes its name (it only waits for the bus to end),
-// as a keyring that hangs or one still starting leaves it.
+// A keyring that hangs or one still starting: its name is never taken on the bus.
 TEST_F(SecretStoreSession, aKeyringThatNeverAnswersIsNeitherReplacedNorWrittenAsSaved) {
-    fs::create_directories(home / "services");
-    writeReplacing(home / "services" / "org.freedesktop.secrets.service",
-                   "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sh -c 'while dbus-send "
-                   "--bus=\"$DBUS_STARTER_ADDRESS\" --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                   "org.freedesktop.DBus.GetId >/dev/null 2>&1; do sleep 0.2; done'\n");
-    writeReplacing(home / "bus.conf", "<busconfig><type>session</type><listen>unix:tmpdir=" + (home / "run").string() +
-                                          "</listen><auth>EXTERNAL</auth><servicedir>" + (home / "services").string() +
-                                          "</servicedir><limit name=\"service_start_timeout\">300000</limit>"
-                                          "<policy context=\"default\"><allow send_destination=\"*\"/>"
-                                          "<allow own=\"*\"/></policy></busconfig>\n");
-    EXPECT_EQ(runChild("dbus-run-session --config-file='" + (home / "bus.conf").string() + "' --",
+    const test::SilentKeyringBus bus;
+    EXPECT_EQ(runChild("dbus-run-session --config-file='" + bus.configFile().string() + "' --",
                        "SecretStoreOnBus.DISABLED_silent"),
               0);
 }
