@@ -80,10 +80,10 @@ void prepareLibraries() {
     // held from here to the end, so no list is left half written beside the library's own.
     if (const auto current = KnownLibrary::current(); current && !LibraryLine::tryHold(current->path, 10))
         std::fputs("roza: a save of the library was still under way at quit\n", stderr);
-    // The journal's base copies still queued are written: the base queue's own flush at exit is a
-    // handler that ending this way skips.
-    Journal::baseQueue().async([] { Journal::flushPendingBases(); });
-    if (!Journal::baseQueue().waitForQueued(10s))
+    // The journal's base copies still queued are written, and none after: the handler the bases add
+    // for the end of the process is one that ending this way skips. One cut off is taken again at the
+    // next start, from the list it finds.
+    if (!Journal::finishBasesAtQuit(Journal::kQuitPatience))
         std::fputs("roza: the journal's base copies were not all written at quit\n", stderr);
     // The preferences' last changes, written behind the window.
     if (!Prefs::waitForWrites(10s)) std::fputs("roza: the preferences were not all written at quit\n", stderr);

@@ -16,6 +16,7 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/Places.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -40,13 +41,20 @@ void removeQuietly(const fs::path& path) {
     fs::remove(path, ignored);
 }
 
+// Whether the quit's time for the bases has run out: nothing more is written.
+bool cutOff() { return state().basesCutOff.load(); }
+
+// The most a copy or write moves between two looks at the cut-off.
+constexpr std::size_t kStep = std::size_t(1) << 20;
+
 // Copies the whole content of `from` to `to`: a clone where the file system shares blocks, else the
 // kernel's copy. `plainToo` lets a read-and-write loop stand in where neither works.
 bool copyContent(int from, int to, bool plainToo) {
     if (::ioctl(to, FICLONE, from) == 0) return true;
     if (::lseek(from, 0, SEEK_SET) != 0 || ::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) != 0) return false;
     for (;;) {
-        ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 20, 0);
+        if (cutOff()) return false;
+        ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kStep, 0);
         if (copied == 0) return true;
         if (copied > 0) continue;
         if (errno == EINTR) continue;
@@ -56,6 +64,7 @@ bool copyContent(int from, int to, bool plainToo) {
     if (::lseek(from, 0, SEEK_SET) != 0 || ::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) != 0) return false;
     std::vector<char> buffer(1 << 16);
     for (;;) {
+        if (cutOff()) return false;
         ssize_t got = ::read(from, buffer.data(), buffer.size());
         if (got == 0) return true;
         if (got < 0) {
@@ -126,7 +135,8 @@ bool writeWhole(const fs::path& file, std::string_view bytes) {
     Descriptor out(createFresh(file));
     if (out.fd < 0) return false;
     for (std::size_t done = 0; done < bytes.size();) {
-        ssize_t put = ::write(out.fd, bytes.data() + done, bytes.size() - done);
+        if (cutOff()) return false;
+        ssize_t put = ::write(out.fd, bytes.data() + done, std::min(bytes.size() - done, kStep));
         if (put < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -319,6 +329,7 @@ bool commitBase(const fs::path& temporary, const std::string& mac, std::int64_t 
     if (!flushAppended(mac)) return false;
     std::lock_guard guard(state().lock);
     State& journal = state();
+    if (cutOff()) return false;
     if (!force) {
         auto found = journal.baseGenerations.find(mac);
         if ((found == journal.baseGenerations.end() ? 0 : found->second) != expected) return false;
@@ -348,6 +359,11 @@ void removeTemporary(const fs::path& temporary) {
 } // namespace
 
 bool cloneBase(const fs::path& library, const std::string& mac, const std::string& stamp, const std::string& ids) {
+    // From the quit on, only the queue's own flush takes bases.
+    {
+        std::lock_guard guard(state().lock);
+        if (cutOff() || (state().basesClosed && !baseQueue().isCurrent())) return false;
+    }
     ensureBaseRoot();
     const fs::path temporary = baseRoot() / ("." + mac + ".json.clone");
     removeTemporary(temporary);
@@ -373,7 +389,8 @@ bool cloneBase(const fs::path& library, const std::string& mac, const std::strin
 
 namespace {
 
-// The queued base writes are flushed when the process ends.
+// The queued base writes are finished when the process ends, however it ends but by _Exit (which the
+// application's own end calls finishBasesAtQuit before).
 void flushAtExit() {
     bool observed;
     {
@@ -383,7 +400,8 @@ void flushAtExit() {
     }
     if (!observed) {
         baseQueue(); // made before the handler, so that it outlives it
-        std::atexit([] { flushBasesAtExit(); });
+        std::atexit([] { finishBasesAtQuit(kQuitPatience); });
+        std::at_quick_exit([] { finishBasesAtQuit(kQuitPatience); });
     }
 }
 
@@ -392,6 +410,7 @@ void flushAtExit() {
 void keepBase(const std::string& mac, const std::string& stamp, std::string bytes, std::string_view ids) {
     {
         std::lock_guard guard(state().lock);
+        if (state().basesClosed) return;
         State::PendingBase pending;
         pending.stamp = stamp;
         pending.bytes = std::move(bytes);
@@ -407,6 +426,7 @@ void takeBaseLater(const fs::path& library, const std::string& mac, const std::s
     std::uint64_t number;
     {
         std::lock_guard guard(state().lock);
+        if (state().basesClosed) return;
         number = ++state().savesToTake;
         State::PendingBase pending;
         pending.stamp = stamp;
@@ -442,6 +462,7 @@ void flushPendingBase(const std::string& mac) {
     {
         std::lock_guard guard(state().lock);
         State& journal = state();
+        if (cutOff()) return;
         auto found = journal.pendingBases.find(mac);
         if (auto generation = journal.baseGenerations.find(mac); generation != journal.baseGenerations.end())
             expected = generation->second;
@@ -477,6 +498,21 @@ void flushPendingBases() {
 
 void flushBasesAtExit() {
     baseQueue().sync([] { flushPendingBases(); });
+}
+
+bool finishBasesAtQuit(std::chrono::milliseconds most) {
+    {
+        std::lock_guard guard(state().lock);
+        state().basesClosed = true;
+    }
+    baseQueue().async([] { flushPendingBases(); });
+    if (baseQueue().waitForQueued(most)) return true;
+    state().basesCutOff = true;
+    // The write under way looks at the cut-off at each step; one that does not come to a look in this
+    // time (a long list still being encoded) ends with the process, its temporary left to the next
+    // write of that base.
+    baseQueue().waitForQueued(std::chrono::seconds(5));
+    return false;
 }
 
 void forgetBase(const std::string& mac) {

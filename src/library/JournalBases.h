@@ -88,8 +88,16 @@ bool basesHeld();
 // Writes the mac id's queued base, or every queued base. Run on the base queue.
 void flushPendingBase(const std::string& mac);
 void flushPendingBases();
-// Waits until every queued base is written (at the end of the process, and before relying on bases).
+// Waits until every queued base is written (before relying on bases).
 void flushBasesAtExit();
+// The end of the process: no base is queued from here (one queued later is dropped, and the launch
+// after takes it again from the list it finds), and every queued base, held or not, is written, for
+// at most `most`. Past that, none is written any more: the write under way stops at its next step,
+// leaving the base it would have replaced and no temporary, and this waits a moment longer for it to
+// have stopped. True when every queued base was written. The handler the first queued base adds for
+// the end of the process (at exit, and at a quick exit) calls it with kQuitPatience.
+inline constexpr std::chrono::milliseconds kQuitPatience{10000};
+bool finishBasesAtQuit(std::chrono::milliseconds most);
 // Takes the mac id's base and its sidecars away, once every queued base is written, and the bases
 // root with them when nothing else is left in it: what a library that lived only for a run (a
 // self-test's copy) left here. Not while another thread keeps bases.

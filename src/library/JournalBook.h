@@ -9,6 +9,7 @@
 #include "records/HybridClock.h"
 #include "records/SyncChange.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -80,6 +81,11 @@ struct State {
     bool basesHeld = false;
     std::set<std::string> dueWhileHeld;
     std::uint64_t basesHolds = 0;
+    // From the quit on (finishBasesAtQuit): no base is queued, nor taken on a thread of the caller's;
+    // once the quit's time for them has run out, none is written at all, and a write under way stops
+    // at its next step (read by the writes' loops without the lock).
+    bool basesClosed = false;
+    std::atomic<bool> basesCutOff{false};
     // The segments appended to since a base last counted their lines, by mac id, each with whether it
     // was made then: a base is flushed only after the lines it counts (flushAppended).
     std::map<std::string, std::map<std::filesystem::path, bool>> appendedSegments;

@@ -233,6 +233,8 @@ void resetBases() {
         // save: it counts as taken already, so only the kept bases' writes are dropped.
         std::erase_if(journal.pendingBases, [](const auto& pending) { return !pending.second.saved; });
         journal.basesFolderMade = false;
+        journal.basesClosed = false;
+        journal.basesCutOff = false;
     }
     // A relaunch holds no bases: those that came due while held are taken.
     releaseBases();

@@ -361,3 +361,45 @@ TEST_F(JournalBasesTest, theEndOfASelfTestRunTakesAwayItsOwnBasesAndTheRootOnceE
     Journal::flushBasesAtExit();
     EXPECT_EQ(Journal::baseStamp(next), "s3") << "a base kept afterwards finds no root";
 }
+
+// At the end of the process every queued base is written, a held one too, and none after: a base
+// queued later, or taken on a thread of the caller's, is dropped (the next start takes it again from
+// the list it finds), so nothing lands in the bases' folder once the program is gone.
+TEST_F(JournalBasesTest, theQuitWritesTheQueuedBasesAndNoneAfter) {
+    writeList(Manifest{});
+    const std::string stamp = Journal::fileStamp(library.root / "library.json");
+    Journal::holdBases();
+    Journal::takeBaseLater(library.root, mac, stamp, std::make_shared<const Manifest>(), true, "");
+    EXPECT_TRUE(Journal::finishBasesAtQuit(std::chrono::seconds(60)));
+    EXPECT_EQ(baseText(), listText()) << "the held base was not written at quit";
+
+    Journal::keepBase(mac, "later", "queued after the quit", "");
+    EXPECT_FALSE(Journal::cloneBase(library.root, mac, stamp, ""));
+    Journal::flushBasesAtExit();
+    EXPECT_EQ(Journal::baseStamp(mac), stamp);
+    Journal::resetBases();
+}
+
+// A base the quit has no time for is not written at all: the base it would replace stays whole, and
+// no temporary is left beside it.
+TEST_F(JournalBasesTest, aBaseTheQuitHasNoTimeForLeavesTheOldOneWhole) {
+    Journal::keepBase(mac, "s1", "first", "");
+    Journal::flushBasesAtExit();
+    auto gate = blockQueue();
+    Journal::keepBase(mac, "s2", std::string(8 << 20, 'x'), "");
+    // The queue is held until the quit's time has run out.
+    std::thread opener([&gate] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!Journal::state().basesCutOff && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gate.set_value();
+    });
+    EXPECT_FALSE(Journal::finishBasesAtQuit(std::chrono::milliseconds(0)));
+    opener.join();
+    Journal::flushBasesAtExit();
+    EXPECT_EQ(baseText(), "first");
+    EXPECT_EQ(Journal::baseStamp(mac), "s1");
+    for (const auto& entry : fs::directory_iterator(Journal::baseRoot()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("." + mac)) << entry.path();
+    Journal::resetBases();
+}

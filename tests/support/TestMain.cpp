@@ -64,7 +64,13 @@ int main(int argc, char** argv) {
 #if !ROZA_UNDER_SANITIZER
     roza::FatalTrace::install();
 #endif
-    roza::PrivateHome privateHome;
+    static roza::PrivateHome privateHome;
+    // The home goes last of what runs at the program's end: the handlers that work behind the tests
+    // adds later (the journal's bases) run before this one, and finish or cut off what they write in it.
+    std::at_quick_exit([] {
+        privateHome.remove();
+        std::fflush(nullptr);
+    });
 #if ROZA_TEST_QT_APP
     roza::qtApp();
 #endif
@@ -86,10 +92,9 @@ int main(int argc, char** argv) {
         }
     }
     const int failed = RUN_ALL_TESTS();
-    privateHome.remove();
     // As the application does, the program ends without running static destructors: the application
     // is never destroyed, and the statics that background work a test left behind still uses (a
     // queue's delayed write, a pass on a pool thread) must not go first.
     std::fflush(nullptr);
-    std::_Exit(failed);
+    std::quick_exit(failed);
 }
