@@ -7,8 +7,8 @@
 #include "base/JSONValue.h"
 #include "base/ThreadPool.h"
 #include "desktop/DesktopAppearance.h"
+#include "desktop/Permissions.h"
 #include "kit/design/Colours.h"
-#include "kit/ShortcutsState.h"
 #include "prefs/Command.h"
 #include "prefs/Prefs.h"
 
@@ -334,7 +334,7 @@ void update(const Prefs& prefs, const std::string& name, const std::string& vers
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) openMenu();
         });
     }
-    statusMenu.reset(makeMenu(prefs, name, version, ShortcutsState::hotKeysAvailable()));
+    statusMenu.reset(makeMenu(prefs, name, version, Permissions::session().keysReachOtherApps));
     if (QSystemTrayIcon::isSystemTrayAvailable()) item->show();
 }
 

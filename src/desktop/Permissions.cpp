@@ -28,7 +28,7 @@ Session session() {
     if (const auto& pretended = sessionForChecks()) return *pretended;
     // Asked of the session bus once a run: whether a tray is there does not change under a window.
     static const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
-    return {!waylandSession(), OverlayPanel::desktopPlacesWindows(), tray};
+    return {!waylandSession(), OverlayPanel::desktopPlacesWindows(), tray, keysReachOtherApps(desktopSources())};
 }
 
 Sources desktopSources() {
@@ -39,13 +39,15 @@ Sources desktopSources() {
     return sources;
 }
 
+bool keysReachOtherApps(const Sources& sources) { return sources.keyGrabsWork && !sources.waylandSession; }
+
 MacPermissions::States statesFrom(const Sources& sources) {
     using MacPermissions::State;
     MacPermissions::States states;
     states[MacPermission::screenRecording] = sources.x11Session       ? State::granted
                                              : sources.waylandSession ? State::notDetermined
                                                                       : State::denied;
-    states[MacPermission::accessibility] = sources.keyGrabsWork ? State::granted : State::denied;
+    states[MacPermission::accessibility] = keysReachOtherApps(sources) ? State::granted : State::denied;
     states[MacPermission::notifications] = State::granted;
     return states;
 }

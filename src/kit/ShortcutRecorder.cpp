@@ -1,6 +1,7 @@
 #include "kit/ShortcutRecorder.h"
 
 #include "desktop/MacKeyCodes.h"
+#include "desktop/Permissions.h"
 #include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
@@ -256,7 +257,7 @@ std::optional<std::string> ShortcutNoteLine::line() const {
     if (auto note = state_.note(id_)) return note;
     // Where no key reaches other apps, a key set here stands under that word for as long as it is set,
     // not only while it is recorded: it would otherwise look like a shortcut that works.
-    if (!ShortcutsState::hotKeysAvailable() && (state_.recording() == id_ || state_.prefs().hotkeyIsOn(id_)))
+    if (!Permissions::session().keysReachOtherApps && (state_.recording() == id_ || state_.prefs().hotkeyIsOn(id_)))
         return ShortcutsState::unavailableLine();
     return {};
 }

@@ -43,8 +43,6 @@ ShortcutRules::Checks ShortcutsState::defaultChecks() {
     return checks;
 }
 
-bool ShortcutsState::hotKeysAvailable() { return GlobalKeyGrab::desktop().available(); }
-
 ShortcutsState::ShortcutsState(std::shared_ptr<Prefs> prefs, std::optional<ShortcutRules::Checks> checks,
                                bool applyToMac)
     : prefs_(std::move(prefs)), checks_(checks ? std::move(*checks) : defaultChecks()), applyToMac_(applyToMac) {

@@ -52,8 +52,6 @@ public:
 
     // The checks of a state made without any.
     static ShortcutRules::Checks defaultChecks();
-    // False on a desktop without X11 key grabs: stored keys then do nothing outside the program.
-    static bool hotKeysAvailable();
     static const char* unavailableLine() { return "Not in this session: other apps keep their keys here"; }
 
     Prefs& prefs() const { return *prefs_; }

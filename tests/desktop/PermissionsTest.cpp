@@ -11,8 +11,9 @@ using namespace roza;
 namespace {
 
 // What each session comes to: an X11 session allows everything, a Wayland one leaves the screen to
-// the desktop's portal and keeps keys in other apps from every program, a run with no screen at all
-// can capture nothing. Notifications are Roza's own notices, so nothing is ever left to allow there.
+// the desktop's portal and keeps keys in other apps from every program, XWayland's key grabs among
+// them (made, but hearing only the keys typed into X windows), and a run with no screen at all can
+// capture nothing. Notifications are Roza's own notices, so nothing is ever left to allow there.
 TEST(PermissionsTest, EachSessionReadsAsWhatItAllows) {
     using S = MacPermissions::State;
     struct Case {
@@ -24,9 +25,11 @@ TEST(PermissionsTest, EachSessionReadsAsWhatItAllows) {
         {"x11", {true, false, true}, S::granted, S::granted},
         {"x11 without grabs", {true, false, false}, S::granted, S::denied},
         {"wayland", {false, true, false}, S::notDetermined, S::denied},
+        {"xwayland", {false, true, true}, S::notDetermined, S::denied},
         {"no screen", {false, false, false}, S::denied, S::denied},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(Permissions::keysReachOtherApps(c.sources), c.keys == S::granted) << c.name;
         const MacPermissions::States states = Permissions::statesFrom(c.sources);
         EXPECT_EQ(states.at(MacPermission::screenRecording), c.screen) << c.name;
         EXPECT_EQ(states.at(MacPermission::accessibility), c.keys) << c.name;

@@ -1,5 +1,6 @@
 #include "kit/ShortcutsState.h"
 #include "base/Digest.h"
+#include "desktop/Permissions.h"
 #include "kit/KeyMonitors.h"
 #include "kit/ShortcutRecorder.h"
 #include "support/KitClock.h"
@@ -326,7 +327,7 @@ TEST_F(ShortcutRecorderTest, TheControlGoingEndsItsRecording) {
 // under a key set there for as long as it is set, so that it never looks like a shortcut that works.
 TEST_F(ShortcutRecorderTest, WithoutX11TheRecorderSaysHotKeysAreUnavailable) {
     // The kit tests run offscreen: no X11 key grabs, nothing refused as held elsewhere.
-    ASSERT_FALSE(ShortcutsState::hotKeysAvailable());
+    ASSERT_FALSE(Permissions::session().keysReachOtherApps);
     auto prefs = freshPrefs();
     ShortcutsState state(prefs, std::nullopt, false);
     ShortcutRecorder area("captureArea", "Area", state);

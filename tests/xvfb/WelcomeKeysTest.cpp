@@ -3,6 +3,9 @@
 // first run that records nothing leaves them.
 
 #include "base/Digest.h"
+#include "base/Environment.h"
+#include "desktop/GlobalKeyGrab.h"
+#include "desktop/Permissions.h"
 #include "kit/ScreenKit.h"
 #include "kit/ShortcutsState.h"
 #include "UI/Screens/WelcomeView.h"
@@ -67,4 +70,21 @@ TEST(WelcomeKeysOnTheDesktop, theLastStepSaysTheCaptureKeysWorkOnlyWhenOneIsSet)
     EXPECT_FALSE(none.contains("The capture keys work in every app on this desktop"));
     const QStringList one = lastStepTexts("Control+Alt+Command+K");
     EXPECT_TRUE(one.contains("The capture keys work in every app on this desktop")) << one.join(" | ").toStdString();
+}
+
+// Under XWayland (Qt on the X server of a Wayland session) the key grabs are made, yet the keys typed
+// into the desktop's own apps never come to them: the one answer the tray's menu, Settings, the tour
+// and the welcome ask says no capture key reaches other apps, and the permission for it reads denied.
+TEST(WelcomeKeysOnTheDesktop, underXWaylandTheCaptureKeysReachNoOtherApp) {
+    qtApp();
+    ASSERT_TRUE(GlobalKeyGrab::desktop().available()) << "no key grabs on this X server";
+    const Environment::Override display{"WAYLAND_DISPLAY", std::nullopt};
+    {
+        const Environment::Override x11{"XDG_SESSION_TYPE", "x11"};
+        EXPECT_TRUE(Permissions::session().keysReachOtherApps);
+        EXPECT_EQ(Permissions::desktopStates().at(MacPermission::accessibility), MacPermissions::State::granted);
+    }
+    const Environment::Override wayland{"XDG_SESSION_TYPE", "wayland"};
+    EXPECT_FALSE(Permissions::session().keysReachOtherApps);
+    EXPECT_EQ(Permissions::desktopStates().at(MacPermission::accessibility), MacPermissions::State::denied);
 }

@@ -232,7 +232,9 @@ void Screens::showWelcome(bool still) {
     welcome_ = std::make_unique<WelcomeState>(model_->prefs(), folder, welcomeHooks(*keys), std::move(track));
     WelcomeState& state = *welcome_;
     state.still = still;
-    state.watchesOtherApps = Permissions::session().watchesOtherApps;
+    const Permissions::Session session = Permissions::session();
+    state.watchesOtherApps = session.watchesOtherApps;
+    state.keysReachOtherApps = session.keysReachOtherApps;
     QPointer<QWidget> window(mainWindow());
     QPointer<AppModel> model(model_);
     state.chooser = [window, model](std::function<void(std::optional<std::string>)> done) {
@@ -496,7 +498,7 @@ void Screens::showTour(bool record, int startPage) {
     const Prefs* stored = prefs();
     const bool tray = session.tray && (!stored || stored->flag(PrefKeys::menuBarIcon));
     const bool keysSet = !stored || ShortcutsState::onCount(*stored) > 0;
-    tour_ = std::make_shared<TourState>(TourPage::all(session.watchesOtherApps && keysSet, tray), startPage);
+    tour_ = std::make_shared<TourState>(TourPage::all(session.keysReachOtherApps && keysSet, tray), startPage);
     tour_->still = isQuietRun();
     auto holder = std::make_shared<std::weak_ptr<ScreenSheet>>();
     const auto closeSheet = [holder] {

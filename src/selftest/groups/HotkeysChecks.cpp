@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "desktop/DesktopAppearance.h"
 #include "desktop/GlobalKeyGrab.h"
+#include "desktop/Permissions.h"
 #include "desktop/RunEnd.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
@@ -77,7 +78,7 @@ bool performedWithin(const std::vector<Command>& performed, const std::vector<Co
 } // namespace
 
 void checkMenuBarMenu(const Prefs& prefs) {
-    std::unique_ptr<QMenu> menu(StatusItem::makeMenu(prefs, "Roza", "1.0", ShortcutsState::hotKeysAvailable()));
+    std::unique_ptr<QMenu> menu(StatusItem::makeMenu(prefs, "Roza", "1.0", Permissions::session().keysReachOtherApps));
     {
         // The menu as it opens while Roza's own theme says the other look.
         const Appearance expected = macAppearanceIsDark() ? Appearance::dark : Appearance::light;

@@ -1,6 +1,7 @@
 #include "UI/Screens/WelcomeView.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "desktop/Permissions.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KitOverlay.h"
@@ -187,7 +188,7 @@ TEST(WelcomeViewTest, AShortcutsNoteTakesRoomOnlyWhileItSaysSomething) {
             if (note->isVisibleTo(&view)) ++shown;
         }
         // Where no key reaches other apps (offscreen here), the key set says so under it too.
-        EXPECT_EQ(shown, ShortcutsState::hotKeysAvailable() ? 1 : 2) << "the refused shortcut's note alone";
+        EXPECT_EQ(shown, Permissions::session().keysReachOtherApps ? 1 : 2) << "the refused shortcut's note alone";
     }
     fs::remove_all(folder);
 }
@@ -348,6 +349,7 @@ struct WelcomeRig {
                 [this](const std::string& event, const JSONObject&) { events.push_back(event); }) {
         state.still = true;
         state.watchesOtherApps = watchesOtherApps;
+        state.keysReachOtherApps = watchesOtherApps;
         view = std::make_unique<WelcomeView>(state, *keys);
         state.changed = [this](bool animated) { view->stateChanged(animated); };
     }

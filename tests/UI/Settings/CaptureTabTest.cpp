@@ -115,7 +115,7 @@ TEST_F(CaptureTabTest, AShortcutsNoteFadesOutBeforeItGivesItsRoomBack) {
         if (!note) note = dynamic_cast<ShortcutNoteLine*>(widget);
     }
     ASSERT_TRUE(area && note);
-    if (ShortcutsState::hotKeysAvailable()) GTEST_SKIP() << "this session has global hot keys: no note to say";
+    if (Permissions::session().keysReachOtherApps) GTEST_SKIP() << "this session has global hot keys: no note to say";
     area->tap();
     ASSERT_TRUE(note->line().has_value());
     EXPECT_TRUE(note->isVisibleTo(&tab));

@@ -116,7 +116,7 @@ void WelcomeState::finishFolder() {
 }
 
 void WelcomeState::goToShortcuts() {
-    if (!watchesOtherApps) {
+    if (!keysReachOtherApps) {
         goToDropStyle();
         return;
     }

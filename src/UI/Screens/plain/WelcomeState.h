@@ -45,10 +45,11 @@ public:
 
     // Set by the coordinator before the welcome shows.
     bool still = false;
-    // Whether this session lets the program watch other apps (X11): take the capture keys in them, see
-    // their drags for the drop spot at the top of the screen. Where it does not (Wayland), neither the
-    // shortcuts step nor the drop style step is offered: what they set would never come into play.
+    // Whether this session lets the program see other apps' drags for the drop spot at the top of the
+    // screen (X11), and whether capture keys reach it from other apps: where one does not, its step
+    // (the drop style, the shortcuts) is not offered, as what it sets would never come into play.
     bool watchesOtherApps = true;
+    bool keysReachOtherApps = true;
     Chooser chooser = [](std::function<void(std::optional<std::string>)> done) { done(std::nullopt); };
     std::function<void()> done = [] {};
     std::function<void(Cue)> play = [](Cue) {};
