@@ -390,6 +390,7 @@ TEST_F(GridActionsTest, TheKeyboardSaveCountsAndThenEmptiesThePicks) {
     EXPECT_EQ(model->selection().size(), 3u); // they linger a moment
     ASSERT_TRUE(spinUntil([&] { return model->selection().empty(); }, 60000));
     EXPECT_EQ(model->focusedItem(), focused);
+    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::milliseconds(60000)));
     EXPECT_TRUE(onDisk("p2")->starred);
     EXPECT_TRUE(onDisk("p0")->starred);
 }
@@ -428,6 +429,8 @@ TEST_F(GridActionsTest, DeletingFromASharedLibraryAsksFirst) {
     std::optional<Toasts::Toast> toast = waitForToast();
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->text, "Deleted forever");
+    // The toast comes at once, before the write.
+    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::milliseconds(60000)));
     EXPECT_FALSE(onDisk("p2"));
     EXPECT_EQ(onDisk().size(), 4u);
     MainWindowSlot::set(nullptr);
