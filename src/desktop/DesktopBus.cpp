@@ -1,5 +1,6 @@
 #include "desktop/DesktopBus.h"
 
+#include "base/HandOff.h"
 #include "base/MainTimer.h"
 
 #include <QCoreApplication>
@@ -75,8 +76,8 @@ Heard Silence::note(const QDBusMessage& answer) {
     if (QThread::currentThread() == thread())
         probeIn(timing_.firstPause);
     else
-        QMetaObject::invokeMethod(
-            this, [this] { probeIn(timing_.firstPause); }, Qt::QueuedConnection);
+        handOff([this](auto probe) { QMetaObject::invokeMethod(this, std::move(probe), Qt::QueuedConnection); },
+                [this] { probeIn(timing_.firstPause); });
     return kind;
 }
 

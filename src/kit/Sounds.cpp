@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
+#include "desktop/QtMainActor.h"
 #include "prefs/Prefs.h"
 
 #include <QAudioDevice>
@@ -149,8 +150,7 @@ void Sounds::onMain(std::function<void(Sounds&)> body) {
     }
     auto* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(
-            app, [body = std::move(body)] { body(shared()); }, Qt::QueuedConnection);
+        postToQtApplication([body = std::move(body)] { body(shared()); });
         return;
     }
     // Nothing else is the main thread: this one is.

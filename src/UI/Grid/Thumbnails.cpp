@@ -1,6 +1,7 @@
 #include "UI/Grid/Thumbnails.h"
 
 #include "base/Environment.h"
+#include "base/HandOff.h"
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
 #include "base/ThreadPool.h"
@@ -11,6 +12,7 @@
 #include "UI/Grid/GridNotices.h"
 
 #include <QPainter>
+#include <QRunnable>
 
 #include <sys/stat.h>
 
@@ -29,6 +31,20 @@ constexpr std::size_t kMiB = 1048576;
 constexpr std::size_t kDefaultBudget = 48 * kMiB;
 // A request never asks for more than this many pixels on a side, whatever a caller passes.
 constexpr int kLargestSide = 8192;
+
+// A decode in the queue, which the queue deletes once it has run. It takes the hand-off's order
+// (base/HandOff.h) before it reads what it was given.
+class Decode : public QRunnable {
+public:
+    explicit Decode(std::function<void()> work) : work_(std::move(work)) {}
+    void run() override {
+        handOffSeen();
+        work_();
+    }
+
+private:
+    std::function<void()> work_;
+};
 
 int roundUp64(int n) { return int((std::int64_t(n) + 63) / 64 * 64); }
 
@@ -258,7 +274,8 @@ std::shared_ptr<Thumbnails::Ticket> Thumbnails::request(const Request& request, 
     std::weak_ptr<Operation> weakOp = op;
     // The queue holds the operation while it waits; the body only looks at it through a weak handle.
     // The answer holds the ticket, so a holder that lets go of it without cancelling is still answered.
-    queue_.start([service, weakOp, op, request, key, ticket, completion = std::move(completion)]() mutable {
+    const HandOffPosting posting;
+    queue_.start(new Decode([service, weakOp, op, request, key, ticket, completion = std::move(completion)]() mutable {
         (void)op;
         auto self = service.lock();
         auto running = weakOp.lock();
@@ -269,7 +286,7 @@ std::shared_ptr<Thumbnails::Ticket> Thumbnails::request(const Request& request, 
             if (ticket->cancelled) return;
             completion(picture);
         });
-    });
+    }));
     return ticket;
 }
 

@@ -1,11 +1,11 @@
 #include "UI/Link/VideoTalk.h"
 
 #include "base/LetGo.h"
+#include "base/MainActor.h"
 #include "chat/Chat.h"
 #include "kit/Sounds.h"
 #include "UI/Screens/Screens.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace roza {
@@ -18,12 +18,9 @@ void playCue(Sounds::Event event) {
 
 // Runs `work` on the main thread later, when the talk is still there.
 void toMain(const QPointer<VideoTalk>& talk, std::function<void(VideoTalk&)> work) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [talk, work = std::move(work)] {
-            if (talk) work(*talk);
-        },
-        Qt::QueuedConnection);
+    MainActor::post([talk, work = std::move(work)] {
+        if (talk) work(*talk);
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "UI/Notch/DropStyleShots.h"
 
 #include "base/Clock.h"
+#include "base/MainActor.h"
 #include "base/SerialQueue.h"
 #include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
@@ -263,8 +264,7 @@ struct ClipRun {
             // Frames whose file could not be written are not counted.
             const std::string line = endLine(box, tally->written, path);
             RunEnd::say(line);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            MainActor::post([] { QCoreApplication::quit(); });
         });
         return true;
     }

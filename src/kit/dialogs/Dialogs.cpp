@@ -1,5 +1,6 @@
 #include "kit/dialogs/Dialogs.h"
 
+#include "base/MainActor.h"
 #include "desktop/KeyWindow.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
@@ -35,7 +36,7 @@ void onMain(std::function<void()> work) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    MainActor::post(std::move(work));
 }
 
 bool canBecomeMain(const QWidget* window) { return window->windowType() == Qt::Window; }
