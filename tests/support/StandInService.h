@@ -5,6 +5,8 @@
 // its object is counted, then answered with what its answer makes of it, or held unanswered while
 // that gives nothing (a service that hangs); held calls may be answered later.
 
+#include "base/HandOff.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,10 +46,18 @@ public:
         }
         connection_.reset();
         QDBusConnection::disconnectFromBus(name_);
-        // Back to this thread, so it goes with the rest.
+        // Back to this thread, so it goes with the rest. What the service's thread did comes before
+        // what this one does next by std primitives, whose order ThreadSanitizer sees (Qt's blocking
+        // call and QThread::wait order by locks it does not: tests/sanitizers/thread.supp).
         QThread* here = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            &object_, [this, here] { object_.moveToThread(here); }, Qt::BlockingQueuedConnection);
+        std::promise<void> back;
+        handOff([this](auto move) { QMetaObject::invokeMethod(&object_, std::move(move), Qt::QueuedConnection); },
+                [this, here, &back] {
+                    object_.moveToThread(here);
+                    std::lock_guard guard(object_.lock);
+                    back.set_value();
+                });
+        back.get_future().wait();
         thread_.quit();
         thread_.wait();
     }
