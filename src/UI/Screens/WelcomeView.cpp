@@ -326,11 +326,14 @@ public:
             auto* chips = new QWidget(block);
             auto* flow = new FlowRowsLayout(6, chips);
             for (const char* answer : question.answers) {
+                // The chip keeps the state itself: GCC 12 under -fsanitize=undefined miscompiles a call
+                // through a member function pointer on an object read through a lambda's captured
+                // `this`, reading the object from an uninitialised register.
                 auto* chip = new AnswerChip(
                     answer,
-                    [this, &question, answer] {
-                        state_.play(WelcomeState::Cue::tap);
-                        (state_.*question.set)(answer);
+                    [&state = state_, &question, answer] {
+                        state.play(WelcomeState::Cue::tap);
+                        (state.*question.set)(answer);
                     },
                     chips);
                 flow->addWidget(chip);
