@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/SerialQueue.h"
 #include "base/Text.h"
+#include "library/KnownLibrary.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
@@ -15,6 +16,8 @@
 
 #include <dirent.h>
 
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace roza {
@@ -104,7 +107,7 @@ void openLibraryFolder(const fs::path& folder, const std::optional<fs::path>& le
 
 void trashFolder(const fs::path& folder) { Trash::moveToTrash(folder); }
 
-void deleteLibrary(const std::string& path, const std::string& currentPath) {
+void deleteLibrary(const std::string& path, const std::string& currentPath, const std::function<void()>& underLine) {
     if (samePath(path, currentPath)) throw LibraryActionError(std::string(kDeleteCurrentText));
     const fs::path folder(path);
     std::error_code error;
@@ -112,6 +115,7 @@ void deleteLibrary(const std::string& path, const std::string& currentPath) {
     if (const auto other = LibraryStore(folder).openElsewhere()) throw LibraryWriteError::openElsewhere(*other);
     bool trashed = false;
     const bool had = LibraryLine::holdWithin(folder, 1.0, [&] {
+        if (underLine) underLine();
         try {
             trashFolder(folder);
             trashed = true;
@@ -121,6 +125,42 @@ void deleteLibrary(const std::string& path, const std::string& currentPath) {
     });
     if (!had) throw LibraryActionError(std::string(kDeleteSavingText));
     if (!trashed) throw LibraryActionError(std::string(kDeleteTrashText));
+}
+
+namespace {
+
+struct Deleting {
+    std::mutex lock;
+    std::multiset<std::string> folders;
+};
+
+Deleting& deleting() {
+    // Never destroyed: a delete may still end as the process ends.
+    static Deleting* state = new Deleting;
+    return *state;
+}
+
+} // namespace
+
+DeleteMark markDeleting(const fs::path& folder) {
+    const std::string key = KnownLibrary::standardised(folder).string();
+    Deleting& state = deleting();
+    {
+        std::lock_guard guard(state.lock);
+        state.folders.insert(key);
+    }
+    return DeleteMark(nullptr, [key](const void*) {
+        Deleting& state = deleting();
+        std::lock_guard guard(state.lock);
+        if (auto found = state.folders.find(key); found != state.folders.end()) state.folders.erase(found);
+    });
+}
+
+bool isBeingDeleted(const fs::path& folder) {
+    Deleting& state = deleting();
+    std::lock_guard guard(state.lock);
+    if (state.folders.empty()) return false;
+    return state.folders.contains(KnownLibrary::standardised(folder).string());
 }
 
 } // namespace LibraryEnter

@@ -67,16 +67,27 @@ void openLibraryFolder(const std::filesystem::path& folder,
 void trashFolder(const std::filesystem::path& folder);
 
 // Moves another library's folder to the Trash, under its library line so no save is writing into
-// it. Refuses, changing nothing, the library the window is in (the same path text or real path),
-// a folder that is gone, one the other flavour has open (its LibraryWriteError), one whose line a
-// save holds for more than a second, and one the Trash won't take. Blocking; throws
-// LibraryActionError or LibraryWriteError.
-void deleteLibrary(const std::string& path, const std::string& currentPath);
+// it; `underLine` runs there first (a check holds the delete with it). Refuses, changing nothing, the
+// library the window is in (the same path text or real path), a folder that is gone, one the other
+// flavour has open (its LibraryWriteError), one whose line a save holds for more than a second, and
+// one the Trash won't take. Blocking; throws LibraryActionError or LibraryWriteError.
+void deleteLibrary(const std::string& path, const std::string& currentPath,
+                   const std::function<void()>& underLine = {});
+
+// The folders whose delete was confirmed and has not ended, process-wide. A delete marks its folder
+// on the main thread at the answer, before it reads which library the window is in, and no window
+// opens a marked folder (AppModel::mayOpen): so the library it refuses to delete stays the one the
+// window is in until the folder has gone. The mark ends when its last copy goes. Folders are told
+// apart by their standardised path, as the window tells its own library. Any thread.
+using DeleteMark = std::shared_ptr<const void>;
+DeleteMark markDeleting(const std::filesystem::path& folder);
+bool isBeingDeleted(const std::filesystem::path& folder);
 
 inline constexpr std::string_view kDeleteCurrentText = "Can't delete the library you're in";
 inline constexpr std::string_view kDeleteMissingText = "That library's folder is missing";
 inline constexpr std::string_view kDeleteSavingText = "That library is still saving. Try again in a moment.";
 inline constexpr std::string_view kDeleteTrashText = "Couldn't move the library to Trash";
+inline constexpr std::string_view kOpenDeletingText = "That library is being moved to Trash";
 
 } // namespace LibraryEnter
 

@@ -23,6 +23,7 @@
 #include "kit/Sounds.h"
 #include "library/JournalCheck.h"
 #include "library/JournalTurn.h"
+#include "library/LibraryEnter.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "model/CloudBackupState.h"
@@ -559,7 +560,14 @@ void AppModel::openAtLaunch() {
     SharedFolderRunner::shared().update(library_->path);
 }
 
+bool AppModel::mayOpen(const std::filesystem::path& folder) {
+    if (!LibraryEnter::isBeingDeleted(folder)) return true;
+    setLastError(std::string(LibraryEnter::kOpenDeletingText));
+    return false;
+}
+
 void AppModel::switchLibrary(const KnownLibrary& next) {
+    if (!mayOpen(next.path)) return;
     const bool first = !library_;
     const bool sameFolder = library_ && library_->path == next.path;
     if (!sameFolder && library_ && reading_ && reading_->root() == library_->path) cameFrom_ = library_;

@@ -155,8 +155,13 @@ public:
     // --- opening and switching libraries ---------------------------------------------------------------
     // Opens the current library at launch (nothing when there is none).
     void openAtLaunch();
-    // Shows another library (or the same one, read again from scratch).
+    // Shows another library (or the same one, read again from scratch); nothing when it may not be
+    // opened now (mayOpen).
     void switchLibrary(const KnownLibrary& library);
+    // False, with the reason on the error line, for a folder the window may not open now: one whose
+    // delete is under way (LibraryEnter::markDeleting). Every switch asks it; a caller that writes the
+    // preferences for the switch first asks it before that write.
+    bool mayOpen(const std::filesystem::path& folder);
     const std::optional<KnownLibrary>& cameFrom() const { return cameFrom_; }
     const std::optional<LibraryOpening>& opening() const { return opening_; }
     // The opening note's two actions.

@@ -88,9 +88,15 @@ struct SwitchMidGate {
     std::mutex lock;
     std::condition_variable opened;
     bool open = false;
+    bool reached = false; // the step came to the gate
     void wait() {
         std::unique_lock guard(lock);
+        reached = true;
         opened.wait(guard, [this] { return open; });
+    }
+    bool hasReached() {
+        std::lock_guard guard(lock);
+        return reached;
     }
     void release() {
         {
@@ -168,6 +174,7 @@ public: // the rows reach the fixture through a reference
         std::function<void(SwitchMidJobTest&)> landedInA; // what A holds afterwards
         bool endsInB = true;                              // the person went to B, and the window stays there
         bool notices = false;                             // the save ends in a saved notice, waited for
+        bool bStays = true;                               // B is there afterwards: only a delete of B takes it
     };
 
     // Each row's two libraries lie in a folder of the row's own, so that nothing a row leaves running
@@ -420,7 +427,9 @@ public: // the rows reach the fixture through a reference
     // --- the checks every row makes ---------------------------------------------------------------
     void checkRow(const Row& row) {
         settle();
-        EXPECT_EQ(listOf(b), bBefore) << "something was written into B";
+        if (row.bStays) {
+            EXPECT_EQ(listOf(b), bBefore) << "something was written into B";
+        }
         if (row.endsInB) {
             ASSERT_TRUE(model->library());
             EXPECT_EQ(model->library()->path, b) << "the window went somewhere the person did not";
@@ -565,6 +574,43 @@ std::vector<Row> unguardedNotices() {
     };
 }
 
+// A confirmed delete of B, from Settings or from the sidebar, held under B's library line just before
+// its folder moves, while the person opens B from the pill: the opening is refused, and B goes to the
+// Trash as asked, with the window still in A.
+Row deleteWhileOpened(bool fromSettings) {
+    return {fromSettings ? "LibrarySettingsState.cpp Delete library from Settings: B opened from the pill while it goes"
+                         : "LibrarySwitcher.cpp Delete library from the sidebar: B opened from the pill while it goes",
+            [fromSettings](SwitchMidJobTest& t) {
+                SwitchMidHeldStep trashing(LibrarySwitcher::beforeTrash);
+                if (fromSettings)
+                    t.settings->library().startDelete(t.choiceOf(t.b, "B"));
+                else
+                    LibrarySwitcher::deleteLibrary(t.choiceOf(t.b, "B"), t.sidebar);
+                ASSERT_TRUE(t.until([&] { return trashing.gate->hasReached(); })) << "the delete never held B's line";
+                LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
+                // The opening ends, refused or not, before the folder moves.
+                ASSERT_TRUE(t.until([&] { return t.model->lastError() || t.model->isOpen(t.b); }));
+                trashing.release();
+                if (fromSettings)
+                    ASSERT_TRUE(t.toastOf("B moved to Trash", &t.settings->toasts()));
+                else
+                    ASSERT_TRUE(t.toastOf("Library moved to Trash"));
+            },
+            [](SwitchMidJobTest& t) {
+                ASSERT_TRUE(t.model->library());
+                EXPECT_EQ(t.model->library()->path, t.a) << "B was opened while it went to the Trash";
+                EXPECT_EQ(t.model->lastError(), std::optional(std::string(LibraryEnter::kOpenDeletingText)));
+                EXPECT_FALSE(fs::exists(t.b));
+                EXPECT_TRUE(fs::exists(t.a / "library.json"));
+                t.model->setLastError(std::nullopt);
+                // Once the delete has ended, nothing of it is left to refuse an opening.
+                EXPECT_FALSE(LibraryEnter::isBeingDeleted(t.b));
+            },
+            false,
+            false,
+            false};
+}
+
 std::vector<Row> unguardedToastsAndQuestions() {
     return {
         {"GridControllerActions.cpp the Trash's Undo, pressed after a switch",
@@ -654,6 +700,8 @@ std::vector<Row> unguardedToastsAndQuestions() {
              ASSERT_TRUE(t.toastOf(std::string(LibraryEnter::kDeleteCurrentText), &t.settings->toasts()));
          },
          [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.b / "library.json")); }},
+        deleteWhileOpened(true),
+        deleteWhileOpened(false),
         {"LibrarySwitcher.cpp Rename library from the sidebar, answered after a switch",
          [](SwitchMidJobTest& t) {
              const LibraryChoice choice = t.choiceOf(t.a, "A");

@@ -279,36 +279,19 @@ void LibrarySettingsState::startDelete(const LibraryChoice& choice) {
     if (refuseReadOnly()) return;
     AppModel* model = app();
     if (!model || !model->library()) return;
-    const std::string name = tidyBoardName(choice.name);
-    Dialogs::ConfirmQuestion question;
-    question.title = "Delete “" + name + "”?";
-    question.message = "Its folder moves to Trash, where you can get it back.";
-    question.confirm = "Delete library";
-    question.cancel = "Cancel";
-    question.destructive = true;
     Held held(this);
-    Dialogs::confirm(question, window(), [held, choice, name](bool confirmed) {
-        if (!confirmed || !held || !held->app()) return;
-        // The library the window is in is the one open at the answer: a library opened (from the
-        // sidebar) while the question was up is refused.
-        const AppModel* open = held->app();
-        const std::string current = open->library() ? open->library()->path.string() : std::string();
-        // The delete may wait a second for a save to finish: the window keeps working meanwhile.
-        ThreadPool::userInitiated().async([held, choice, current, name] {
-            std::exception_ptr failure;
-            try {
-                LibraryEnter::deleteLibrary(choice.path.string(), current);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            MainActor::post([held, choice, failure, name] {
-                if (!held) return;
-                if (failure) return held->reportError(failure, "Couldn't delete that library");
-                held->removeFromList(choice);
-                held->toast(name + " moved to Trash", ToastTone::success);
-            });
+    const std::string name = tidyBoardName(choice.name);
+    LibrarySwitcher::confirmDelete(
+        choice, *model,
+        [window = window()](const Dialogs::ConfirmQuestion& question, std::function<void(bool)> answered) {
+            Dialogs::confirm(question, window, std::move(answered));
+        },
+        [held, choice, name](const std::exception_ptr& failure) {
+            if (!held) return;
+            if (failure) return held->reportError(failure, "Couldn't delete that library");
+            held->removeFromList(choice);
+            held->toast(name + " moved to Trash", ToastTone::success);
         });
-    });
 }
 
 void LibrarySettingsState::removeFromList(const LibraryChoice& choice) {

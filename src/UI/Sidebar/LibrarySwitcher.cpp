@@ -281,6 +281,8 @@ void switchToChoice(const fs::path& folder, const std::optional<fs::path>& previ
             }
             AppModel* model = held->model();
             if (turn != held->openTurn || !model) return;
+            // A library whose delete began while it opened is refused before "libraryRoot" names it.
+            if (!model->mayOpen(folder)) return;
             std::optional<LibraryPrefs> prefs = readPrefs(*held);
             if (!prefs) return;
             try {
@@ -405,7 +407,9 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
                 LibraryEnter::showActionFailure(std::current_exception(), std::string(kAddFailed), toastsOf(arrival));
                 return done();
             }
-            if (!held) return done();
+            if (!held || !held->model()) return done();
+            // A library whose delete began while it opened is neither listed nor opened.
+            if (!held->model()->mayOpen(folder)) return done();
             std::optional<LibraryPrefs> prefs = readPrefs(*held);
             if (!prefs) return done();
             JSONValue::Array list =
@@ -528,33 +532,42 @@ void deleteLibrary(const LibraryChoice& choice, SidebarState& state) {
     if (!model) return;
     if (!model->canWriteLibrary()) return refuseReadOnly(state);
     if (!model->library()) return;
+    Held held(&state);
+    confirmDelete(choice, *model, SidebarState::askConfirm, [held, choice](const std::exception_ptr& failure) {
+        if (failure) return showFailure(failure);
+        if (held) removeFromList(choice, *held);
+        Toasts::shared().show("Library moved to Trash", Toasts::Tone::success, std::nullopt, 2);
+    });
+}
+
+void confirmDelete(const LibraryChoice& choice, AppModel& model, const AskConfirm& ask,
+                   std::function<void(std::exception_ptr)> done) {
     Dialogs::ConfirmQuestion question;
     question.title = "Delete “" + tidyBoardName(choice.name) + "”?";
     question.message = "Its folder moves to Trash, where you can get it back.";
     question.confirm = "Delete library";
     question.cancel = "Cancel";
     question.destructive = true;
-    Held held(&state);
-    SidebarState::askConfirm(question, [held, choice](bool confirmed) {
-        if (!confirmed) return;
-        // The library the window is in is the one open at the answer: a library opened (from
-        // Settings) while the question was up is refused.
-        const AppModel* open = held ? held->model() : nullptr;
-        if (!open) return;
-        const std::string current = open->library() ? open->library()->path.string() : std::string();
+    QPointer<AppModel> heldModel(&model);
+    ask(question, [heldModel, choice, done = std::move(done)](bool confirmed) {
+        if (!confirmed || !heldModel) return;
+        // The library the window is in is the one open at the answer: a library opened while the
+        // question was up is refused. It cannot change while the folder goes: from here until the
+        // delete ends no window opens the folder (AppModel::mayOpen).
+        if (heldModel->isOpen(choice.path))
+            return done(std::make_exception_ptr(LibraryActionError(std::string(LibraryEnter::kDeleteCurrentText))));
+        LibraryEnter::DeleteMark mark = LibraryEnter::markDeleting(choice.path);
+        const std::string current = heldModel->library() ? heldModel->library()->path.string() : std::string();
         // The delete waits up to a second for a save to finish; the window keeps working meanwhile.
-        ThreadPool::userInitiated().async([held, choice, current] {
+        ThreadPool::userInitiated().async([mark, choice, current, done, underLine = beforeTrash] {
             std::exception_ptr failure;
             try {
-                LibraryEnter::deleteLibrary(choice.path.string(), current);
+                LibraryEnter::deleteLibrary(choice.path.string(), current, underLine);
             } catch (...) {
                 failure = std::current_exception();
             }
-            MainActor::post([held, choice, failure] {
-                if (failure) return showFailure(failure);
-                if (held) removeFromList(choice, *held);
-                Toasts::shared().show("Library moved to Trash", Toasts::Tone::success, std::nullopt, 2);
-            });
+            // The mark ends once the outcome is told, with the folder out of the list.
+            MainActor::post([mark, failure, done] { done(failure); });
         });
     });
 }

@@ -8,6 +8,7 @@
 // the window's live preferences. Main thread; long work runs off it and reports back here. A
 // request that a newer one overtook (`SidebarState::openTurn`) changes nothing.
 
+#include "kit/dialogs/Dialogs.h"
 #include "kit/menu/MenuEntry.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryPrefs.h"
@@ -99,6 +100,18 @@ void answerRename(const LibraryChoice& choice, const std::optional<std::string>&
 void applyRename(const LibraryChoice& choice, const std::string& name, SidebarState& state);
 void removeFromList(const LibraryChoice& choice, SidebarState& state);
 void deleteLibrary(const LibraryChoice& choice, SidebarState& state);
+// The one question and move to the Trash of a delete, for the library menu and Settings › Library:
+// "Delete “<name>”?" put where `ask` shows it; confirmed, the folder is marked as being deleted (no
+// window opens it until the delete ends), the window's library is read then, as the one the delete
+// refuses, and the folder moves to the Trash off the main thread. `done` gets the failure (none when
+// the folder went) on the main thread; nothing comes after a question not confirmed, or once the
+// window's model is gone.
+using AskConfirm = std::function<void(const Dialogs::ConfirmQuestion&, std::function<void(bool)>)>;
+void confirmDelete(const LibraryChoice& choice, AppModel& model, const AskConfirm& ask,
+                   std::function<void(std::exception_ptr)> done);
+// Runs on the worker under the library line of a confirmed delete, before the folder moves; a check
+// puts its own here to hold the delete there.
+inline std::function<void()> beforeTrash;
 void showInFinder(const LibraryChoice& choice);
 
 // --- move ----------------------------------------------------------------------------------------
