@@ -15,6 +15,7 @@
 #include "support/TestPictures.h"
 
 #include "app/SyncFlows.h"
+#include "base/Clock.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardImports.h"
@@ -31,6 +32,7 @@
 #include "kit/KitTimers.h"
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
+#include "library/JournalLines.h"
 #include "library/LibraryEnter.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryPrefs.h"
@@ -41,7 +43,9 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/GoogleDrive.h"
 #include "prefs/PrefKeys.h"
+#include "sync/MacCard.h"
 #include "sync/SyncBridge.h"
+#include "sync/SyncMailbox.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Chat/FoundStrip.h"
 #include "UI/Drag/WindowDrop.h"
@@ -76,6 +80,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace roza {
@@ -1559,6 +1564,94 @@ std::vector<Row> unguardedSync() {
              t.settle();
              EXPECT_NE(sync.state->phase().kind, SyncPhase::Kind::uploading);
              EXPECT_FALSE(uploadOfB()) << "B began its upload again for A's answer";
+         },
+         nullptr},
+        {"SyncFlows.cpp \"Send the held deletes?\" asked in A, answered after a switch to B, which holds some",
+         [](SwitchMidJobTest& t) {
+             SwitchMidSyncing sync(t);
+             fs::path journal;
+             std::string mac;
+             sync.start([&] {
+                 journal = sync.state->bridge()->journalFolder();
+                 mac = sync.state->bridge()->identity().mac;
+             });
+             if (testing::Test::HasFatalFailure()) return;
+             // B's last save moved its three items to Trash at once: its list says so, and its journal
+             // holds the changes marked as a mass move, which B's sync holds back for the person.
+             std::string list = t.listOf(t.b);
+             const std::string kept = "\"deleted\": false";
+             for (std::size_t at; (at = list.find(kept)) != std::string::npos;)
+                 list.replace(at, kept.size(), "\"deleted\": true");
+             writeFresh(t.b / "library.json", list);
+             const Manifest trashed = t.manifestOf(t.b);
+             ASSERT_EQ(trashed.items.size(), 3u);
+             for (const LibraryItem& item : trashed.items) ASSERT_TRUE(item.deleted);
+             t.bBefore = list;
+             std::string lines;
+             for (std::uint64_t n = 0; n < 3; ++n) {
+                 const SyncChange trashed{ChangeID{mac, 1, 1000001 + n}, Stamp{2000, 0, mac},
+                                          SyncTarget{SyncTarget::Kind::item, "a" + std::to_string(n)},
+                                          SyncOp{SyncOp::Set{"trash", SyncValue::flag(true)}}};
+                 lines += *Journal::changeLine(trashed) + "\n";
+             }
+             writeFresh(journal / "held.jsonl",
+                        lines + "{\"held\":\"mass\",\"ids\":[]}\n{\"by\":\"window\",\"wall\":5}\n");
+             const auto heldInB = [&] {
+                 const auto kept = SyncBridge::readKept(sync.bState);
+                 return kept && !kept->held.empty();
+             };
+             t.beforeAnswer = [&] {
+                 t.switchToB();
+                 ASSERT_TRUE(sync.syncing(t.b));
+                 ASSERT_TRUE(t.until([&] { return sync.state->facts() && sync.state->facts()->holding == 3; }));
+             };
+             SyncFlows::askSendHeld(*sync.state, nullptr);
+             t.settle();
+             ASSERT_FALSE(t.asked.empty());
+             EXPECT_TRUE(t.until(heldInB)) << "B sent its held deletes for A's answer";
+             ASSERT_TRUE(sync.state->facts());
+             EXPECT_EQ(sync.state->facts()->holding, 3);
+         },
+         nullptr},
+        {"SyncFlows.cpp \"Forget this computer?\" asked in A, answered after a switch to B, which knows it too",
+         [](SwitchMidJobTest& t) {
+             SwitchMidSyncing sync(t);
+             std::set<std::string> libraries;
+             sync.start([&] { libraries.insert(sync.state->bridge()->identity().library); });
+             if (testing::Test::HasFatalFailure()) return;
+             libraries.insert(sync.state->bridge()->identity().library);
+             // One more computer syncs both libraries: its card in each library's mailbox.
+             MacCard other;
+             other.mac = "m0000000000000042";
+             other.name = "Studio computer";
+             other.incarnation = 1;
+             other.at = std::int64_t(wallSeconds() * 1000);
+             std::vector<fs::path> cards;
+             for (const auto& entry : fs::recursive_directory_iterator(t.home / "SyncPlace"))
+                 if (entry.is_directory() && entry.path().filename() == "cards" &&
+                     libraries.contains(SyncMailbox::markerLibraryId(entry.path().parent_path()).value_or("")))
+                     cards.push_back(entry.path());
+             ASSERT_EQ(cards.size(), 2u);
+             for (const fs::path& folder : cards) writeFresh(folder / (other.mac + ".card"), other.sealed());
+             const auto knowsOther = [&] {
+                 if (!sync.state->facts()) return false;
+                 const auto& others = sync.state->facts()->others;
+                 return std::any_of(others.begin(), others.end(), [&](const auto& mac) { return mac.id == other.mac; });
+             };
+             t.beforeAnswer = [&] {
+                 t.switchToB();
+                 ASSERT_TRUE(sync.syncing(t.b));
+                 ASSERT_TRUE(t.until(knowsOther)) << "B never learnt of the other computer";
+             };
+             SyncFlows::askForget(*sync.state, SyncFacts::OtherMac{other.name, other.mac, std::nullopt, 0}, nullptr);
+             t.settle();
+             ASSERT_FALSE(t.asked.empty());
+             for (const fs::path& folder : cards) {
+                 const auto card = MacCard::unseal(readFile(folder / (other.mac + ".card")).value_or(""));
+                 ASSERT_TRUE(card);
+                 EXPECT_FALSE(card->left.value_or(false)) << "B forgot the computer for A's answer";
+             }
+             EXPECT_TRUE(knowsOther()) << "B's card no longer lists the computer";
          },
          nullptr},
     };
