@@ -32,16 +32,18 @@ std::string unreadText(std::int64_t failed, const std::vector<std::string>& titl
 }
 
 std::string restoreSummaryText(std::int64_t added, std::int64_t duplicates, std::int64_t failed,
-                               const std::vector<std::string>& titles) {
-    const std::string already = count(duplicates) + " already here";
+                               const std::vector<std::string>& titles, std::string_view into) {
+    const std::string named = into.empty() ? std::string() : " into " + std::string(into);
+    const std::string already = count(duplicates) + (into.empty() ? " already here" : " already there");
     std::string text;
     if (added == 1)
-        text = "Restored 1 item";
+        text = "Restored 1 item" + named;
     else if (added > 1)
-        text = "Restored " + count(added) + " items";
+        text = "Restored " + count(added) + " items" + named;
     else if (duplicates > 0) {
-        if (failed == 0) return "Everything is already here";
-        text = "Nothing new: " + already;
+        const std::string in = into.empty() ? std::string("here") : "in " + std::string(into);
+        if (failed == 0) return "Everything is already " + in;
+        text = "Nothing new: " + count(duplicates) + " already " + in;
     } else
         text = failed > 0 ? "Restored nothing" : "Nothing to restore";
     if (added >= 1 && duplicates > 0) text += ", " + already;
@@ -49,9 +51,10 @@ std::string restoreSummaryText(std::int64_t added, std::int64_t duplicates, std:
 }
 
 std::string mergeSummaryText(std::int64_t added, std::int64_t duplicates, std::int64_t failed,
-                             const std::vector<std::string>& titles) {
+                             const std::vector<std::string>& titles, std::string_view into) {
     std::string text = added == 1 ? std::string("Merged 1 item") : "Merged " + count(added) + " items";
-    if (duplicates > 0) text += ", " + count(duplicates) + " already here";
+    if (!into.empty()) text += " into " + std::string(into);
+    if (duplicates > 0) text += ", " + count(duplicates) + (into.empty() ? " already here" : " already there");
     return text + unreadText(failed, titles);
 }
 

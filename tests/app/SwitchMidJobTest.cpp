@@ -1031,7 +1031,8 @@ std::vector<Row> unguardedBackups() {
              LibrarySettingsState& library = t.settings->library();
              library.startCloudRestore(place / "Roza Backup" / "A (here)", std::nullopt, "the backup");
              const std::string words = LibraryArchive::restoreSummaryText(1, 0, 0, {});
-             ASSERT_TRUE(t.toastOf(words, &t.settings->toasts()));
+             // Over B, the toast names the library restored into; A's card keeps the words as they are.
+             ASSERT_TRUE(t.toastOf("Restored 1 item into “A”", &t.settings->toasts()));
              CloudBackupCard card(*t.settings, library, CloudBackupState::shared());
              EXPECT_NE(card.restoreSub().toStdString(), words) << "B's card tells of A's restore";
              EXPECT_EQ(library.lastCloudRestore(t.a), words);
@@ -1290,6 +1291,8 @@ std::vector<Row> guardedRows() {
              t.switchBeforeTheAnswer();
              t.settings->library().startMerge();
              ASSERT_TRUE(t.until([&] { return !t.asked.empty() && !t.settings->library().isBusy(); }));
+             // Ending over B, the merge's toast names the library merged into.
+             EXPECT_TRUE(t.toastOf("Merged 1 item into “A”", &t.settings->toasts()));
          },
          [](SwitchMidJobTest& t) {
              EXPECT_EQ(t.asked, std::vector<std::string>{"Merge into this library? / Adds 1 new item. “Studio” isn't "
@@ -1306,6 +1309,7 @@ std::vector<Row> guardedRows() {
              };
              t.settings->library().startMerge();
              ASSERT_TRUE(t.until([&] { return !t.asked.empty() && !t.settings->library().isBusy(); }));
+             EXPECT_TRUE(t.toastOf("Merged 1 item into “A”", &t.settings->toasts()));
          },
          [](SwitchMidJobTest& t) {
              EXPECT_EQ(t.asked, std::vector<std::string>{"Merge into “A”? / Adds 1 new item. “Studio” isn't changed."});
@@ -1321,7 +1325,7 @@ std::vector<Row> guardedRows() {
              ASSERT_TRUE(t.toastOf(busyText, &t.settings->toasts()));
              busy.reset();
              t.switchThenPress(busyText, &t.settings->toasts());
-             ASSERT_TRUE(t.toastOf(LibraryArchive::mergeSummaryText(1, 0, 0, {}), &t.settings->toasts()));
+             ASSERT_TRUE(t.toastOf("Merged 1 item into “A”", &t.settings->toasts()));
          },
          [](SwitchMidJobTest& t) { EXPECT_TRUE(t.aGains(1)); }},
         {"LibrarySettingsState.cpp Move: \"Move library to …?\" answered after a switch",
@@ -1344,7 +1348,20 @@ std::vector<Row> guardedRows() {
              ASSERT_TRUE(t.until([&] { return t.settings->library().isBusy(); }));
              t.switchToB();
              line.reset();
-             ASSERT_TRUE(t.toastOf("Library moved. You can delete the old folder.", &t.settings->toasts()));
+             ASSERT_TRUE(t.toastOf("“A” moved. You can delete the old folder.", &t.settings->toasts()));
+         },
+         [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.a.parent_path() / "Elsewhere" / "library.json")); }},
+        {"LibrarySwitcher.cpp a move of A from the library menu that ends after a switch",
+         [](SwitchMidJobTest& t) {
+             const fs::path elsewhere = t.a.parent_path() / "Elsewhere";
+             fs::create_directories(elsewhere);
+             // The move takes A's line for its last steps, so it cannot end before the switch.
+             auto line = std::make_unique<LibraryLine::Guard>(t.a);
+             LibrarySwitcher::moveTo(elsewhere.string(), t.libraryA(), t.sidebar);
+             ASSERT_TRUE(t.toastOf("Moving library…"));
+             t.switchToB();
+             line.reset();
+             ASSERT_TRUE(t.toastOf("“A” moved"));
          },
          [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.a.parent_path() / "Elsewhere" / "library.json")); }},
         {"CloudBackupState.cpp a backup run of A, ending after the switch",
@@ -1566,7 +1583,8 @@ std::vector<Row> unguardedSync() {
              EXPECT_FALSE(uploadOfB()) << "B began its upload again for A's answer";
          },
          nullptr},
-        {"SyncFlows.cpp \"Send the held deletes?\" asked in A, answered after a switch to B, which holds some",
+        {"SyncFlows.cpp \"Send … deletes to your other computers?\" asked in A, answered after a switch to B, which "
+         "holds some",
          [](SwitchMidJobTest& t) {
              SwitchMidSyncing sync(t);
              fs::path journal;
@@ -1613,7 +1631,7 @@ std::vector<Row> unguardedSync() {
              EXPECT_EQ(sync.state->facts()->holding, 3);
          },
          nullptr},
-        {"SyncFlows.cpp \"Forget this computer?\" asked in A, answered after a switch to B, which knows it too",
+        {"SyncFlows.cpp \"Forget <computer>?\" asked in A, answered after a switch to B, which knows it too",
          [](SwitchMidJobTest& t) {
              SwitchMidSyncing sync(t);
              std::set<std::string> libraries;

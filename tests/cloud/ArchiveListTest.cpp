@@ -380,6 +380,13 @@ TEST(ArchiveTexts, SayWhatTheRunDid) {
         {restoreSummaryText(5, 3, 0, {}), "Restored 5 items, 3 already here"},
         {mergeSummaryText(0, 0, 0, {}), "Merged 0 items"},
         {mergeSummaryText(1, 2, 0, {}), "Merged 1 item, 2 already here"},
+        // Named, for a library that is not the one on show.
+        {restoreSummaryText(5, 3, 0, {}, "“A”"), "Restored 5 items into “A”, 3 already there"},
+        {restoreSummaryText(1, 0, 0, {}, "“A”"), "Restored 1 item into “A”"},
+        {restoreSummaryText(0, 4, 0, {}, "“A”"), "Everything is already in “A”"},
+        {restoreSummaryText(0, 4, 1, {"X"}, "“A”"), "Nothing new: 4 already in “A”. 1 couldn't be read: X"},
+        {restoreSummaryText(0, 0, 0, {}, "“A”"), "Nothing to restore"},
+        {mergeSummaryText(12, 3, 1, {"X"}, "“A”"), "Merged 12 items into “A”, 3 already there. 1 couldn't be read: X"},
         {mergeQuestionText(0, 0, "Old"), "Adds 0 new items. \u201cOld\u201d isn't changed."},
         {mergeQuestionText(1, 1, "Old"), "Adds 1 new item. 1 is already here. \u201cOld\u201d isn't changed."},
         {mergeQuestionText(12, 3, "Old"), "Adds 12 new items. 3 are already here. \u201cOld\u201d isn't changed."},

@@ -412,9 +412,8 @@ void LibrarySettingsState::showRetry(const std::string& words, std::function<voi
 }
 
 std::string LibrarySettingsState::libraryWords(const KnownLibrary& library) const {
-    const AppModel* model = app();
-    if (!model || model->isOpen(library)) return "this library";
-    return "“" + tidyBoardName(library.name) + "”";
+    const std::string named = LibrarySwitcher::nameUnlessOpen(library, app());
+    return named.empty() ? "this library" : named;
 }
 
 void LibrarySettingsState::startMerge() {
@@ -456,8 +455,8 @@ void LibrarySettingsState::chooseAndMerge(const KnownLibrary& library) {
                                              std::uint64_t(std::max<std::int64_t>(0, total)), title);
                                 });
                         },
-                        [held](const Summary& summary) {
-                            if (held) held->finishMerge(summary);
+                        [held, library](const Summary& summary) {
+                            if (held) held->finishMerge(library, summary);
                         });
                 });
             });
@@ -465,9 +464,10 @@ void LibrarySettingsState::chooseAndMerge(const KnownLibrary& library) {
     });
 }
 
-void LibrarySettingsState::finishMerge(const Summary& summary) {
+void LibrarySettingsState::finishMerge(const KnownLibrary& library, const Summary& summary) {
     if (summary.cancelled) return toast("Stopped. Nothing changed.", ToastTone::quiet);
-    toast(LibraryArchive::mergeSummaryText(summary.added, summary.duplicates, summary.failed, summary.failedTitles),
+    toast(LibraryArchive::mergeSummaryText(summary.added, summary.duplicates, summary.failed, summary.failedTitles,
+                                           LibrarySwitcher::nameUnlessOpen(library, app())),
           ToastTone::success, 10);
 }
 
@@ -533,10 +533,14 @@ void LibrarySettingsState::runMove(const std::string& destination, LibraryPrefs 
                     if (!failure) {
                         held->mirrorLibraryPrefs(prefs);
                         AppModel* model = held->app();
+                        // Moved while another library is open, the notice names the one that moved.
+                        const std::string named = LibrarySwitcher::nameUnlessOpen(library, model);
                         if (model && model->library() &&
                             LibraryMove::isSameFolder(model->library()->path, library.path))
                             model->switchLibrary(KnownLibrary::forPath(library, moved, prefs.data));
-                        held->toast("Library moved. You can delete the old folder.", ToastTone::success, 10);
+                        held->toast((named.empty() ? std::string("Library") : named) +
+                                        " moved. You can delete the old folder.",
+                                    ToastTone::success, 10);
                         return;
                     }
                     const std::string words = LibraryActionError::messageFor(failure);
@@ -608,7 +612,13 @@ void LibrarySettingsState::finishRestore(const KnownLibrary& library, const Summ
         backupError("restore: couldn't read " + titles);
     }
     if (lastCloudRestore_.set(library.path, RestoreOutcome{words, summary.failed > 0})) emit changed();
-    toast(words, summary.failed > 0 ? ToastTone::error : ToastTone::success, 10);
+    // The card shows the outcome under the library's own card; the toast, which shows over whichever
+    // library is open, names the library restored into when that is another one.
+    const std::string named = LibrarySwitcher::nameUnlessOpen(library, app());
+    toast(named.empty() ? words
+                        : LibraryArchive::restoreSummaryText(summary.added, summary.duplicates, summary.failed,
+                                                             summary.failedTitles, named),
+          summary.failed > 0 ? ToastTone::error : ToastTone::success, 10);
 }
 
 } // namespace roza

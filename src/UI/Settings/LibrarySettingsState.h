@@ -105,7 +105,7 @@ public:
     // A move's download count before copying, from any thread; ignored once copying started.
     void showDownloads(std::int64_t downloaded, std::int64_t toDownload);
     // How a merge and a restore that returned a summary end.
-    void finishMerge(const Summary& summary);
+    void finishMerge(const KnownLibrary& library, const Summary& summary);
     // A restore into `library` that returned a summary.
     void finishRestore(const KnownLibrary& library, const Summary& summary);
     // Puts a job in place as if it ran (snapshot runs and checks); the outcome is the open library's.

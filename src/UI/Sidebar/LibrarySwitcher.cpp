@@ -641,10 +641,13 @@ void runMoveTask(LibraryPrefs prefs, const KnownLibrary& library, const std::str
             busy->end();
             if (!failure) {
                 if (held) mirrorPrefs(prefs, *held);
+                // Moved while another library is open, the notice names the one that moved.
+                const std::string named = nameUnlessOpen(library, heldModel);
                 if (heldModel && heldModel->library() &&
                     LibraryMove::isSameFolder(heldModel->library()->path, library.path))
                     heldModel->switchLibrary(KnownLibrary::forPath(library, moved, prefs.data));
-                Toasts::shared().show("Library moved", Toasts::Tone::success, std::nullopt, 10);
+                Toasts::shared().show(named.empty() ? "Library moved" : named + " moved", Toasts::Tone::success,
+                                      std::nullopt, 10);
                 return;
             }
             const std::string message = LibraryActionError::messageFor(failure);
@@ -704,6 +707,11 @@ void announceEntry(const fs::path& folder, const std::string& name, AppModel& mo
         else
             toasts.show(loading, Toasts::Tone::info);
     });
+}
+
+std::string nameUnlessOpen(const KnownLibrary& library, const AppModel* model) {
+    if (!model || model->isOpen(library)) return {};
+    return "“" + tidyBoardName(library.name) + "”";
 }
 
 void showFailure(const std::exception_ptr& failure) {

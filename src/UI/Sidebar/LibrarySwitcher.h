@@ -125,6 +125,10 @@ void moveTo(const std::string& destination, const KnownLibrary& library, Sidebar
 // still loading; nothing when the window moved on meanwhile.
 void announceEntry(const std::filesystem::path& folder, const std::string& name, AppModel& model,
                    const Arrival& arrival = {});
+// How the end of a job in a library names it: nothing while the window is in that library (or has no
+// model), so the job's own words hold, else the library's tidied name in quotes, so that words shown
+// after a switch never read as about the library on show.
+std::string nameUnlessOpen(const KnownLibrary& library, const AppModel* model);
 // An error toast with the failure's text; nothing for "cancelled".
 void showFailure(const std::exception_ptr& failure);
 
