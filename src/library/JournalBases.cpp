@@ -356,14 +356,42 @@ void removeTemporary(const fs::path& temporary) {
     for (std::string_view name : kAttributes) removeQuietly(ExtendedAttributes::sidecarFor(temporary, name));
 }
 
+// A base taken outside the queue's own work counts as under way while this lives, so that the end of
+// the process waits for it; from the quit on, only the queue's own flush takes bases.
+class TakingBase {
+public:
+    TakingBase() {
+        std::lock_guard guard(state().lock);
+        admitted_ = !cutOff() && (!state().basesClosed || baseQueue().isCurrent());
+        if (admitted_) ++state().basesTaking;
+    }
+    ~TakingBase() {
+        if (!admitted_) return;
+        {
+            std::lock_guard guard(state().lock);
+            --state().basesTaking;
+        }
+        state().basesTaken.notify_all();
+    }
+    TakingBase(const TakingBase&) = delete;
+    TakingBase& operator=(const TakingBase&) = delete;
+    explicit operator bool() const { return admitted_; }
+
+private:
+    bool admitted_ = false;
+};
+
+// Waits until no base is being taken outside the queue, until `deadline`; whether none is.
+bool noneTakingBy(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock guard(state().lock);
+    return state().basesTaken.wait_until(guard, deadline, [] { return state().basesTaking == 0; });
+}
+
 } // namespace
 
 bool cloneBase(const fs::path& library, const std::string& mac, const std::string& stamp, const std::string& ids) {
-    // From the quit on, only the queue's own flush takes bases.
-    {
-        std::lock_guard guard(state().lock);
-        if (cutOff() || (state().basesClosed && !baseQueue().isCurrent())) return false;
-    }
+    const TakingBase taking;
+    if (!taking) return false;
     ensureBaseRoot();
     const fs::path temporary = baseRoot() / ("." + mac + ".json.clone");
     removeTemporary(temporary);
@@ -501,17 +529,20 @@ void flushBasesAtExit() {
 }
 
 bool finishBasesAtQuit(std::chrono::milliseconds most) {
+    const auto deadline = std::chrono::steady_clock::now() + most;
     {
         std::lock_guard guard(state().lock);
         state().basesClosed = true;
     }
     baseQueue().async([] { flushPendingBases(); });
-    if (baseQueue().waitForQueued(most)) return true;
+    if (baseQueue().waitForQueued(most) && noneTakingBy(deadline)) return true;
     state().basesCutOff = true;
-    // The write under way looks at the cut-off at each step; one that does not come to a look in this
+    // The writes under way look at the cut-off at each step; one that does not come to a look in this
     // time (a long list still being encoded) ends with the process, its temporary left to the next
     // write of that base.
-    baseQueue().waitForQueued(std::chrono::seconds(5));
+    const auto grace = std::chrono::seconds(5);
+    baseQueue().waitForQueued(grace);
+    noneTakingBy(std::chrono::steady_clock::now() + grace);
     return false;
 }
 
@@ -546,6 +577,8 @@ bool carryIdentity(const fs::path& from, const fs::path& to) {
 }
 
 void carryBases(const fs::path& library, const std::string& mac) {
+    const TakingBase taking;
+    if (!taking) return;
     const fs::path record = carryRecordPath(library);
     auto text = readFile(record);
     if (!text) return;

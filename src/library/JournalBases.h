@@ -91,11 +91,12 @@ void flushPendingBases();
 // Waits until every queued base is written (before relying on bases).
 void flushBasesAtExit();
 // The end of the process: no base is queued from here (one queued later is dropped, and the launch
-// after takes it again from the list it finds), and every queued base, held or not, is written, for
-// at most `most`. Past that, none is written any more: the write under way stops at its next step,
-// leaving the base it would have replaced and no temporary, and this waits a moment longer for it to
-// have stopped. True when every queued base was written. The handler the first queued base adds for
-// the end of the process (at exit, and at a quick exit) calls it with kQuitPatience.
+// after takes it again from the list it finds), and every queued base, held or not, is written, and
+// a base being taken on another thread (a library's first look, a carry) ends, for at most `most`. Past that, none is
+// written any more: the write under way stops at its next step, leaving the base it would have replaced and no
+// temporary, and this waits a moment longer for it to have stopped. True when every queued base was written. The
+// handler the first queued base adds for the end of the process (at exit, and at a quick exit) calls it with
+// kQuitPatience.
 inline constexpr std::chrono::milliseconds kQuitPatience{10000};
 bool finishBasesAtQuit(std::chrono::milliseconds most);
 // Takes the mac id's base and its sidecars away, once every queued base is written, and the bases

@@ -10,6 +10,7 @@
 #include "records/SyncChange.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -86,6 +87,10 @@ struct State {
     // at its next step (read by the writes' loops without the lock).
     bool basesClosed = false;
     std::atomic<bool> basesCutOff{false};
+    // The bases being taken on a thread of the caller's (a library's first look on a pool thread), which
+    // the end of the process waits for; told on `basesTaken` as each ends.
+    int basesTaking = 0;
+    std::condition_variable basesTaken;
     // The segments appended to since a base last counted their lines, by mac id, each with whether it
     // was made then: a base is flushed only after the lines it counts (flushAppended).
     std::map<std::string, std::map<std::filesystem::path, bool>> appendedSegments;
