@@ -1,5 +1,6 @@
 #include "desktop/NetworkWatch.h"
 
+#include "base/HandOff.h"
 #include "base/MainActor.h"
 
 #include <QMetaObject>
@@ -45,22 +46,20 @@ void start() {
     thread->start();
     auto* loader = new QObject;
     loader->moveToThread(thread);
-    QMetaObject::invokeMethod(
-        loader,
-        [] {
-            if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return;
-            QNetworkInformation* information = QNetworkInformation::instance();
-            if (!information) return;
-            const auto store = [](QNetworkInformation::Reachability reachability) {
-                // An unknown state is no report: the backend has not said yet.
-                if (reachability == QNetworkInformation::Reachability::Unknown) return;
-                const bool path = satisfied(reachability);
-                MainActor::post([path] { report(path); });
-            };
-            store(information->reachability());
-            QObject::connect(information, &QNetworkInformation::reachabilityChanged, information, store);
-        },
-        Qt::QueuedConnection);
+    handOff([loader](auto load) { QMetaObject::invokeMethod(loader, std::move(load), Qt::QueuedConnection); },
+            [] {
+                if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return;
+                QNetworkInformation* information = QNetworkInformation::instance();
+                if (!information) return;
+                const auto store = [](QNetworkInformation::Reachability reachability) {
+                    // An unknown state is no report: the backend has not said yet.
+                    if (reachability == QNetworkInformation::Reachability::Unknown) return;
+                    const bool path = satisfied(reachability);
+                    MainActor::post([path] { report(path); });
+                };
+                store(information->reachability());
+                QObject::connect(information, &QNetworkInformation::reachabilityChanged, information, store);
+            });
 }
 
 } // namespace roza::NetworkWatch
