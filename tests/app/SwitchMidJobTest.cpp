@@ -580,8 +580,8 @@ std::vector<Row> unguardedNotices() {
 }
 
 // A confirmed delete of B, from Settings or from the sidebar, held under B's library line just before
-// its folder moves, while the person opens B from the pill: the opening is refused, and B goes to the
-// Trash as asked, with the window still in A.
+// its folder moves, while the person opens C and then B from the pill: B's opening is refused before it
+// begins, so C's, begun first, still lands, and B goes to the Trash as asked, never opened.
 Row deleteWhileOpened(bool fromSettings) {
     return {fromSettings ? "LibrarySettingsState.cpp Delete library from Settings: B opened from the pill while it goes"
                          : "LibrarySwitcher.cpp Delete library from the sidebar: B opened from the pill while it goes",
@@ -592,9 +592,14 @@ Row deleteWhileOpened(bool fromSettings) {
                 else
                     LibrarySwitcher::deleteLibrary(t.choiceOf(t.b, "B"), t.sidebar);
                 ASSERT_TRUE(t.until([&] { return trashing.gate->hasReached(); })) << "the delete never held B's line";
+                const fs::path c = t.a.parent_path() / "C";
+                LibraryStore(c).ensureLibrary();
+                LibrarySwitcher::choose(t.choiceOf(c, "C"), t.sidebar);
                 LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
                 // The opening ends, refused or not, before the folder moves.
                 ASSERT_TRUE(t.until([&] { return t.model->lastError() || t.model->isOpen(t.b); }));
+                EXPECT_TRUE(t.until([&] { return t.model->isOpen(c); }))
+                    << "the refused pick of B dropped the opening of C begun before it";
                 trashing.release();
                 if (fromSettings)
                     ASSERT_TRUE(t.toastOf("B moved to Trash", &t.settings->toasts()));
@@ -603,7 +608,8 @@ Row deleteWhileOpened(bool fromSettings) {
             },
             [](SwitchMidJobTest& t) {
                 ASSERT_TRUE(t.model->library());
-                EXPECT_EQ(t.model->library()->path, t.a) << "B was opened while it went to the Trash";
+                EXPECT_NE(t.model->library()->path, t.b) << "B was opened while it went to the Trash";
+                EXPECT_EQ(t.model->library()->path, t.a.parent_path() / "C");
                 EXPECT_EQ(t.model->lastError(), std::optional(std::string(LibraryEnter::kOpenDeletingText)));
                 EXPECT_FALSE(fs::exists(t.b));
                 EXPECT_TRUE(fs::exists(t.a / "library.json"));

@@ -241,6 +241,9 @@ void mirrorPrefs(const LibraryPrefs& prefs, AppModel& model) {
 void choose(const LibraryChoice& choice, SidebarState& state) {
     AppModel* model = state.model();
     if (!model || choice.isCurrent) return;
+    // A library being moved to Trash is refused before its opening begins: it neither drops an opening
+    // the person started earlier nor touches the folder on its way out.
+    if (!model->mayOpen(choice.path)) return;
     if (choice.isTodays) {
         // A library still opening must not land after this one.
         ++state.openTurn;
@@ -379,9 +382,11 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
     if (!done) done = [] {};
     AppModel* model = state.model();
     if (!model) return done();
+    const fs::path folder = KnownLibrary::standardised(fs::path(path));
+    // As for a choice: a library being moved to Trash is refused before anything of its opening runs.
+    if (!model->mayOpen(folder)) return done();
     // A switch under way is superseded; and this one is, by a library chosen while the folder opens.
     const int turn = ++state.openTurn;
-    const fs::path folder = KnownLibrary::standardised(fs::path(path));
     const std::string name = LibraryEnter::folderName(folder);
     // Another flavour opens today's application's own libraries read-only, and writes nothing.
     for (const KnownLibrary& todays : KnownLibrary::all(true)) {
