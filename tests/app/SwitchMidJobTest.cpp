@@ -713,6 +713,18 @@ std::vector<Row> unguardedToastsAndQuestions() {
          [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.b / "library.json")); }},
         deleteWhileOpened(true),
         deleteWhileOpened(false),
+        {"LibrarySwitcher.cpp Delete library that fails (its folder gone): the mark ends, and B opens once it is back",
+         [](SwitchMidJobTest& t) {
+             const fs::path aside = t.b.parent_path() / "B aside";
+             fs::rename(t.b, aside);
+             LibrarySwitcher::deleteLibrary(t.choiceOf(t.b, "B"), t.sidebar);
+             ASSERT_TRUE(t.toastOf(std::string(LibraryEnter::kDeleteMissingText)));
+             EXPECT_FALSE(LibraryEnter::isBeingDeleted(t.b)) << "a failed delete left its mark";
+             fs::rename(aside, t.b);
+             LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
+             ASSERT_TRUE(t.until([&] { return t.model->isOpen(t.b); })) << "B, its delete failed, is still refused";
+         },
+         [](SwitchMidJobTest& t) { EXPECT_FALSE(t.model->lastError()); }},
         {"LibrarySwitcher.cpp Rename library from the sidebar, answered after a switch",
          [](SwitchMidJobTest& t) {
              const LibraryChoice choice = t.choiceOf(t.a, "A");
