@@ -31,10 +31,12 @@ std::string unreadText(std::int64_t failed, const std::vector<std::string>& titl
     return ". " + count(failed) + " couldn't be read" + names;
 }
 
+std::string_view placeWord(std::string_view into) { return into.empty() ? "here" : "there"; }
+
 std::string restoreSummaryText(std::int64_t added, std::int64_t duplicates, std::int64_t failed,
                                const std::vector<std::string>& titles, std::string_view into) {
     const std::string named = into.empty() ? std::string() : " into " + std::string(into);
-    const std::string already = count(duplicates) + (into.empty() ? " already here" : " already there");
+    const std::string already = count(duplicates) + " already " + std::string(placeWord(into));
     std::string text;
     if (added == 1)
         text = "Restored 1 item" + named;
@@ -54,16 +56,18 @@ std::string mergeSummaryText(std::int64_t added, std::int64_t duplicates, std::i
                              const std::vector<std::string>& titles, std::string_view into) {
     std::string text = added == 1 ? std::string("Merged 1 item") : "Merged " + count(added) + " items";
     if (!into.empty()) text += " into " + std::string(into);
-    if (duplicates > 0) text += ", " + count(duplicates) + (into.empty() ? " already here" : " already there");
+    if (duplicates > 0) text += ", " + count(duplicates) + " already " + std::string(placeWord(into));
     return text + unreadText(failed, titles);
 }
 
-std::string mergeQuestionText(std::int64_t newItems, std::int64_t already, std::string_view name) {
+std::string mergeQuestionText(std::int64_t newItems, std::int64_t already, std::string_view name,
+                              std::string_view into) {
     std::string text = newItems == 1 ? std::string("Adds 1 new item.") : "Adds " + count(newItems) + " new items.";
+    const std::string place(placeWord(into));
     if (already == 1)
-        text += " 1 is already here.";
+        text += " 1 is already " + place + ".";
     else if (already > 1)
-        text += " " + count(already) + " are already here.";
+        text += " " + count(already) + " are already " + place + ".";
     return text + " \u201c" + std::string(name) + "\u201d isn't changed.";
 }
 

@@ -20,7 +20,12 @@ std::string restoreSummaryText(std::int64_t added, std::int64_t duplicates, std:
                                const std::vector<std::string>& titles, std::string_view into = {});
 std::string mergeSummaryText(std::int64_t added, std::int64_t duplicates, std::int64_t failed,
                              const std::vector<std::string>& titles, std::string_view into = {});
-// The body of the question asked before a merge of the folder named `name`.
-std::string mergeQuestionText(std::int64_t newItems, std::int64_t already, std::string_view name);
+// The body of the question asked before a merge of the folder named `name`; `into` as above, for the
+// library the question names: "3 are already there".
+std::string mergeQuestionText(std::int64_t newItems, std::int64_t already, std::string_view name,
+                              std::string_view into = {});
+// How these lines speak of the library worked in: "here" when it is the one on show (`into` empty),
+// "there" when it is named apart from it.
+std::string_view placeWord(std::string_view into);
 
 } // namespace roza::LibraryArchive

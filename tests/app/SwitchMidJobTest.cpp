@@ -1074,7 +1074,7 @@ std::vector<Row> unguardedBackups() {
          [](SwitchMidJobTest& t) {
              // The question came up with B open, so it names the library it restores into.
              ASSERT_EQ(t.asked.size(), 1u);
-             EXPECT_NE(t.asked[0].find(" / Everything in it is added to “A”. Nothing here is replaced."),
+             EXPECT_NE(t.asked[0].find(" / Everything in it is added to “A”. Nothing there is replaced."),
                        std::string::npos)
                  << t.asked[0];
              ASSERT_TRUE(t.aGains(1));

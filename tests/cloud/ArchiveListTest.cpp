@@ -390,6 +390,9 @@ TEST(ArchiveTexts, SayWhatTheRunDid) {
         {mergeQuestionText(0, 0, "Old"), "Adds 0 new items. \u201cOld\u201d isn't changed."},
         {mergeQuestionText(1, 1, "Old"), "Adds 1 new item. 1 is already here. \u201cOld\u201d isn't changed."},
         {mergeQuestionText(12, 3, "Old"), "Adds 12 new items. 3 are already here. \u201cOld\u201d isn't changed."},
+        {mergeQuestionText(12, 3, "Old", "“A”"),
+         "Adds 12 new items. 3 are already there. \u201cOld\u201d isn't changed."},
+        {mergeQuestionText(1, 1, "Old", "“A”"), "Adds 1 new item. 1 is already there. \u201cOld\u201d isn't changed."},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }

@@ -441,7 +441,8 @@ void LibrarySettingsState::chooseAndMerge(const KnownLibrary& library) {
                 if (failure) return held->reportError(failure, "Couldn't merge libraries");
                 const std::int64_t fresh = std::max<std::int64_t>(0, plan.items - plan.duplicates);
                 const std::string message =
-                    LibraryArchive::mergeQuestionText(fresh, plan.duplicates, lastComponent(source));
+                    LibraryArchive::mergeQuestionText(fresh, plan.duplicates, lastComponent(source),
+                                                      LibrarySwitcher::nameUnlessOpen(library, held->app()));
                 const std::string question = "Merge into " + held->libraryWords(library) + "?";
                 held->confirm(question, message, "Merge", [held, source, library](bool yes) {
                     if (!yes || !held) return;
@@ -583,8 +584,10 @@ void LibrarySettingsState::askToRestore(const Path& backup, const std::string& l
                                         const std::optional<std::string>& day, const KnownLibrary& library) {
     Held held(this);
     confirm("Restore " + label + "?",
-            "Everything in it is added to " + libraryWords(library) + ". Nothing here is replaced.", "Restore",
-            [held, backup, day, library](bool yes) {
+            "Everything in it is added to " + libraryWords(library) + ". Nothing " +
+                std::string(LibraryArchive::placeWord(LibrarySwitcher::nameUnlessOpen(library, app()))) +
+                " is replaced.",
+            "Restore", [held, backup, day, library](bool yes) {
                 if (!yes || !held || !held->app()) return;
                 held->runJob(
                     JobKind::cloudRestore, library, false,
