@@ -171,6 +171,40 @@ public:
         }
         nodes.clear();
     }
+    // Moves every item of `parts` lists (`itemsOf(i)` the i-th), in their order, to the end, as
+    // appendKept does list by list, each list left empty: the runs are made here, and
+    // `spread(parts, body)` calls body(i) once for every i below `parts`, from any threads, each
+    // moving one list's items into places no other call writes. A million items read in slices were
+    // moved on one thread while the others waited (some 20 ms, twice that on a busy machine).
+    template <class ItemsOf, class Spread> void appendKeptParts(std::size_t parts, ItemsOf&& itemsOf, Spread&& spread) {
+        std::vector<std::size_t> starts(parts + 1, size_);
+        for (std::size_t at = 0; at < parts; ++at) starts[at + 1] = starts[at] + itemsOf(at).size();
+        const std::size_t end = starts[parts];
+        if (end == size_) return;
+        const std::size_t firstChunk = size_ >> kChunkBits;
+        std::vector<Run*> runs;
+        runs.reserve(((end + kChunk - 1) >> kChunkBits) - firstChunk);
+        for (std::size_t chunk = firstChunk; chunk << kChunkBits < end; ++chunk) {
+            if (chunk == chunks_.size()) {
+                auto run = std::make_shared<Run>();
+                run->reserve(kChunk);
+                chunks_.push_back(std::move(run));
+            }
+            Run& run = ownRun(chunk);
+            run.resize(std::min(kChunk, end - (chunk << kChunkBits)));
+            runs.push_back(&run);
+        }
+        spread(parts, [&](std::size_t part) {
+            std::vector<Kept>& nodes = itemsOf(part);
+            std::size_t at = starts[part];
+            for (Kept& node : nodes) {
+                (*runs[(at >> kChunkBits) - firstChunk])[at & (kChunk - 1)] = std::move(node);
+                ++at;
+            }
+            std::vector<Kept>().swap(nodes);
+        });
+        size_ = end;
+    }
 
     // The runs of places: how many, and whether another list holds the very same run at the same
     // place (and so the same items there). Run r covers places r * kChunk up to (r + 1) * kChunk.

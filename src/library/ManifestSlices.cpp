@@ -763,8 +763,10 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
     std::size_t itemCount = 0;
     for (const SliceEntries& entries : read) itemCount += entries.items.size();
     manifest.items.reserve(itemCount);
+    manifest.items.appendKeptParts(
+        read.size(), [&](std::size_t at) -> std::vector<ItemList::Kept>& { return read[at].items; },
+        [&](std::size_t parts, const auto& body) { spreadOverListThreads(parts, body, threads); });
     for (SliceEntries& entries : read) {
-        manifest.items.appendKept(entries.items);
         for (JSONValue& raw : entries.raw) manifest.unreadableItems.push_back(std::move(raw));
         entries = {};
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,35 +84,59 @@ TEST(ItemList, ACopySharesItsRunsAndAChangeTakesOneRunAlone) {
 }
 
 // Items appended in bulk follow the list's own in their order, filling its last run before taking
-// new ones; a copy that shared that run keeps what it had.
+// new ones; a copy that shared that run keeps what it had. In parts, each part's items take their own
+// places whatever order the parts are moved in (here last first), an empty part among them.
 TEST(ItemList, ItemsAppendedInBulkFollowInTheirOrderAndLeaveACopyAlone) {
-    ItemList list;
-    for (int i = 0; i < int(ItemList::kChunk) - 2; ++i) {
-        LibraryItem item;
-        item.id = "i" + std::to_string(i);
-        list.push_back(std::move(item));
+    using Append = std::function<void(ItemList&, std::vector<ItemList::Kept>&)>;
+    const std::vector<std::pair<const char*, Append>> ways = {
+        {"at once", [](ItemList& list, std::vector<ItemList::Kept>& more) { list.appendKept(more); }},
+        {"in parts",
+         [](ItemList& list, std::vector<ItemList::Kept>& more) {
+             std::vector<std::vector<ItemList::Kept>> parts(4);
+             const std::size_t cuts[] = {0, 7, 7, ItemList::kChunk + 1, more.size()};
+             for (std::size_t part = 0; part < parts.size(); ++part)
+                 for (std::size_t at = cuts[part]; at < cuts[part + 1]; ++at)
+                     parts[part].push_back(std::move(more[at]));
+             more.clear();
+             list.appendKeptParts(
+                 parts.size(), [&](std::size_t part) -> std::vector<ItemList::Kept>& { return parts[part]; },
+                 [](std::size_t count, const auto& body) {
+                     for (std::size_t part = count; part-- > 0;) body(part);
+                 });
+             for (const auto& part : parts) EXPECT_TRUE(part.empty());
+         }},
+    };
+    for (const auto& [way, append] : ways) {
+        SCOPED_TRACE(way);
+        ItemList list;
+        for (int i = 0; i < int(ItemList::kChunk) - 2; ++i) {
+            LibraryItem item;
+            item.id = "i" + std::to_string(i);
+            list.push_back(std::move(item));
+        }
+        const ItemList kept = list;
+        std::vector<ItemList::Kept> more;
+        for (int i = 0; i < 2 * int(ItemList::kChunk) + 5; ++i) {
+            auto item = std::make_shared<LibraryItem>();
+            item->id = "more" + std::to_string(i);
+            more.push_back(std::move(item));
+        }
+        const LibraryItem* firstAdded = more.front().get();
+        append(list, more);
+        EXPECT_TRUE(more.empty());
+        ASSERT_EQ(list.size(), 3 * ItemList::kChunk + 3);
+        EXPECT_EQ(list.chunkCount(), 4u);
+        for (std::size_t at = 0; at < list.size(); ++at) {
+            const std::string expected = at < ItemList::kChunk - 2
+                                             ? "i" + std::to_string(at)
+                                             : "more" + std::to_string(at - (ItemList::kChunk - 2));
+            ASSERT_EQ(list[at].id, expected) << at;
+        }
+        EXPECT_EQ(list.nodeAddress(ItemList::kChunk - 2), firstAdded);
+        ASSERT_EQ(kept.size(), ItemList::kChunk - 2);
+        EXPECT_EQ(kept.back().id, "i" + std::to_string(ItemList::kChunk - 3));
+        EXPECT_EQ(list.nodeAddress(0), kept.nodeAddress(0));
     }
-    const ItemList kept = list;
-    std::vector<ItemList::Kept> more;
-    for (int i = 0; i < int(ItemList::kChunk) + 5; ++i) {
-        auto item = std::make_shared<LibraryItem>();
-        item->id = "more" + std::to_string(i);
-        more.push_back(std::move(item));
-    }
-    const LibraryItem* firstAdded = more.front().get();
-    list.appendKept(more);
-    EXPECT_TRUE(more.empty());
-    ASSERT_EQ(list.size(), 2 * ItemList::kChunk + 3);
-    EXPECT_EQ(list.chunkCount(), 3u);
-    for (std::size_t at = 0; at < list.size(); ++at) {
-        const std::string expected =
-            at < ItemList::kChunk - 2 ? "i" + std::to_string(at) : "more" + std::to_string(at - (ItemList::kChunk - 2));
-        ASSERT_EQ(list[at].id, expected) << at;
-    }
-    EXPECT_EQ(list.nodeAddress(ItemList::kChunk - 2), firstAdded);
-    ASSERT_EQ(kept.size(), ItemList::kChunk - 2);
-    EXPECT_EQ(kept.back().id, "i" + std::to_string(ItemList::kChunk - 3));
-    EXPECT_EQ(list.nodeAddress(0), kept.nodeAddress(0));
 }
 
 // The runs a change made a list's own are found one after the other, in blocks of runs the two
