@@ -33,6 +33,7 @@
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Settings/SettingsWindow.h"
+#include "UI/WebPage/WebEngine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +97,8 @@ void prepareLibraries() {
 
 int main(int argc, char** argv) {
     using namespace roza;
+    // The web engine's switches go into the environment while this is the program's one thread.
+    WebEngine::prepareAtStart();
     FatalTrace::install();
     LaunchClock::shared().mark("main");
     // The window's thread, woken, runs before busy threads end their turns: it answers beside a load.

@@ -442,10 +442,19 @@ LeftOpen relayExchange(int client, int server, int wake, std::string_view head, 
 
 } // namespace
 
-WebGuardProxy::WebGuardProxy(Decide decide) : decide_(std::move(decide)) {
-    if (::pipe2(wake_, O_CLOEXEC) != 0) return;
+WebGuardProxy::WebGuardProxy(Decide decide, const std::function<void(int port)>& beforeServing)
+    : decide_(std::move(decide)) {
+    const bool listens = listen();
+    if (beforeServing) beforeServing(port_);
+    if (!listens) return;
+    std::lock_guard guard(workersLock_);
+    for (int i = 0; i < kFirstWorkers; ++i) startWorker();
+}
+
+bool WebGuardProxy::listen() {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) return false;
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) return;
+    if (listener_ < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -455,15 +464,14 @@ WebGuardProxy::WebGuardProxy(Decide decide) : decide_(std::move(decide)) {
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(listener_);
         listener_ = -1;
-        return;
+        return false;
     }
     port_ = ntohs(address.sin_port);
     // The engine always speaks first, so a worker is woken only once the request has come: it
     // then reads it at once instead of waiting a second time.
     const int deferSeconds = 5;
     ::setsockopt(listener_, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
-    std::lock_guard guard(workersLock_);
-    for (int i = 0; i < kFirstWorkers; ++i) startWorker();
+    return true;
 }
 
 WebGuardProxy::~WebGuardProxy() {

@@ -39,7 +39,9 @@ public:
     // when it must be refused. Called on the proxy's own threads, once per request; it may block.
     using Decide = std::function<std::optional<std::vector<std::string>>(const std::string& host, int port)>;
 
-    explicit WebGuardProxy(Decide decide);
+    // `beforeServing`, when given, is called with the port once it listens and before any worker
+    // thread starts (the program writes the engine's switches there, while it has one thread).
+    explicit WebGuardProxy(Decide decide, const std::function<void(int port)>& beforeServing = {});
     // Stops listening, closes every connection and waits for every worker.
     ~WebGuardProxy();
     WebGuardProxy(const WebGuardProxy&) = delete;
@@ -70,6 +72,8 @@ public:
     };
 
 private:
+    // Opens the listening socket and learns its port; false when it cannot.
+    bool listen();
     // Starts one more worker; called with `workersLock_` held.
     void startWorker();
     void work(Worker& self);

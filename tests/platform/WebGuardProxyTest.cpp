@@ -160,6 +160,22 @@ TEST(WebGuardProxy, anUnreachableServerIsClosedUnansweredButNotRefused) {
     EXPECT_FALSE(proxy.refusedRecently("127.0.0.1", 30s));
 }
 
+// The program writes the port into the environment there, which must happen before any thread of the
+// proxy runs.
+TEST(WebGuardProxy, itsPortIsGivenBeforeAnyWorkerStarts) {
+    Decisions decisions;
+    int given = -1;
+    int workersThen = -1;
+    WebGuardProxy proxy(decisions.decide(), [&](int port) {
+        given = port;
+        workersThen = proxy.workerCount(); // called from the proxy's own constructor
+    });
+    EXPECT_TRUE(proxy.listening());
+    EXPECT_EQ(given, proxy.port());
+    EXPECT_EQ(workersThen, 0);
+    EXPECT_GT(proxy.workerCount(), 0);
+}
+
 TEST(WebGuardProxy, underTheConnectOverrideNothingLeavesLoopback) {
     TestHttpServer server(page);
     Decisions decisions;

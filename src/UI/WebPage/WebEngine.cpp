@@ -1,5 +1,6 @@
 #include "UI/WebPage/WebEngine.h"
 
+#include "base/Environment.h"
 #include "platform/NetGuard.h"
 #include "platform/Places.h"
 #include "platform/WebGuardProxy.h"
@@ -13,9 +14,9 @@
 #include <QOpenGLContext>
 
 #include <atomic>
-#include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -28,30 +29,34 @@ namespace roza::WebEngine {
 
 namespace {
 
-WebGuardProxy& makeProxy() {
-    static WebGuardProxy* const made = new WebGuardProxy([](const std::string& host, int port) {
-        return WebPageRules::proxyDecision(NetGuard::current(), host, port, LoopbackAllowance::held());
-    });
-    return *made;
-}
-
-// The engine reads its switches once, when the first profile is made.
-void writeSwitches(const WebGuardProxy& guardProxy) {
+// The engine reads its switches from the environment once, when the first profile is made. They are
+// written while the program has one thread: other threads read the environment past our lock (libvips
+// asks gettext for its language on every decode thread), and glibc's getenv meets a change as a crash.
+void writeSwitches(int port) {
     // The engine's sandbox cannot start for the superuser; everyone else keeps it.
-    if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    if (::geteuid() == 0 && !Environment::value("QTWEBENGINE_DISABLE_SANDBOX"))
+        Environment::set("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Nowhere to go when the proxy could not listen: every request then fails rather than going out
     // unguarded.
-    const int port = guardProxy.listening() ? guardProxy.port() : 9;
-    const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    std::string flags = existing ? std::string(existing) + " " : std::string();
+    if (port == 0) port = 9;
+    const std::optional<std::string> existing = Environment::value("QTWEBENGINE_CHROMIUM_FLAGS");
+    std::string flags = existing ? *existing + " " : std::string();
     // After the user's own switches, so ours win. Loopback goes through the proxy too.
     flags += "--proxy-server=http://127.0.0.1:" + std::to_string(port) +
              " --proxy-bypass-list=<-loopback> --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
              // A page without a view (the caption reader's) counts as hidden: its timers keep their pace.
              " --disable-background-timer-throttling";
-    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
-    // The engine's start-up report is not a fault of ours.
-    QLoggingCategory::setFilterRules("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false");
+    Environment::set("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+// The switches name the proxy's port, so they are written as it starts listening, before its workers.
+WebGuardProxy& makeProxy() {
+    static WebGuardProxy* const made = new WebGuardProxy(
+        [](const std::string& host, int port) {
+            return WebPageRules::proxyDecision(NetGuard::current(), host, port, LoopbackAllowance::held());
+        },
+        writeSwitches);
+    return *made;
 }
 
 // The engine's pages hand their pictures to the windows through one shared drawing context, which
@@ -118,9 +123,13 @@ std::once_flag loading;
 std::atomic<webengine::Engine*> loaded{nullptr};
 } // namespace
 
+void prepareAtStart() { makeProxy(); }
+
 webengine::Engine* engine() {
     std::call_once(loading, [] {
-        writeSwitches(makeProxy());
+        makeProxy(); // made at the program's start; a test program makes it here
+        // The engine's start-up report is not a fault of ours.
+        QLoggingCategory::setFilterRules("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false");
         shareDrawing();
         loaded = loadEngine();
     });

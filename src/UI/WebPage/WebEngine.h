@@ -3,7 +3,8 @@
 // The one web engine set-up that every in-app page shares: the guard proxy every request goes
 // through, the engine's module and the stored profile's folders (in the support folder). The
 // engine is loaded on first use, on the main thread, and lives as long as the program; a run that
-// never shows a page never loads it, nor the drawing stack it needs.
+// never shows a page never loads it, nor the drawing stack it needs. The proxy and the engine's
+// switches come first, at the program's start.
 
 #include "webengine/WebEngineModule.h"
 
@@ -15,7 +16,11 @@ class WebGuardProxy;
 
 namespace WebEngine {
 
-// Starts the proxy, writes the engine's switches and loads the engine, the first time. Null when the
+// Starts the guard proxy and writes the engine's switches into the environment: called at the
+// program's start, before any other thread runs (a change of the environment while other threads
+// read it can crash them). Loads nothing.
+void prepareAtStart();
+// Loads the engine the first time (starting the proxy first if nothing did). Null when the
 // module cannot be loaded (said once on standard error): no page can be made then.
 webengine::Engine* engine();
 // The engine when it has been loaded, without loading it.

@@ -1,4 +1,5 @@
 #include "support/QtApp.h"
+#include "support/QuietEnvironment.h"
 
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -28,7 +29,7 @@ namespace {
 class CardPlaybackTest : public ::testing::Test {
 protected:
     QApplication& app = qtApp();
-    Environment::Override noPreviews{"ROZA_MOTION_PREVIEWS", "0"};
+    QuietOverride noPreviews{"ROZA_MOTION_PREVIEWS", "0"};
     fs::path root = fs::temp_directory_path() / ("roza-card-motion-" + uuidString());
     QWidget host;
     std::unique_ptr<LibraryReading> reading;

@@ -1,4 +1,5 @@
 #include "support/GridFixture.h"
+#include "support/QuietEnvironment.h"
 
 #include "support/VirtualClock.h"
 
@@ -19,8 +20,8 @@ namespace {
 
 class GridCanvasMotionTest : public GridFixture {
 protected:
-    Environment::Override snapshot{"ROZA_SNAPSHOT", std::nullopt};
-    Environment::Override probe{"ROZA_AUTOPLAY_PROBE", std::nullopt};
+    QuietOverride snapshot{"ROZA_SNAPSHOT", std::nullopt};
+    QuietOverride probe{"ROZA_AUTOPLAY_PROBE", std::nullopt};
     VirtualClock clock;
     GridController controller;
     std::unique_ptr<GridContainer> container;

@@ -1,4 +1,5 @@
 #include "support/GridFixture.h"
+#include "support/QuietEnvironment.h"
 
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
@@ -120,7 +121,7 @@ TEST_F(GridControllerTest, TheEnvironmentsRouteOpensAtAttach) {
     LibraryItem onBoard = picture("b", 10, 10, 5);
     onBoard.folder = "Posters";
     show({onBoard, picture("c", 10, 10, 4)});
-    Environment::Override route{"ROZA_ROUTE", std::string("board:Posters")};
+    QuietOverride route{"ROZA_ROUTE", std::string("board:Posters")};
     controller.attach(model.get());
     EXPECT_EQ(model->route(), Route::board("Posters"));
     EXPECT_EQ(controller.route, Route::board("Posters"));
@@ -146,7 +147,7 @@ TEST_F(GridControllerTest, AnEnvironmentsRouteThatNamesNoGridRouteKeepsTheModels
     for (const auto& c : cases) {
         GridController fresh;
         model->setRoute(Route::of(Route::Case::saved));
-        Environment::Override route{"ROZA_ROUTE", std::string(c.text)};
+        QuietOverride route{"ROZA_ROUTE", std::string(c.text)};
         fresh.attach(model.get());
         EXPECT_EQ(model->route(), c.route) << c.text;
         EXPECT_EQ(fresh.route, c.route) << c.text;

@@ -2,6 +2,7 @@
 // found at its first place, and nothing the grid no longer shows is found.
 
 #include "support/QtApp.h"
+#include "support/QuietEnvironment.h"
 
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -25,9 +26,9 @@ namespace {
 class GridIndexTest : public ::testing::Test {
 protected:
     std::filesystem::path home = std::filesystem::temp_directory_path() / ("roza-grid-index-" + uuidString());
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override route{"ROZA_ROUTE", std::nullopt};
-    Environment::Override previews{"ROZA_MOTION_PREVIEWS", std::string("0")};
+    QuietOverride data{"XDG_DATA_HOME", (home / "data").string()};
+    QuietOverride route{"ROZA_ROUTE", std::nullopt};
+    QuietOverride previews{"ROZA_MOTION_PREVIEWS", std::string("0")};
     std::unique_ptr<AppModel> model;
 
     void SetUp() override {

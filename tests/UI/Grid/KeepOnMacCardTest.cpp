@@ -1,4 +1,5 @@
 #include "support/GridFixture.h"
+#include "support/QuietEnvironment.h"
 
 #include "base/Files.h"
 #include "kit/design/SurfaceRecord.h"
@@ -63,7 +64,7 @@ namespace {
 // Libraries in a cloud folder of the test's own home, with pretended cloud-only pictures.
 class KeepOnMacStateTest : public GridFixture {
 protected:
-    Environment::Override homeVar{"HOME", home.string()};
+    QuietOverride homeVar{"HOME", home.string()};
     std::shared_ptr<FileHere::Pretending> before;
     std::set<std::string> away_; // every library's pictures held back so far
 
