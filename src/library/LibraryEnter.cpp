@@ -129,39 +129,50 @@ void deleteLibrary(const std::string& path, const std::string& currentPath, cons
 
 namespace {
 
-struct Deleting {
+// The folders marked, by standardised path: the deletes under way and the openings under way.
+struct Marks {
     std::mutex lock;
-    std::multiset<std::string> folders;
+    std::multiset<std::string> deleting;
+    std::multiset<std::string> opening;
 };
 
-Deleting& deleting() {
-    // Never destroyed: a delete may still end as the process ends.
-    static Deleting* state = new Deleting;
+Marks& marks() {
+    // Never destroyed: a delete or an opening may still end as the process ends.
+    static Marks* state = new Marks;
     return *state;
+}
+
+std::shared_ptr<const void> mark(std::multiset<std::string> Marks::*kind, const fs::path& folder) {
+    const std::string key = KnownLibrary::standardised(folder).string();
+    Marks& state = marks();
+    {
+        std::lock_guard guard(state.lock);
+        (state.*kind).insert(key);
+    }
+    return std::shared_ptr<const void>(nullptr, [kind, key](const void*) {
+        Marks& state = marks();
+        std::lock_guard guard(state.lock);
+        std::multiset<std::string>& folders = state.*kind;
+        if (auto found = folders.find(key); found != folders.end()) folders.erase(found);
+    });
+}
+
+bool isMarked(std::multiset<std::string> Marks::*kind, const fs::path& folder) {
+    Marks& state = marks();
+    std::lock_guard guard(state.lock);
+    if ((state.*kind).empty()) return false;
+    return (state.*kind).contains(KnownLibrary::standardised(folder).string());
 }
 
 } // namespace
 
-DeleteMark markDeleting(const fs::path& folder) {
-    const std::string key = KnownLibrary::standardised(folder).string();
-    Deleting& state = deleting();
-    {
-        std::lock_guard guard(state.lock);
-        state.folders.insert(key);
-    }
-    return DeleteMark(nullptr, [key](const void*) {
-        Deleting& state = deleting();
-        std::lock_guard guard(state.lock);
-        if (auto found = state.folders.find(key); found != state.folders.end()) state.folders.erase(found);
-    });
-}
+DeleteMark markDeleting(const fs::path& folder) { return mark(&Marks::deleting, folder); }
 
-bool isBeingDeleted(const fs::path& folder) {
-    Deleting& state = deleting();
-    std::lock_guard guard(state.lock);
-    if (state.folders.empty()) return false;
-    return state.folders.contains(KnownLibrary::standardised(folder).string());
-}
+bool isBeingDeleted(const fs::path& folder) { return isMarked(&Marks::deleting, folder); }
+
+OpeningMark markOpening(const fs::path& folder) { return mark(&Marks::opening, folder); }
+
+bool isOpening(const fs::path& folder) { return isMarked(&Marks::opening, folder); }
 
 } // namespace LibraryEnter
 

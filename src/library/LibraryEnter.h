@@ -83,9 +83,18 @@ using DeleteMark = std::shared_ptr<const void>;
 DeleteMark markDeleting(const std::filesystem::path& folder);
 bool isBeingDeleted(const std::filesystem::path& folder);
 
+// The folders an opening is under way in, process-wide: marked on the main thread when the opening
+// begins and ended once its work on the folder has finished and its landing is told. A delete of a
+// folder still opening is refused (kDeleteOpeningText), so that no opening's disk work meets its move
+// to the Trash. Folders are told apart as for the deletes. Any thread.
+using OpeningMark = std::shared_ptr<const void>;
+OpeningMark markOpening(const std::filesystem::path& folder);
+bool isOpening(const std::filesystem::path& folder);
+
 inline constexpr std::string_view kDeleteCurrentText = "Can't delete the library you're in";
 inline constexpr std::string_view kDeleteMissingText = "That library's folder is missing";
 inline constexpr std::string_view kDeleteSavingText = "That library is still saving. Try again in a moment.";
+inline constexpr std::string_view kDeleteOpeningText = "That library is still opening. Try again in a moment.";
 inline constexpr std::string_view kDeleteTrashText = "Couldn't move the library to Trash";
 inline constexpr std::string_view kOpenDeletingText = "That library is being moved to Trash";
 

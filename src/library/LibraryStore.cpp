@@ -10,6 +10,7 @@
 #include "library/Descriptor.h"
 #include "library/Journal.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryEnter.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/ManifestText.h"
@@ -384,6 +385,11 @@ std::string LibraryStore::save(Manifest&& manifest, bool pretty) const {
 }
 
 void LibraryStore::ensureLibrary(const std::optional<fs::path>& previous) const {
+    // A folder on its way to the Trash is neither made again nor the reason the previous library's
+    // imports pause. Its delete marks it first and then moves it under this line, so a folder that
+    // passes the check goes to the Trash only once it is made here.
+    LibraryLine::Guard line(root);
+    if (LibraryEnter::isBeingDeleted(root)) throw LibraryActionError(std::string(LibraryEnter::kOpenDeletingText));
     if (previous && resolvedPath(*previous) != resolvedPath(root)) {
         LibraryStore other(*previous);
         ThreadPool::userInitiated().async([other] { other.pauseRunningImports(); });
@@ -405,7 +411,6 @@ void LibraryStore::ensureLibrary(const std::optional<fs::path>& previous) const 
         return;
     }
     SyncIdentity::setAsideStaleRecords(root);
-    LibraryLine::Guard line(root);
     save(Manifest::empty(), true);
 }
 

@@ -65,7 +65,8 @@ struct LibraryStore {
 
     // Makes sure the folder holds a library: "files" and "thumbs", and an empty list when it has
     // none (unless one may still be downloading, which throws LibraryActionError). Pauses the board
-    // imports of the previous library in the background.
+    // imports of the previous library in the background. Refuses, changing nothing, a folder whose
+    // delete is under way (LibraryEnter::isBeingDeleted; LibraryActionError).
     void ensureLibrary(const std::optional<std::filesystem::path>& previous = std::nullopt) const;
     // Pauses every running board import of the library; never throws.
     void pauseRunningImports() const;

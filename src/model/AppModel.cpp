@@ -560,9 +560,15 @@ void AppModel::openAtLaunch() {
     SharedFolderRunner::shared().update(library_->path);
 }
 
+std::optional<std::string> AppModel::refusalToOpen(const std::filesystem::path& folder) {
+    if (LibraryEnter::isBeingDeleted(folder)) return std::string(LibraryEnter::kOpenDeletingText);
+    return std::nullopt;
+}
+
 bool AppModel::mayOpen(const std::filesystem::path& folder) {
-    if (!LibraryEnter::isBeingDeleted(folder)) return true;
-    setLastError(std::string(LibraryEnter::kOpenDeletingText));
+    std::optional<std::string> refusal = refusalToOpen(folder);
+    if (!refusal) return true;
+    setLastError(std::move(refusal));
     return false;
 }
 

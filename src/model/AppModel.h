@@ -158,9 +158,12 @@ public:
     // Shows another library (or the same one, read again from scratch); nothing when it may not be
     // opened now (mayOpen).
     void switchLibrary(const KnownLibrary& library);
-    // False, with the reason on the error line, for a folder the window may not open now: one whose
-    // delete is under way (LibraryEnter::markDeleting). Every switch asks it; a caller that writes the
-    // preferences for the switch first asks it before that write.
+    // Why the window may not open a folder now: its delete is under way (LibraryEnter::markDeleting);
+    // nothing when it may.
+    static std::optional<std::string> refusalToOpen(const std::filesystem::path& folder);
+    // False, with the reason on the error line, for a folder the window may not open now
+    // (refusalToOpen). Every switch asks it; a caller that writes the preferences for the switch
+    // first asks it before that write.
     bool mayOpen(const std::filesystem::path& folder);
     const std::optional<KnownLibrary>& cameFrom() const { return cameFrom_; }
     const std::optional<LibraryOpening>& opening() const { return opening_; }

@@ -76,6 +76,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -579,6 +580,17 @@ std::vector<Row> unguardedNotices() {
     };
 }
 
+// After a pick of B refused while B went to the Trash: the window is in C, opened first, B is in the
+// Trash, A is untouched, and, the delete ended, nothing of it is left to refuse an opening.
+void switchMidLandedInC(SwitchMidJobTest& t) {
+    ASSERT_TRUE(t.model->library());
+    EXPECT_EQ(t.model->library()->path, t.a.parent_path() / "C");
+    EXPECT_FALSE(fs::exists(t.b));
+    EXPECT_TRUE(fs::exists(t.a / "library.json"));
+    t.model->setLastError(std::nullopt);
+    EXPECT_FALSE(LibraryEnter::isBeingDeleted(t.b));
+}
+
 // A confirmed delete of B, from Settings or from the sidebar, held under B's library line just before
 // its folder moves, while the person opens C and then B from the pill: B's opening is refused before it
 // begins, so C's, begun first, still lands, and B goes to the Trash as asked, never opened.
@@ -609,14 +621,124 @@ Row deleteWhileOpened(bool fromSettings) {
             [](SwitchMidJobTest& t) {
                 ASSERT_TRUE(t.model->library());
                 EXPECT_NE(t.model->library()->path, t.b) << "B was opened while it went to the Trash";
-                EXPECT_EQ(t.model->library()->path, t.a.parent_path() / "C");
                 EXPECT_EQ(t.model->lastError(), std::optional(std::string(LibraryEnter::kOpenDeletingText)));
-                EXPECT_FALSE(fs::exists(t.b));
-                EXPECT_TRUE(fs::exists(t.a / "library.json"));
-                t.model->setLastError(std::nullopt);
-                // Once the delete has ended, nothing of it is left to refuse an opening.
-                EXPECT_FALSE(LibraryEnter::isBeingDeleted(t.b));
+                switchMidLandedInC(t);
             },
+            false,
+            false,
+            false};
+}
+
+// Whether the stack shows a toast with the text now.
+bool switchMidShows(Toasts& toasts, const std::string& text) {
+    const auto& stack = toasts.stack();
+    return std::any_of(stack.begin(), stack.end(), [&](const Toasts::Toast& toast) { return toast.text == text; });
+}
+
+// B opening slowly from the pill, its folder still being looked at, when its delete from Settings or
+// the sidebar is confirmed: the delete is refused, so the opening's work never meets the move to the
+// Trash, and B opens as the person asked.
+Row deleteWhileOpening(bool fromSettings) {
+    return {fromSettings ? "LibrarySettingsState.cpp Delete library from Settings while B still opens from the pill"
+                         : "LibrarySwitcher.cpp Delete library from the sidebar while B still opens from the pill",
+            [fromSettings](SwitchMidJobTest& t) {
+                auto gate = std::make_shared<SwitchMidGate>();
+                LibraryEnter::beforeLook = [gate, b = t.b](const fs::path& folder) {
+                    if (folder == b) gate->wait();
+                };
+                const auto opened = qScopeGuard([gate] { gate->release(); });
+                LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
+                ASSERT_TRUE(t.until([&] { return gate->hasReached(); })) << "B's opening never began";
+                Toasts& told = fromSettings ? t.settings->toasts() : Toasts::shared();
+                if (fromSettings)
+                    t.settings->library().startDelete(t.choiceOf(t.b, "B"));
+                else
+                    LibrarySwitcher::deleteLibrary(t.choiceOf(t.b, "B"), t.sidebar);
+                const std::string refused(LibraryEnter::kDeleteOpeningText);
+                const std::string trashed = fromSettings ? "B moved to Trash" : "Library moved to Trash";
+                ASSERT_TRUE(t.until([&] { return switchMidShows(told, refused) || switchMidShows(told, trashed); }))
+                    << "the delete never ended";
+                EXPECT_TRUE(switchMidShows(told, refused)) << "B went to the Trash while it opened";
+                gate->release();
+                ASSERT_TRUE(t.until([&] { return t.model->isOpen(t.b); })) << "B never opened";
+            },
+            [](SwitchMidJobTest& t) {
+                EXPECT_TRUE(fs::exists(t.b / "library.json"));
+                EXPECT_FALSE(LibraryEnter::isOpening(t.b)) << "the opening that landed left its mark";
+            }};
+}
+
+// How the person picks a library: from the pill, Settings' Open, or Add a library from the sidebar or
+// from Settings (the folder panel answering it).
+enum class SwitchMidPick { pill, settingsOpen, add, settingsAdd };
+
+// While a delete of B from the sidebar holds B's line, the person picks C, whose opening is still
+// looking at its folder, and then B: B is refused where the person asked (Settings tells it in its own
+// window, the sidebar on the window's error line), before anything of its opening runs. So the turn
+// of the openings stays, and C still lands; and nothing looks at B but Add a library's panel, which
+// reads what the folder holds.
+Row pickWhileDeleted(SwitchMidPick pick) {
+    const bool fromSettings = pick == SwitchMidPick::settingsOpen || pick == SwitchMidPick::settingsAdd;
+    const bool adds = pick == SwitchMidPick::add || pick == SwitchMidPick::settingsAdd;
+    const char* place = "LibrarySwitcher.cpp choose: B picked from the pill while it goes to the Trash";
+    if (pick == SwitchMidPick::settingsOpen)
+        place = "LibrarySettingsState.cpp openChoice: B opened from Settings while it goes to the Trash";
+    if (pick == SwitchMidPick::add)
+        place = "LibrarySwitcher.cpp openFolder: B added from the sidebar while it goes to the Trash";
+    if (pick == SwitchMidPick::settingsAdd)
+        place = "LibrarySettingsState.cpp addLibrary: B added from Settings while it goes to the Trash";
+    return {place,
+            [pick, fromSettings, adds](SwitchMidJobTest& t) {
+                SwitchMidHeldStep trashing(LibrarySwitcher::beforeTrash);
+                LibrarySwitcher::deleteLibrary(t.choiceOf(t.b, "B"), t.sidebar);
+                ASSERT_TRUE(t.until([&] { return trashing.gate->hasReached(); })) << "the delete never held B's line";
+                const fs::path c = t.a.parent_path() / "C";
+                LibraryStore(c).ensureLibrary();
+                auto looking = std::make_shared<SwitchMidGate>();
+                auto looksAtB = std::make_shared<std::atomic<int>>(0);
+                LibraryEnter::beforeLook = [looking, looksAtB, b = t.b, c](const fs::path& folder) {
+                    if (folder == c) looking->wait();
+                    if (KnownLibrary::standardised(folder) == b) ++*looksAtB;
+                };
+                const auto looked = qScopeGuard([looking] { looking->release(); });
+                LibrarySwitcher::choose(t.choiceOf(c, "C"), t.sidebar);
+                ASSERT_TRUE(t.until([&] { return looking->hasReached(); })) << "C's opening never began";
+                const int turn = t.sidebar.openTurn;
+                t.panelAnswer = t.b.string();
+                switch (pick) {
+                case SwitchMidPick::pill:
+                    LibrarySwitcher::choose(t.choiceOf(t.b, "B"), t.sidebar);
+                    break;
+                case SwitchMidPick::settingsOpen:
+                    t.settings->library().openChoice(t.choiceOf(t.b, "B"));
+                    break;
+                case SwitchMidPick::add:
+                    LibrarySwitcher::runAddLibrary(t.sidebar);
+                    break;
+                case SwitchMidPick::settingsAdd:
+                    t.settings->library().addLibrary();
+                    break;
+                }
+                const std::string refused(LibraryEnter::kOpenDeletingText);
+                Toasts& settingsToasts = t.settings->toasts();
+                ASSERT_TRUE(t.untilOnKitClock([&] {
+                    return t.model->lastError() || switchMidShows(settingsToasts, refused);
+                })) << "B's pick was never refused";
+                if (fromSettings) {
+                    EXPECT_TRUE(switchMidShows(settingsToasts, refused)) << "Settings did not tell its refusal";
+                    EXPECT_FALSE(t.model->lastError()) << "a refusal in Settings went to the main window";
+                } else {
+                    EXPECT_EQ(t.model->lastError(), std::optional(refused));
+                }
+                EXPECT_EQ(t.sidebar.openTurn, turn) << "the refused pick of B dropped the opening of C begun before it";
+                looking->release();
+                EXPECT_TRUE(t.until([&] { return t.model->isOpen(c); })) << "C, opened first, never landed";
+                trashing.release();
+                ASSERT_TRUE(t.toastOf("Library moved to Trash"));
+                t.settle();
+                EXPECT_EQ(looksAtB->load(), adds ? 1 : 0) << "an opening refused still looked at B";
+            },
+            switchMidLandedInC,
             false,
             false,
             false};
@@ -713,6 +835,12 @@ std::vector<Row> unguardedToastsAndQuestions() {
          [](SwitchMidJobTest& t) { EXPECT_TRUE(fs::exists(t.b / "library.json")); }},
         deleteWhileOpened(true),
         deleteWhileOpened(false),
+        deleteWhileOpening(true),
+        deleteWhileOpening(false),
+        pickWhileDeleted(SwitchMidPick::pill),
+        pickWhileDeleted(SwitchMidPick::settingsOpen),
+        pickWhileDeleted(SwitchMidPick::add),
+        pickWhileDeleted(SwitchMidPick::settingsAdd),
         {"LibrarySwitcher.cpp Delete library that fails (its folder gone): the mark ends, and B opens once it is back",
          [](SwitchMidJobTest& t) {
              const fs::path aside = t.b.parent_path() / "B aside";

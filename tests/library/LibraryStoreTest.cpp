@@ -1,6 +1,8 @@
 #include "library/LibraryStore.h"
 
+#include "base/ThreadPool.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryEnter.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/NameIds.h"
@@ -487,6 +489,38 @@ TEST_F(Store, EnsureLibrarySetsAsideTheRecordsOfALibraryThatIsGone) {
     auto identity = readFile(library.root / ".roza-sync" / "identity.json");
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->find("lstale"), std::string::npos);
+}
+
+// A library on its way to the Trash, opened by an opening begun before its delete: nothing of it is
+// made again, and the library the window leaves keeps its running import.
+TEST_F(Store, EnsureLibraryRefusesAFolderOnItsWayToTheTrash) {
+    Manifest manifest;
+    BoardImportJob job;
+    job.id = "job-running";
+    job.status = "running";
+    manifest.boardImports = {job};
+    writeList(manifest);
+    TempLibrary place;
+    const fs::path going = place.root / "Going"; // the Trash has it; its delete is still to be told
+    const auto importOfTheWindow = [&] {
+        EXPECT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
+        return onDisk().boardImports.at(0).status;
+    };
+    {
+        const LibraryEnter::DeleteMark mark = LibraryEnter::markDeleting(going);
+        try {
+            LibraryStore(going).ensureLibrary(library.root);
+            ADD_FAILURE() << "made the library again";
+        } catch (const LibraryActionError& error) {
+            EXPECT_EQ(std::string(error.what()), LibraryEnter::kOpenDeletingText);
+        }
+        EXPECT_FALSE(fs::exists(going)) << "a folder the Trash took was made again";
+        EXPECT_EQ(importOfTheWindow(), "running") << "an opening refused paused the window's import";
+    }
+    // Once the delete has ended the folder may be made afresh, and the window's imports pause.
+    LibraryStore(going).ensureLibrary(library.root);
+    EXPECT_TRUE(fs::is_directory(going / "files"));
+    EXPECT_EQ(importOfTheWindow(), "paused");
 }
 
 TEST_F(Store, PausingImportsPausesOnlyRunningOnes) {

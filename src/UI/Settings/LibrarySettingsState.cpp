@@ -233,7 +233,12 @@ bool LibrarySettingsState::writeLibraries(LibraryPrefs& prefs, JSONValue::Array 
 // --- the actions ---------------------------------------------------------------------------------
 
 void LibrarySettingsState::openChoice(const LibraryChoice& choice) {
-    if (SidebarState* sidebar = SidebarState::current()) LibrarySwitcher::choose(choice, *sidebar);
+    // A refusal is told here, where the person is, as the other actions tell theirs.
+    Held held(this);
+    if (SidebarState* sidebar = SidebarState::current())
+        LibrarySwitcher::choose(choice, *sidebar, [held](const std::exception_ptr& refusal) {
+            if (held) held->reportError(refusal, "Couldn't open that library");
+        });
     bump();
 }
 

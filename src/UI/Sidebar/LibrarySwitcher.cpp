@@ -238,12 +238,20 @@ void mirrorPrefs(const LibraryPrefs& prefs, AppModel& model) {
 
 // --- choosing, adding, starting ------------------------------------------------------------------
 
-void choose(const LibraryChoice& choice, SidebarState& state) {
+bool mayOpen(const fs::path& folder, AppModel& model, const TellRefusal& tell) {
+    if (!tell) return model.mayOpen(folder);
+    const std::optional<std::string> refusal = AppModel::refusalToOpen(folder);
+    if (!refusal) return true;
+    tell(std::make_exception_ptr(LibraryActionError(*refusal)));
+    return false;
+}
+
+void choose(const LibraryChoice& choice, SidebarState& state, TellRefusal tell) {
     AppModel* model = state.model();
     if (!model || choice.isCurrent) return;
     // A library being moved to Trash is refused before its opening begins: it neither drops an opening
     // the person started earlier nor touches the folder on its way out.
-    if (!model->mayOpen(choice.path)) return;
+    if (!mayOpen(choice.path, *model, tell)) return;
     if (choice.isTodays) {
         // A library still opening must not land after this one.
         ++state.openTurn;
@@ -255,21 +263,23 @@ void choose(const LibraryChoice& choice, SidebarState& state) {
     const int turn = ++state.openTurn;
     std::optional<fs::path> previous;
     if (model->library()) previous = model->library()->path;
-    switchToChoice(choice.path, previous, turn, state, choice);
+    switchToChoice(choice.path, previous, turn, state, choice, std::move(tell));
 }
 
 void switchToChoice(const fs::path& folder, const std::optional<fs::path>& previous, int turn, SidebarState& state,
-                    const LibraryChoice& choice) {
+                    const LibraryChoice& choice, TellRefusal tell) {
     Toasts& toasts = Toasts::shared();
     auto notice = LibraryEnter::openingNotice(toasts, folder);
     Held held(&state);
+    // No delete of the folder begins until the work on it has ended and its landing is told.
+    const LibraryEnter::OpeningMark opening = LibraryEnter::markOpening(folder);
     offMain<bool>(
         folder,
-        [folder, previous](const std::function<bool()>&) {
+        [folder, previous, opening](const std::function<bool()>&) {
             LibraryEnter::openLibraryFolder(folder, previous);
             return true;
         },
-        [held, folder, turn, choice, notice](Answer<bool> answer) {
+        [held, folder, turn, choice, notice, opening, tell = std::move(tell)](Answer<bool> answer) {
             LibraryEnter::endOpeningNotice(notice, Toasts::shared());
             if (!held) return;
             if (answer.failed()) {
@@ -285,7 +295,7 @@ void switchToChoice(const fs::path& folder, const std::optional<fs::path>& previ
             AppModel* model = held->model();
             if (turn != held->openTurn || !model) return;
             // A library whose delete began while it opened is refused before "libraryRoot" names it.
-            if (!model->mayOpen(folder)) return;
+            if (!mayOpen(folder, *model, tell)) return;
             std::optional<LibraryPrefs> prefs = readPrefs(*held);
             if (!prefs) return;
             try {
@@ -383,8 +393,13 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
     AppModel* model = state.model();
     if (!model) return done();
     const fs::path folder = KnownLibrary::standardised(fs::path(path));
+    TellRefusal tell;
+    if (arrival.toasts)
+        tell = [arrival](const std::exception_ptr& refusal) {
+            LibraryEnter::showActionFailure(refusal, std::string(kAddFailed), toastsOf(arrival));
+        };
     // As for a choice: a library being moved to Trash is refused before anything of its opening runs.
-    if (!model->mayOpen(folder)) return done();
+    if (!mayOpen(folder, *model, tell)) return done();
     // A switch under way is superseded; and this one is, by a library chosen while the folder opens.
     const int turn = ++state.openTurn;
     const std::string name = LibraryEnter::folderName(folder);
@@ -398,13 +413,15 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
     if (model->library()) previous = model->library()->path;
     auto notice = LibraryEnter::openingNotice(toastsOf(arrival), folder);
     Held held(&state);
+    // No delete of the folder begins until the work on it has ended and its landing is told.
+    const LibraryEnter::OpeningMark opening = LibraryEnter::markOpening(folder);
     offMain<bool>(
         fs::path(path),
-        [path, previous](const std::function<bool()>&) {
+        [path, previous, opening](const std::function<bool()>&) {
             LibraryEnter::openLibraryFolder(fs::path(path), previous);
             return true;
         },
-        [held, path, folder, name, notice, arrival, turn, done = std::move(done)](Answer<bool> answer) {
+        [held, path, folder, name, notice, arrival, turn, opening, tell, done = std::move(done)](Answer<bool> answer) {
             LibraryEnter::endOpeningNotice(notice, toastsOf(arrival));
             try {
                 answer.take();
@@ -414,7 +431,7 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
             }
             if (!held || !held->model()) return done();
             // A library whose delete began while it opened is neither listed nor opened.
-            if (!held->model()->mayOpen(folder)) return done();
+            if (!mayOpen(folder, *held->model(), tell)) return done();
             std::optional<LibraryPrefs> prefs = readPrefs(*held);
             if (!prefs) return done();
             JSONValue::Array list =
@@ -561,6 +578,11 @@ void confirmDelete(const LibraryChoice& choice, AppModel& model, const AskConfir
         // delete ends no window opens the folder (AppModel::mayOpen).
         if (heldModel->isOpen(choice.path))
             return done(std::make_exception_ptr(LibraryActionError(std::string(LibraryEnter::kDeleteCurrentText))));
+        // Nor is one still opening, whose work on the folder would meet its move to the Trash (and pause
+        // the window's board imports for a library it never reaches). Openings are marked on this
+        // thread before their work begins, and none of this folder begins once it is marked below.
+        if (LibraryEnter::isOpening(choice.path))
+            return done(std::make_exception_ptr(LibraryActionError(std::string(LibraryEnter::kDeleteOpeningText))));
         LibraryEnter::DeleteMark mark = LibraryEnter::markDeleting(choice.path);
         const std::string current = heldModel->library() ? heldModel->library()->path.string() : std::string();
         // The delete waits up to a second for a save to finish; the window keeps working meanwhile.

@@ -59,7 +59,13 @@ void showWhatsNew(AppModel& model);
 
 // --- choosing, adding, starting ------------------------------------------------------------------
 
-void choose(const LibraryChoice& choice, SidebarState& state);
+// Tells why an opening was refused, where the person asked for it; none: on the window's error line.
+using TellRefusal = std::function<void(const std::exception_ptr&)>;
+// False for a folder the window may not open now (AppModel::refusalToOpen), the reason told by
+// `tell`, or with none on the window's error line (AppModel::mayOpen).
+bool mayOpen(const std::filesystem::path& folder, AppModel& model, const TellRefusal& tell);
+// Opens the chosen library; a refusal to open it is told by `tell` (Settings tells its own).
+void choose(const LibraryChoice& choice, SidebarState& state, TellRefusal tell = {});
 void addLibrary(SidebarState& state);
 // Asks for a library folder and opens it; answers the folder the window then shows, or nothing.
 void chooseFolder(SidebarState& state, std::function<void(std::optional<std::string>)> done);
@@ -74,7 +80,7 @@ void mirrorPrefs(const LibraryPrefs& prefs, SidebarState& state);
 void mirrorPrefs(const LibraryPrefs& prefs, AppModel& model);
 
 void switchToChoice(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& previous, int turn,
-                    SidebarState& state, const LibraryChoice& choice);
+                    SidebarState& state, const LibraryChoice& choice, TellRefusal tell = {});
 // Where an added library's panel and notices go, and what they say once it is read: the sidebar's
 // add asks over the main window and tells "Now in <name>" there; Settings › Library asks over its own
 // window and tells "Added <name>" in it, or, not yet read, that it is still loading (with "Got it").
@@ -85,7 +91,7 @@ struct Arrival {
 };
 void runAddLibrary(SidebarState& state, Arrival arrival = {});
 // Opens the folder as the window's library, lists it and switches to it; `done` runs at the end,
-// whatever happened.
+// whatever happened. Its refusals and failures are told on the arrival's toasts.
 void openFolder(const std::string& path, SidebarState& state, std::function<void()> done = {}, Arrival arrival = {});
 void startNewLibrary(const std::filesystem::path& home, const std::filesystem::path& prefsFile,
                      const std::string& folderName, SidebarState& state, AppModel& model);
@@ -101,9 +107,9 @@ void applyRename(const LibraryChoice& choice, const std::string& name, SidebarSt
 void removeFromList(const LibraryChoice& choice, SidebarState& state);
 void deleteLibrary(const LibraryChoice& choice, SidebarState& state);
 // The one question and move to the Trash of a delete, for the library menu and Settings › Library:
-// "Delete “<name>”?" put where `ask` shows it; confirmed, the folder is marked as being deleted (no
-// window opens it until the delete ends), the window's library is read then, as the one the delete
-// refuses, and the folder moves to the Trash off the main thread. `done` gets the failure (none when
+// "Delete “<name>”?" put where `ask` shows it; confirmed, the library the window is in then, or one
+// still opening (LibraryEnter::isOpening), is refused; else the folder is marked as being deleted (no
+// window opens it until the delete ends) and moves to the Trash off the main thread. `done` gets the failure (none when
 // the folder went) on the main thread; nothing comes after a question not confirmed, or once the
 // window's model is gone.
 using AskConfirm = std::function<void(const Dialogs::ConfirmQuestion&, std::function<void(bool)>)>;
