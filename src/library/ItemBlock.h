@@ -9,6 +9,7 @@
 // in the block's room, one after another, rather than in a heap block each; an item copied or moved out of the
 // block takes its texts with it, and one changed where it lies replaces them with its own.
 
+#include "base/PagePrefault.h"
 #include "base/TextRoom.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
@@ -24,7 +25,13 @@ class JSONTapeValue;
 class ItemBlock {
 public:
     // Room for at most `most` items: the block never grows past it, so an item taken stays where it is.
-    explicit ItemBlock(std::size_t most) : held_(std::make_shared<Held>(most)) { held_->items.reserve(most); }
+    // Its items' fresh pages come in one call into the kernel, rather than a fault each as the items reach them: a
+    // launch at a million items faulted in some 250 MB of them so, and its reading took some 80 ms less processor
+    // time of its 1,500-1,700 (its texts' room gained nothing measurable so).
+    explicit ItemBlock(std::size_t most) : held_(std::make_shared<Held>(most)) {
+        held_->items.reserve(most);
+        populatePages(held_->items.data(), most * sizeof(LibraryItem));
+    }
 
     // Reads the next item from `object` (as LibraryItem::decodeInto does), its texts in the block's room: true
     // when it is an item, which is then the last (keepLast); false, leaving nothing, when it is not.
