@@ -1,8 +1,9 @@
 #include "desktop/DesktopSettings.h"
 
+#include "desktop/ChildWatch.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
-#include <QProcess>
 
 namespace roza::DesktopSettings {
 
@@ -96,19 +97,24 @@ void Portal::askDoubleClick() {
 // Without a portal, gsettings reads the same key, printed as a quoted text ('appmenu:close'); it is
 // left to run on its own, and its answer taken when it ends.
 void Portal::askGsettingsForButtonLayout() {
-    auto* gsettings = new QProcess(heard_.get());
-    QObject::connect(gsettings, &QProcess::finished, gsettings,
-                     [this, gsettings](int code, QProcess::ExitStatus status) {
-                         gsettings->deleteLater();
-                         if (status != QProcess::NormalExit || code != 0) return;
-                         const QString printed = QString::fromUtf8(gsettings->readAllStandardOutput()).trimmed();
-                         if (printed.size() < 2 || !printed.startsWith('\'') || !printed.endsWith('\'')) return;
-                         buttonLayout_ = printed.mid(1, printed.size() - 2).toStdString();
-                     });
-    QObject::connect(gsettings, &QProcess::errorOccurred, gsettings, [gsettings](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) gsettings->deleteLater();
-    });
-    gsettings->start("gsettings", {"get", kWindowSpace, "button-layout"});
+    std::unique_ptr<RunningChild> gsettings;
+    try {
+        gsettings = std::make_unique<RunningChild>(
+            "gsettings", std::vector<std::string>{"get", kWindowSpace, "button-layout"}, ChildStreams{.output = true});
+    } catch (const ToolStartError&) {
+        return; // no gsettings: the layout stays unknown
+    }
+    auto printed = std::make_shared<std::string>();
+    new ChildWatch(std::move(gsettings),
+                   {.output = [printed](std::string_view bytes) { printed->append(bytes); },
+                    .ended =
+                        [this, printed](int status) {
+                            if (!endedWithSuccess(status)) return;
+                            const QString text = QString::fromStdString(*printed).trimmed();
+                            if (text.size() < 2 || !text.startsWith('\'') || !text.endsWith('\'')) return;
+                            buttonLayout_ = text.mid(1, text.size() - 2).toStdString();
+                        }},
+                   heard_.get());
 }
 
 void readTitleBarsAhead() { session().readTitleBarsAhead(); }

@@ -2,61 +2,57 @@
 
 #include "base/Text.h"
 #include "base/WebAddress.h"
+#include "desktop/ChildWatch.h"
 #include "UI/WebPage/plain/WebAddressRules.h"
 
-#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 
+#include <cstring>
 #include <memory>
-
-#include <unistd.h>
 
 namespace roza {
 
 namespace {
 
 // The most of the opener's errors kept: its last line is all that is told.
-constexpr qint64 kMostErrors = 16 * 1024;
+constexpr std::size_t kMostErrors = 16 * 1024;
 
-std::string lastLine(const QByteArray& errors) {
-    const QList<QByteArray> lines = errors.trimmed().split('\n');
-    return lines.isEmpty() ? std::string() : lines.back().trimmed().toStdString();
+std::string lastLine(const std::string& errors) {
+    const std::string kept = trimmed(errors);
+    const std::size_t start = kept.rfind('\n');
+    return trimmed(start == std::string::npos ? kept : kept.substr(start + 1));
 }
 
 // One run of the opener: told once, whichever comes first of its end, its failure to start and the
-// time after which a running opener has handed the address on. The process object outlives the
-// telling until the child ends, so that the child is reaped; a child still running as the program
-// ends stays, in its own session, with the program it runs.
+// time after which a running opener has handed the address on. The watch outlives the telling until
+// the child ends, so that the child is reaped; a child still running as the program ends stays, in
+// its own session, with the program it runs.
 void runOpener(const QString& target, Opened done) {
-    auto* process = new QProcess;
     auto told = std::make_shared<bool>(false);
     auto tell = [told, done = std::move(done)](bool taken, const std::string& said) {
         if (*told) return;
         *told = true;
         if (done) done(taken, said);
     };
-    auto errors = std::make_shared<QByteArray>();
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setChildProcessModifier([] { ::setsid(); });
-    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, errors] {
-        errors->append(process->readAllStandardError());
-        if (errors->size() > kMostErrors) errors->remove(0, errors->size() - kMostErrors);
-    });
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, errors, tell](int code, QProcess::ExitStatus how) {
-                         errors->append(process->readAllStandardError());
-                         tell(how == QProcess::NormalExit && code == 0, lastLine(*errors));
-                         process->deleteLater();
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, tell](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        tell(false, process->errorString().toStdString());
-        process->deleteLater();
-    });
-    QTimer::singleShot(takenAfter, process, [tell] { tell(true, std::string()); });
-    process->start(QString::fromStdString(desktopOpener), {target});
+    std::unique_ptr<RunningChild> opener;
+    try {
+        opener = std::make_unique<RunningChild>(desktopOpener, std::vector<std::string>{target.toStdString()},
+                                                ChildStreams{.errors = true, .ownSession = true});
+    } catch (const ToolStartError& failure) {
+        tell(false, failure.tool + ": " + std::strerror(failure.code));
+        return;
+    }
+    auto errors = std::make_shared<std::string>();
+    auto* watch =
+        new ChildWatch(std::move(opener),
+                       {.errors =
+                            [errors](std::string_view bytes) {
+                                errors->append(bytes);
+                                if (errors->size() > kMostErrors) errors->erase(0, errors->size() - kMostErrors);
+                            },
+                        .ended = [errors, tell](int status) { tell(endedWithSuccess(status), lastLine(*errors)); }});
+    QTimer::singleShot(takenAfter, watch, [tell] { tell(true, std::string()); });
 }
 
 } // namespace

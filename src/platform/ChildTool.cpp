@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ struct Spawned {
 
 // Starts the tool in a process group of its own, so that stopping it stops whatever it started.
 // With `ownSession`, in a session of its own instead; `environment` (NAME=value texts) replaces ours.
+// A name without a "/" is looked for on PATH.
 Spawned spawn(const std::string& executable, const std::vector<std::string>& arguments, bool captureOut,
               bool captureErr, const std::vector<std::string>* environment = nullptr, bool ownSession = false) {
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
@@ -88,8 +90,9 @@ Spawned spawn(const std::string& executable, const std::vector<std::string>& arg
         envp.push_back(nullptr);
     }
     Spawned child;
-    const int result = ::posix_spawn(&child.pid, executable.c_str(), &actions, &attributes, argv.data(),
-                                     environment ? envp.data() : environ);
+    const auto start = executable.find('/') == std::string::npos ? ::posix_spawnp : ::posix_spawn;
+    const int result =
+        start(&child.pid, executable.c_str(), &actions, &attributes, argv.data(), environment ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (outPipe[1] >= 0) ::close(outPipe[1]);
@@ -104,28 +107,40 @@ Spawned spawn(const std::string& executable, const std::vector<std::string>& arg
     return child;
 }
 
-// Waits for the child until the deadline; then SIGTERM, and SIGKILL 2 s later. Gives the wait
-// status when it ended by itself in time.
-std::optional<int> waitBounded(pid_t pid, std::optional<Clock::time_point> deadline) {
+// SIGTERM to the child's group, SIGKILL 2 s later if the child still runs; reaped either way.
+void stopGroup(pid_t pid) {
     int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return status;
-        if (done < 0 && errno != EINTR) return std::nullopt;
-        if (deadline && Clock::now() >= *deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     ::kill(-pid, SIGTERM);
     const auto killAt = Clock::now() + std::chrono::seconds(2);
     for (;;) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) return std::nullopt;
+        if (done == pid || (done < 0 && errno != EINTR)) return;
         if (Clock::now() >= killAt) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::kill(-pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+// Waits for the child until the deadline (none: for ever): its wait status once it ended, reaped;
+// nothing when it still runs at the deadline (or is no child of ours).
+std::optional<int> waitUntil(pid_t pid, std::optional<Clock::time_point> deadline) {
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0 && errno != EINTR) return std::nullopt;
+        if (deadline && Clock::now() >= *deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Waits for the child until the deadline; then stops it. Gives the wait status when it ended by
+// itself in time.
+std::optional<int> waitBounded(pid_t pid, std::optional<Clock::time_point> deadline) {
+    if (const auto status = waitUntil(pid, deadline)) return status;
+    stopGroup(pid);
     return std::nullopt;
 }
 
@@ -134,7 +149,7 @@ std::optional<Clock::time_point> deadlineAfter(std::optional<double> seconds) {
     return steadyAfter(std::max(0.0, *seconds));
 }
 
-bool endedWell(const std::optional<int>& status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
+bool endedWell(const std::optional<int>& status) { return status && endedWithSuccess(*status); }
 
 } // namespace
 
@@ -188,6 +203,74 @@ std::optional<std::string> runToolCapped(const std::string& executable, const st
     reader.join();
     if (!endedWell(status) || out.over) return std::nullopt;
     return std::move(out.bytes);
+}
+
+bool endedWithSuccess(int waitStatus) { return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0; }
+
+RunningChild::RunningChild(const std::string& executable, const std::vector<std::string>& arguments,
+                           ChildStreams streams) {
+    const Spawned child = spawn(executable, arguments, streams.output, streams.errors, nullptr, streams.ownSession);
+    pid_ = child.pid;
+    out_ = child.out;
+    err_ = child.err;
+    for (int descriptor : {out_, err_})
+        if (descriptor >= 0) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+    // Taken before anything reaps the child, so it names this one (close-on-exec, as every process
+    // descriptor is); none on a system without them.
+    // (By the system call: glibc 2.36's header declares its wrapper without C linkage.)
+    end_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+}
+
+RunningChild::~RunningChild() {
+    if (pid_ > 0) stopGroup(pid_);
+    closeDescriptors();
+}
+
+void RunningChild::closeDescriptors() {
+    for (int* descriptor : {&end_, &out_, &err_}) {
+        if (*descriptor >= 0) ::close(*descriptor);
+        *descriptor = -1;
+    }
+}
+
+std::string RunningChild::readAvailable(int& descriptor) {
+    std::string bytes;
+    char buffer[65536];
+    while (descriptor >= 0) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got > 0) {
+            bytes.append(buffer, std::size_t(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        ::close(descriptor); // its end of file, or a pipe that can no longer be read
+        descriptor = -1;
+    }
+    return bytes;
+}
+
+std::optional<int> RunningChild::ended() {
+    if (pid_ <= 0) return std::nullopt;
+    int status = 0;
+    pid_t done;
+    while ((done = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (done == 0) return std::nullopt;
+    pid_ = -1;
+    return done > 0 ? status : -1; // -1: reaped elsewhere, neither exited nor signalled
+}
+
+std::optional<int> RunningChild::waitWithin(double seconds) {
+    if (pid_ <= 0) return std::nullopt;
+    const auto status = waitUntil(pid_, deadlineAfter(seconds));
+    if (status) pid_ = -1;
+    return status;
+}
+
+void RunningChild::stop() {
+    if (pid_ > 0) stopGroup(pid_);
+    pid_ = -1;
 }
 
 } // namespace roza

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <filesystem>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 namespace roza {
 namespace {
 
@@ -21,6 +24,9 @@ TEST(ChildToolTest, QuietToolStatusAndLimit) {
     EXPECT_FALSE(runQuietTool("/bin/sleep", {"600"}, 0.3));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "ended at its limit, not its end";
     EXPECT_THROW(runQuietTool("/no/such/tool", {}, 1.0), ToolStartError);
+    // A name without a "/" is looked for on PATH.
+    EXPECT_TRUE(runQuietTool("true", {}, 5.0));
+    EXPECT_THROW(runQuietTool("roza-no-such-tool", {}, 1.0), ToolStartError);
 }
 
 TEST(ChildToolTest, ATermIgnoringToolIsKilled) {
@@ -51,6 +57,39 @@ TEST(ChildToolTest, ReportingKeepsTheErrorsWhateverTheStatus) {
     EXPECT_EQ(run->status, 1);
     EXPECT_EQ(run->errors, "report\n");
     EXPECT_FALSE(runToolReporting("/no/such/tool", {}, 100, 1));
+}
+
+// A child beside its caller: what it writes is read without waiting, its end is told once with its
+// status, and one that outlives the object (ignoring SIGTERM too) is stopped with it.
+TEST(ChildToolTest, ARunningChildIsReadWithoutWaitingAndStoppedWithItsObject) {
+    RunningChild child("/bin/sh", {"-c", "echo out; echo err >&2; exit 3"},
+                       ChildStreams{.output = true, .errors = true});
+    EXPECT_GE(child.endDescriptor(), 0) << "no process descriptor on this system";
+    const std::optional<int> status = child.waitWithin(60);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 3);
+    EXPECT_FALSE(endedWithSuccess(*status));
+    EXPECT_EQ(child.ended(), std::nullopt) << "its end is given once";
+    EXPECT_EQ(child.readOutput(), "out\n");
+    EXPECT_EQ(child.readErrors(), "err\n");
+    EXPECT_EQ(child.outputDescriptor(), -1) << "closed at its end of file";
+
+    pid_t stubborn = -1;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        RunningChild running("/bin/sh", {"-c", "trap '' TERM; echo up; sleep 600"}, ChildStreams{.output = true});
+        stubborn = running.pid();
+        std::string said;
+        while (said.empty() && std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
+            said += running.readOutput();
+        EXPECT_EQ(said, "up\n");
+        EXPECT_EQ(running.readOutput(), "") << "nothing more, and no wait for it";
+        EXPECT_EQ(running.ended(), std::nullopt);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "killed, not waited for";
+    EXPECT_NE(::kill(stubborn, 0), 0) << "still there after its object";
+    EXPECT_THROW(RunningChild("/no/such/tool", {}), ToolStartError);
 }
 
 } // namespace

@@ -4,15 +4,15 @@
 // it watching the com.canonical.Unity.LauncherEntry signals, whose printout is read back into the
 // updates it saw.
 
+#include "platform/ChildTool.h"
 #include "support/PrivateSessionBus.h"
 #include "support/QtApp.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,14 +28,15 @@ public:
     };
 
     LauncherEntryListener() {
-        const QString monitor = QStandardPaths::findExecutable("dbus-monitor");
-        if (bus_.address().isEmpty() || monitor.isEmpty()) return;
-        process_.start(monitor, {"--address", bus_.address(),
-                                 "type='signal',interface='com.canonical.Unity.LauncherEntry',member='Update'"});
-    }
-    ~LauncherEntryListener() {
-        process_.kill();
-        process_.waitForFinished(3000);
+        if (bus_.address().isEmpty()) return;
+        try {
+            monitor_ = std::make_unique<RunningChild>(
+                "dbus-monitor",
+                std::vector<std::string>{"--address", bus_.address().toStdString(),
+                                         "type='signal',interface='com.canonical.Unity.LauncherEntry',member='Update'"},
+                ChildStreams{.output = true});
+        } catch (const ToolStartError&) {
+        }
     }
     LauncherEntryListener(const LauncherEntryListener&) = delete;
     LauncherEntryListener& operator=(const LauncherEntryListener&) = delete;
@@ -44,7 +45,7 @@ public:
     // What this machine lacks to listen (the bus's or the monitor's program), empty when nothing.
     std::string missing() const {
         if (bus_.address().isEmpty()) return "no dbus-daemon";
-        return process_.state() == QProcess::NotRunning ? "no dbus-monitor" : "";
+        return monitor_ ? "" : "no dbus-monitor";
     }
     // Waits until the monitor is in place (the bus has taken its name away, as it does from every
     // monitor), so that a signal sent after it is seen.
@@ -84,12 +85,14 @@ public:
 
 private:
     const QString& read() {
-        out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        if (monitor_) printed_ += monitor_->readOutput();
+        out_ = QString::fromStdString(printed_);
         return out_;
     }
 
     PrivateSessionBus bus_;
-    QProcess process_;
+    std::unique_ptr<RunningChild> monitor_; // stopped with the object, before the bus
+    std::string printed_;
     QString out_;
 };
 

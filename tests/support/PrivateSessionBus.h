@@ -5,31 +5,44 @@
 // short folder of its own, which goes with it: the session bus's own settings put it in /tmp
 // whatever the temporary folder, where a bus that is killed leaves it.
 
+#include "platform/ChildTool.h"
 #include "support/ShortFolder.h"
 
 #include <QDBusConnection>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <poll.h>
 
 namespace roza {
 
 class PrivateSessionBus {
 public:
     PrivateSessionBus() {
-        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty() || folder_.path().empty()) return;
-        const QString listen = "unix:dir=" + QString::fromStdString(folder_.path().string());
-        process_.start(daemon, {"--session", "--nofork", "--print-address", "--address=" + listen});
-        if (!process_.waitForStarted(60000) || !process_.waitForReadyRead(60000)) return;
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~PrivateSessionBus() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
+        if (folder_.path().empty()) return;
+        try {
+            daemon_ = std::make_unique<RunningChild>(
+                "dbus-daemon",
+                std::vector<std::string>{"--session", "--nofork", "--print-address",
+                                         "--address=unix:dir=" + folder_.path().string()},
+                ChildStreams{.output = true});
+        } catch (const ToolStartError&) {
+            return;
         }
+        // Its address is the first line it prints.
+        std::string printed;
+        const auto by = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (printed.find('\n') == std::string::npos && daemon_->outputDescriptor() >= 0 &&
+               std::chrono::steady_clock::now() < by) {
+            pollfd one{daemon_->outputDescriptor(), POLLIN, 0};
+            ::poll(&one, 1, 100);
+            printed += daemon_->readOutput();
+        }
+        const std::size_t end = printed.find('\n');
+        if (end != std::string::npos) address_ = QString::fromStdString(printed.substr(0, end)).trimmed();
     }
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -37,8 +50,8 @@ public:
     const QString& address() const { return address_; }
 
 private:
-    ShortFolder folder_; // made before the bus and removed after it
-    QProcess process_;
+    ShortFolder folder_;                   // made before the bus and removed after it
+    std::unique_ptr<RunningChild> daemon_; // stopped with the object
     QString address_;
 };
 

@@ -12,6 +12,7 @@
 #include "kit/menu/MenuPanel.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "platform/ChildTool.h"
 #include "platform/Picture.h"
 #include "UI/Notch/plain/NotchCenter.h"
 #include "UI/Shelf/ShelfPanel.h"
@@ -25,7 +26,6 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QProcess>
 #include <QtGui/qguiapplication_platform.h>
 #include <QUrl>
 #include <QWindow>
@@ -672,12 +672,16 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
     DropTaker taker;
     taker.show();
     const fs::path file = picture("shaken.png", 90);
-    QProcess source;
-    source.start(QString::fromStdString(*program), {QString::fromStdString(file.string())});
-    ASSERT_TRUE(source.waitForStarted(60000));
-    ASSERT_TRUE(spinUntil([&] { return source.canReadLine() || source.waitForReadyRead(10); }, 60000))
+    RunningChild source(*program, {file.string()}, ChildStreams{.output = true});
+    std::string said;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            said += source.readOutput();
+            return said.find('\n') != std::string::npos;
+        },
+        60000))
         << "the source never showed";
-    EXPECT_EQ(source.readLine().trimmed(), "ready");
+    EXPECT_EQ(said.substr(0, said.find('\n')), "ready");
 
     move(80, 60); // over the source's window, once it is there
     ASSERT_TRUE(spinUntil(
@@ -754,7 +758,7 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
     ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().staged().size() == 1; }, 60000))
         << "the drop did not land on the shelf (" << Shelf::shared().model().staged().size() << " staged)";
     EXPECT_EQ(Shelf::shared().model().staged().front().name, "shaken.png");
-    EXPECT_TRUE(source.waitForFinished(60000));
+    EXPECT_TRUE(spinUntil([&] { return source.ended().has_value(); }, 60000));
 
     Shelf::shared().model().send(std::nullopt);
     ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().phase() == ShelfModel::Phase::done; }, 60000));
