@@ -1,9 +1,11 @@
 #include "platform/ChildTool.h"
 #include "base/Clock.h"
+#include "base/Environment.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
-
-extern char** environ;
 
 namespace roza {
 
@@ -44,11 +44,23 @@ struct Spawned {
     int err = -1;
 };
 
+// This process's environment as a child is given it, read through the environment's lock: another
+// thread may be changing it, and glibc's is not safe to read meanwhile.
+std::vector<std::string> currentEnvironment() {
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : Environment::snapshot()) entries.push_back(name + "=" + value);
+    return entries;
+}
+
 // Starts the tool in a process group of its own, so that stopping it stops whatever it started.
 // With `ownSession`, in a session of its own instead; `environment` (NAME=value texts) replaces ours.
 // A name without a "/" is looked for on PATH.
 Spawned spawn(const std::string& executable, const std::vector<std::string>& arguments, bool captureOut,
               bool captureErr, const std::vector<std::string>* environment = nullptr, bool ownSession = false) {
+    const std::optional<std::string> program = toolOnPath(executable);
+    if (!program) throw ToolStartError{executable, ENOENT};
+    const std::vector<std::string> ours = environment ? std::vector<std::string>() : currentEnvironment();
+    if (!environment) environment = &ours;
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     auto closeAll = [&] {
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
@@ -85,14 +97,10 @@ Spawned spawn(const std::string& executable, const std::vector<std::string>& arg
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    if (environment) {
-        for (const auto& entry : *environment) envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-    }
+    for (const auto& entry : *environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
     Spawned child;
-    const auto start = executable.find('/') == std::string::npos ? ::posix_spawnp : ::posix_spawn;
-    const int result =
-        start(&child.pid, executable.c_str(), &actions, &attributes, argv.data(), environment ? envp.data() : environ);
+    const int result = ::posix_spawn(&child.pid, program->c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (outPipe[1] >= 0) ::close(outPipe[1]);
@@ -203,6 +211,24 @@ std::optional<std::string> runToolCapped(const std::string& executable, const st
     reader.join();
     if (!endedWell(status) || out.over) return std::nullopt;
     return std::move(out.bytes);
+}
+
+std::optional<std::string> toolOnPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const std::string path = Environment::value("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        if (end > start) {
+            const std::string candidate = path.substr(start, end - start) + "/" + name;
+            struct stat facts {};
+            if (::stat(candidate.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 bool endedWithSuccess(int waitStatus) { return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0; }

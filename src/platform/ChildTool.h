@@ -3,7 +3,8 @@
 // Running a command-line tool as a child process: directly (no shell, so no argument is ever read
 // as a command), standard input from the null device, and a time limit after which the tool is
 // asked to stop (SIGTERM) and killed 2 seconds later if it still runs. An executable named without
-// a "/" is looked for on PATH. Every child of the program is started here, by posix_spawn, so that
+// a "/" is looked for on PATH (toolOnPath), and the environment it gets, unless given, is read through
+// the environment's layer. Every child of the program is started here, by posix_spawn, so that
 // nothing of ours runs in the child between its start and the program it runs.
 
 #include <sys/types.h>
@@ -51,6 +52,10 @@ struct ToolRun {
 };
 std::optional<ToolRun> runToolReporting(const std::string& executable, const std::vector<std::string>& arguments,
                                         std::size_t byteCap, double timeLimitSeconds);
+
+// The executable a tool's name names: a name with a "/" as it is, else the first executable file of
+// that name in a folder of PATH (read through the environment's layer); nothing when there is none.
+std::optional<std::string> toolOnPath(const std::string& name);
 
 // True when a wait status says the child ended by itself with status 0.
 bool endedWithSuccess(int waitStatus);

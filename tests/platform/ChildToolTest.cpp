@@ -1,6 +1,7 @@
 #include "platform/ChildTool.h"
 
 #include "base/Digest.h"
+#include "base/Environment.h"
 #include "base/Files.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,15 @@ TEST(ChildToolTest, QuietToolStatusAndLimit) {
     // A name without a "/" is looked for on PATH.
     EXPECT_TRUE(runQuietTool("true", {}, 5.0));
     EXPECT_THROW(runQuietTool("roza-no-such-tool", {}, 1.0), ToolStartError);
+    EXPECT_EQ(toolOnPath("roza-no-such-tool"), std::nullopt);
+    EXPECT_EQ(toolOnPath("/no/such/tool"), std::optional<std::string>("/no/such/tool"));
+}
+
+// A child gets the environment as the environment's layer has it now.
+TEST(ChildToolTest, AChildGetsTheEnvironmentAsItStands) {
+    const Environment::Override probe("ROZA_CHILD_PROBE", "given");
+    EXPECT_EQ(runToolCapped("/bin/sh", {"-c", "echo \"$ROZA_CHILD_PROBE\""}, 100, 5),
+              std::optional<std::string>("given\n"));
 }
 
 TEST(ChildToolTest, ATermIgnoringToolIsKilled) {

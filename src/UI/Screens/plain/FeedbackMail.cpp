@@ -41,21 +41,6 @@ bool writePrivateFile(const fs::path& path, std::string_view data) {
     return ::close(fd) == 0;
 }
 
-// The e-mail tool on the search path, or none.
-std::optional<std::string> emailTool() {
-    const std::string path = Environment::value("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find(':', start), path.size());
-        if (end > start) {
-            const fs::path candidate = fs::path(path.substr(start, end - start)) / "xdg-email";
-            if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 fs::path FeedbackState::pictureRoot() {
@@ -109,7 +94,7 @@ std::vector<std::string> FeedbackState::mailArguments(std::string_view address, 
 
 bool FeedbackState::mailDraft(const std::string& topic, const std::string& message, const Pictures& pictures,
                               Answered answered) {
-    const auto tool = emailTool();
+    const auto tool = toolOnPath("xdg-email");
     if (!tool) return false;
     std::vector<fs::path> files;
     for (std::size_t i = 0; i < pictures.size(); ++i)
