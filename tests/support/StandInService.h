@@ -54,7 +54,9 @@ public:
         handOff([this](auto move) { QMetaObject::invokeMethod(&object_, std::move(move), Qt::QueuedConnection); },
                 [this, here, &back] {
                     object_.moveToThread(here);
-                    std::lock_guard guard(object_.lock);
+                    // Taken so that what the calls did under it comes first, and let go of before the
+                    // promise is kept: from then on this thread touches nothing of the object's.
+                    { std::lock_guard guard(object_.lock); }
                     back.set_value();
                 });
         back.get_future().wait();
