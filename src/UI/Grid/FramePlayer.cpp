@@ -39,9 +39,9 @@ QImage imageOf(AnimatedPicture::Frame&& frame) {
 
 } // namespace
 
-FramePlayer::FramePlayer(std::unique_ptr<AnimatedPicture> source, Show show, double longest)
-    : source_(std::move(source)), show_(std::move(show)), count_(source_->count()), loops_(source_->loops()),
-      longest_(longest) {}
+FramePlayer::FramePlayer(std::unique_ptr<AnimatedPicture> source, Show show, Told told, double longest)
+    : source_(std::move(source)), show_(std::move(show)), told_(std::move(told)), count_(source_->count()),
+      loops_(source_->loops()), longest_(longest) {}
 
 FramePlayer::~FramePlayer() = default;
 
@@ -57,16 +57,16 @@ double FramePlayer::drawingLongest(int width, int height, QSize box) {
     return std::max(std::ceil(std::max(width, height) * scale), 1.0);
 }
 
-std::shared_ptr<FramePlayer> FramePlayer::make(const std::filesystem::path& file, Show show, QSize box) {
-    return make(AnimatedPicture::open(file), std::move(show), box);
+std::shared_ptr<FramePlayer> FramePlayer::make(const std::filesystem::path& file, Show show, QSize box, Told told) {
+    return make(AnimatedPicture::open(file), std::move(show), box, 0, std::move(told));
 }
 
-std::shared_ptr<FramePlayer> FramePlayer::make(std::unique_ptr<AnimatedPicture> source, Show show, QSize box,
-                                               int first) {
+std::shared_ptr<FramePlayer> FramePlayer::make(std::unique_ptr<AnimatedPicture> source, Show show, QSize box, int first,
+                                               Told told) {
     if (!source || source->count() < 2) return nullptr;
     const double longest = drawingLongest(source->width(), source->height(), box);
     first = std::clamp(first, 0, source->count() - 1);
-    std::shared_ptr<FramePlayer> player(new FramePlayer(std::move(source), std::move(show), longest));
+    std::shared_ptr<FramePlayer> player(new FramePlayer(std::move(source), std::move(show), std::move(told), longest));
     // The first step keeps the player alive until it has run; the later ones only look for it.
     MovingPictures::shared().workers.async([player, first] { player->step(first, 0); });
     return player;
@@ -138,26 +138,33 @@ void FramePlayer::hand(QImage image, int index) {
     });
 }
 
+void FramePlayer::tell(Step step, int index) const {
+    if (told_) told_(step, index);
+}
+
 void FramePlayer::step(int index, int round) {
+    bool held = false;
     {
         std::lock_guard guard(lock_);
         if (stopped_) return;
-        if (held_) {
-            waiting_ = std::make_pair(index, round);
-            return;
-        }
+        held = held_;
+        if (held) waiting_ = std::make_pair(index, round);
     }
+    if (held) return tell(Step::parked, index);
     const Clock::time_point start = Clock::now();
     if (std::optional<AnimatedPicture::Frame> drawn = source_->frame(index, longest_)) {
         QImage image = imageOf(std::move(*drawn));
-        if (!image.isNull()) hand(std::move(image), index);
+        if (!image.isNull()) {
+            hand(std::move(image), index);
+            tell(Step::handed, index);
+        }
     }
     int next = index + 1;
     int nextRound = round;
     if (next == count_) {
         nextRound = round + 1;
         // The last frame stays shown once the file's passes are done.
-        if (loops_ > 0 && nextRound >= loops_) return;
+        if (loops_ > 0 && nextRound >= loops_) return tell(Step::ended, index);
         next = 0;
     }
     // Decoding time counts towards the delay, so slow drawing does not slow the picture down.

@@ -30,14 +30,20 @@ class FramePlayer final : public std::enable_shared_from_this<FramePlayer> {
 public:
     using Show = std::function<void(const QImage&)>;
     using Clock = std::chrono::steady_clock;
+    // What a step of the player did, told on the player's worker as it happens, for a holder that
+    // follows the picture: a frame handed over to the main thread (its `show` follows there), a step
+    // that came due while the player is held and waits for the release, or the end of the file's
+    // passes, after the hand-over of the frame that stays. The player's next step waits for it.
+    enum class Step { handed, parked, ended };
+    using Told = std::function<void(Step step, int index)>;
 
     // A player for the file, drawing to cover a box of `box` pixels; `show` runs on the main thread.
     // None when the file does not open as an animated picture or holds fewer than 2 frames.
-    static std::shared_ptr<FramePlayer> make(const std::filesystem::path& file, Show show, QSize box);
+    static std::shared_ptr<FramePlayer> make(const std::filesystem::path& file, Show show, QSize box, Told told = {});
     // A player for frames already opened, its first step at frame `first` (the frames before it are
     // decoded, not shown). None when the source holds fewer than 2 frames.
     static std::shared_ptr<FramePlayer> make(std::unique_ptr<AnimatedPicture> source, Show show, QSize box,
-                                             int first = 0);
+                                             int first = 0, Told told = {});
 
     ~FramePlayer();
     FramePlayer(const FramePlayer&) = delete;
@@ -66,16 +72,18 @@ public:
     static double drawingLongest(int width, int height, QSize box);
 
 private:
-    FramePlayer(std::unique_ptr<AnimatedPicture> source, Show show, double longest);
+    FramePlayer(std::unique_ptr<AnimatedPicture> source, Show show, Told told, double longest);
 
     void schedule(int index, int round, Clock::time_point at);
     // Hands a drawn frame to the main thread. One frame waits there at a time: a newer one takes
     // its place, so a busy main thread holds no pile of frames.
     void hand(QImage image, int index);
     void step(int index, int round);
+    void tell(Step step, int index) const;
 
     std::unique_ptr<AnimatedPicture> source_; // touched only by the steps, which run one at a time
     Show show_;
+    Told told_; // called by the steps only
     int count_ = 0;
     int loops_ = 0;
     double longest_ = 1;

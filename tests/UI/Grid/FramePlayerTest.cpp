@@ -6,11 +6,17 @@
 #include "UI/Grid/FramePlayer.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
-#include <thread>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -42,14 +48,58 @@ protected:
         writeReplacing(path, test::gifBytes(file));
         return path;
     }
-    std::shared_ptr<FramePlayer> player(const GifFile& file, QSize box = QSize(100, 100)) {
+    std::shared_ptr<FramePlayer> player(const GifFile& file, QSize box = QSize(100, 100), FramePlayer::Told told = {}) {
         auto playing = FramePlayer::make(
-            gif(file), [this](const QImage& image) { shown.push_back(image); }, box);
+            gif(file), [this](const QImage& image) { shown.push_back(image); }, box, std::move(told));
         if (playing) made.push_back(playing);
         return playing;
     }
     // The red, green and blue of the middle of a shown frame.
     static QRgb middle(const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF; }
+};
+
+// What a player told of its steps, kept for the test thread, which waits for them with a deadline
+// without running the event loop (a busy main thread). One step may be held at a gate: the player's
+// worker waits there until the test lets it go on. The player holds it too, for as long as its steps
+// may still tell it something.
+struct StepsTold : std::enable_shared_from_this<StepsTold> {
+    using Step = FramePlayer::Step;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<Step, int>> steps;
+    std::optional<std::pair<Step, int>> gate;
+    bool goOn = false;
+
+    FramePlayer::Told told() {
+        return [self = shared_from_this()](Step step, int index) {
+            std::unique_lock guard(self->lock);
+            self->steps.emplace_back(step, index);
+            self->changed.notify_all();
+            if (self->gate == std::make_pair(step, index)) self->changed.wait(guard, [&] { return self->goOn; });
+        };
+    }
+    bool has(Step step, int index) {
+        std::lock_guard guard(lock);
+        return std::find(steps.begin(), steps.end(), std::make_pair(step, index)) != steps.end();
+    }
+    int count(Step step) {
+        std::lock_guard guard(lock);
+        return int(std::count_if(steps.begin(), steps.end(), [&](const auto& each) { return each.first == step; }));
+    }
+    // Waits, with the event loop standing still, until the step is told.
+    bool waitFor(Step step, int index) {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(60), [&] {
+            return std::find(steps.begin(), steps.end(), std::make_pair(step, index)) != steps.end();
+        });
+    }
+    void letGoOn() {
+        {
+            std::lock_guard guard(lock);
+            goOn = true;
+        }
+        changed.notify_all();
+    }
 };
 
 GifFile frames(int count, int delay, std::optional<int> loops = 0) {
@@ -112,22 +162,26 @@ TEST_F(FramePlayerTest, ALoopCountPlaysThatManyPassesAndKeepsTheLastFrame) {
         QElapsedTimer clock;
         clock.start();
         qint64 lastAt = -1;
+        const auto told = std::make_shared<StepsTold>();
         auto playing = FramePlayer::make(
             gif(frames(3, 5, loops)),
             [&](const QImage& image) {
                 shown.push_back(image);
                 lastAt = clock.elapsed();
             },
-            QSize(100, 100));
+            QSize(100, 100), told->told());
         ASSERT_TRUE(playing);
         EXPECT_EQ(playing->loops(), loops);
-        // The third frame is blue; the end is the first quiet spell of several frames after it.
-        ASSERT_TRUE(spinUntil(
-            [&] { return !shown.empty() && middle(shown.back()) == 0x0000FFu && clock.elapsed() - lastAt >= 250; },
-            60000));
+        // The player tells its end after handing the third frame, blue, over; every frame handed is
+        // then shown or was passed over for a newer one.
+        const auto taken = [&] {
+            return int(shown.size()) + playing->passedOver() == told->count(StepsTold::Step::handed);
+        };
+        ASSERT_TRUE(spinUntil([&] { return told->has(StepsTold::Step::ended, 2) && taken(); }, 60000));
         const std::size_t seen = shown.size();
         spinFor(300);
         EXPECT_EQ(shown.size(), seen) << loops;
+        EXPECT_EQ(told->count(StepsTold::Step::handed), 3 * loops) << loops;
         EXPECT_LE(int(shown.size()), 3 * loops) << loops;
         EXPECT_GE(lastAt, (3 * loops - 1) * 50 - 5) << loops;
         EXPECT_EQ(middle(shown.back()), 0x0000FFu) << loops;
@@ -187,63 +241,80 @@ TEST_F(FramePlayerTest, FramesAreDrawnToCoverTheBox) {
 }
 
 TEST_F(FramePlayerTest, StoppingShowsNothingMoreNotEvenAFrameOnItsWay) {
-    auto playing = player(frames(3, 2));
+    const auto told = std::make_shared<StepsTold>();
+    auto playing = player(frames(3, 2), QSize(100, 100), told->told());
     ASSERT_TRUE(playing);
-    // The first frame is drawn and sent while the main thread is busy; stopping before it arrives
-    // keeps it from showing.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The first frame is drawn and handed over while the main thread is busy; stopping before it
+    // arrives keeps it from showing.
+    ASSERT_TRUE(told->waitFor(StepsTold::Step::handed, 0));
     playing->stop();
     EXPECT_TRUE(playing->isStopped());
     spinFor(200);
     EXPECT_TRUE(shown.empty());
 
-    // A player its holder lets go of ends by itself.
+    // A player its holder lets go of ends by itself: once its last step has let go of it too, nothing
+    // more shows.
     playing = player(frames(3, 2));
     ASSERT_TRUE(spinUntil([&] { return shown.size() >= 2; }));
+    const std::weak_ptr<FramePlayer> dropped = playing;
     playing.reset();
-    spinFor(100);
+    ASSERT_TRUE(spinUntil([&] { return dropped.expired(); }));
     const std::size_t atDrop = shown.size();
     spinFor(300);
     EXPECT_EQ(shown.size(), atDrop);
 }
 
 TEST_F(FramePlayerTest, HoldingParksTheNextFrameAndReleasingShowsItAtOnce) {
-    // Frames of half a second, so that "at once" is plainly earlier than the next delay.
-    auto playing = player(frames(3, 50));
+    // The first frame stays 0.02 s and the second ten minutes: the second comes due while the player
+    // is held, and "at once" is long before any of the file's delays could pass. The player is held
+    // while its first step waits at the gate, once it has handed the first frame over.
+    GifFile file;
+    file.frames = {GifFrame{2, 1}, GifFrame{60000, 2}, GifFrame{2, 3}};
+    const auto told = std::make_shared<StepsTold>();
+    told->gate = std::make_pair(StepsTold::Step::handed, 0);
+    auto playing = player(file, QSize(100, 100), told->told());
     ASSERT_TRUE(playing);
-    ASSERT_TRUE(spinUntil([&] { return shown.size() == 1; }));
+    const auto letGo = qScopeGuard([&] { told->letGoOn(); });
+    ASSERT_TRUE(told->waitFor(StepsTold::Step::handed, 0));
     playing->setHeld(true);
     EXPECT_TRUE(playing->isHeld());
-    spinFor(900);
+    told->letGoOn();
+    ASSERT_TRUE(told->waitFor(StepsTold::Step::parked, 1)) << "the second frame never came due";
+    ASSERT_TRUE(spinUntil([&] { return shown.size() == 1; }));
+    spinFor(100);
     EXPECT_EQ(shown.size(), 1u); // the second frame came due while held and waits
 
-    QElapsedTimer clock;
-    clock.start();
     playing->setHeld(false);
-    ASSERT_TRUE(spinUntil([&] { return shown.size() == 2; }, 60000));
-    EXPECT_LT(clock.elapsed(), 400);
+    ASSERT_TRUE(spinUntil([&] { return shown.size() == 2; }, 60000)) << "the waiting frame was not shown at once";
     EXPECT_EQ(middle(shown.back()), 0x00FF00u); // the second frame, green
-    // It carries on from there at the file's pace.
-    ASSERT_TRUE(spinUntil([&] { return shown.size() == 3; }, 60000));
-    EXPECT_EQ(middle(shown.back()), 0x0000FFu);
+    EXPECT_EQ(playing->shown(), 1);
 
     // Holding and releasing before the next frame came due schedules nothing extra.
     playing->setHeld(true);
     playing->setHeld(false);
-    const std::size_t before = shown.size();
     spinFor(300);
-    EXPECT_EQ(shown.size(), before);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(told->count(StepsTold::Step::handed), 2);
     playing->stop();
 }
 
 // Frames that come due while the main thread is busy do not pile up for it: the newest waits, alone.
 TEST_F(FramePlayerTest, ABusyMainThreadIsHandedOnlyTheNewestFrame) {
-    auto playing = player(frames(30, 2));
+    // Thirty frames of 0.02 s, played once. The main thread shows the first, while the player waits at
+    // the gate after handing it over, and then stays busy until the player has ended.
+    const auto told = std::make_shared<StepsTold>();
+    told->gate = std::make_pair(StepsTold::Step::handed, 0);
+    auto playing = player(frames(30, 2, 1), QSize(100, 100), told->told());
     ASSERT_TRUE(playing);
-    ASSERT_TRUE(spinUntil([&] { return !shown.empty(); }, 60000));
+    const auto letGo = qScopeGuard([&] { told->letGoOn(); });
+    ASSERT_TRUE(spinUntil([&] { return shown.size() == 1; }, 60000));
     shown.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // some 20 frames come due meanwhile
-    QCoreApplication::processEvents();
+    told->letGoOn();
+    ASSERT_TRUE(told->waitFor(StepsTold::Step::ended, 29));
+    // 29 frames were handed over meanwhile; the main thread is handed only the last.
+    ASSERT_TRUE(spinUntil([&] { return !shown.empty(); }, 60000));
+    spinFor(100);
     EXPECT_EQ(shown.size(), 1u);
-    playing->stop();
+    EXPECT_EQ(playing->shown(), 29);
+    EXPECT_EQ(playing->passedOver(), 28);
 }
