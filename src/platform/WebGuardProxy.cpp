@@ -442,12 +442,15 @@ LeftOpen relayExchange(int client, int server, int wake, std::string_view head, 
 
 } // namespace
 
-WebGuardProxy::WebGuardProxy(Decide decide, const std::function<void(int port)>& beforeServing)
-    : decide_(std::move(decide)) {
-    const bool listens = listen();
-    if (beforeServing) beforeServing(port_);
-    if (!listens) return;
+WebGuardProxy::WebGuardProxy(Decide decide, Start start) : decide_(std::move(decide)) {
+    listen();
+    if (start == Start::serving) serve();
+}
+
+void WebGuardProxy::serve() {
     std::lock_guard guard(workersLock_);
+    if (serving_ || stopping_ || listener_ < 0) return;
+    serving_ = true;
     for (int i = 0; i < kFirstWorkers; ++i) startWorker();
 }
 

@@ -39,13 +39,20 @@ public:
     // when it must be refused. Called on the proxy's own threads, once per request; it may block.
     using Decide = std::function<std::optional<std::vector<std::string>>(const std::string& host, int port)>;
 
-    // `beforeServing`, when given, is called with the port once it listens and before any worker
-    // thread starts (the program writes the engine's switches there, while it has one thread).
-    explicit WebGuardProxy(Decide decide, const std::function<void(int port)>& beforeServing = {});
+    // Whether it serves from the start, or only listens until serve(): its port is then known and
+    // no thread of it runs, connections waiting in the socket's queue (the program learns the port
+    // at its start, while it has one thread, and serves once the engine is first made).
+    enum class Start { serving, listeningOnly };
+
+    explicit WebGuardProxy(Decide decide, Start start = Start::serving);
     // Stops listening, closes every connection and waits for every worker.
     ~WebGuardProxy();
     WebGuardProxy(const WebGuardProxy&) = delete;
     WebGuardProxy& operator=(const WebGuardProxy&) = delete;
+
+    // Starts the workers that take its connections, once (later calls do nothing); nothing when it
+    // does not listen.
+    void serve();
 
     // Whether it listens; the port it listens on (0 when it could not).
     bool listening() const { return port_ != 0; }
@@ -101,6 +108,7 @@ private:
     mutable std::mutex workersLock_;
     std::vector<std::unique_ptr<Worker>> workers_;
     int waiting_ = 0; // workers waiting in accept
+    bool serving_ = false;
     bool stopping_ = false;
     mutable std::mutex refusalsLock_;
     std::map<std::string, std::chrono::steady_clock::time_point> refusals_;

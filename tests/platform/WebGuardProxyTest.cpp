@@ -160,20 +160,27 @@ TEST(WebGuardProxy, anUnreachableServerIsClosedUnansweredButNotRefused) {
     EXPECT_FALSE(proxy.refusedRecently("127.0.0.1", 30s));
 }
 
-// The program writes the port into the environment there, which must happen before any thread of the
-// proxy runs.
-TEST(WebGuardProxy, itsPortIsGivenBeforeAnyWorkerStarts) {
+// The program learns the port at its start, while it has one thread, and serves once the engine is
+// made: until then no thread of the proxy runs, and a connection waits for the workers.
+TEST(WebGuardProxy, itListensWithNoThreadUntilItServes) {
+    TestHttpServer server(page);
     Decisions decisions;
-    int given = -1;
-    int workersThen = -1;
-    WebGuardProxy proxy(decisions.decide(), [&](int port) {
-        given = port;
-        workersThen = proxy.workerCount(); // called from the proxy's own constructor
-    });
+    WebGuardProxy proxy(decisions.decide(), WebGuardProxy::Start::listeningOnly);
     EXPECT_TRUE(proxy.listening());
-    EXPECT_EQ(given, proxy.port());
-    EXPECT_EQ(workersThen, 0);
-    EXPECT_GT(proxy.workerCount(), 0);
+    EXPECT_EQ(proxy.workerCount(), 0);
+
+    RawConnection early(proxy.port());
+    early.send("GET http://site.example:" + std::to_string(server.port()) +
+               "/early HTTP/1.1\r\nHost: site.example\r\n\r\n");
+    EXPECT_EQ(proxy.workerCount(), 0);
+    EXPECT_EQ(decisions.asked, 0);
+
+    proxy.serve();
+    const int workers = proxy.workerCount();
+    EXPECT_GT(workers, 0);
+    EXPECT_TRUE(early.read("seen /early").ends_with("seen /early"));
+    proxy.serve(); // a second call starts no more
+    EXPECT_EQ(proxy.workerCount(), workers);
 }
 
 TEST(WebGuardProxy, underTheConnectOverrideNothingLeavesLoopback) {

@@ -1,5 +1,6 @@
 // The main() of every test program. One that tests window code (built with ROZA_TEST_QT_APP) makes
-// the program's one application first; then the tests run.
+// the program's one application first, and one that links the window's areas (ROZA_TEST_WEB_ENGINE)
+// writes the web engine's switches before that, as the program does; then the tests run.
 //
 // A program that gathers the tests of several folders of tests/ runs one folder's when given
 // --tests-in=<folder> (as "UI/Grid"): the tests written in the files directly inside it. Each such
@@ -11,6 +12,9 @@
 
 #if ROZA_TEST_QT_APP
 #include "support/QtApp.h"
+#endif
+#if ROZA_TEST_WEB_ENGINE
+#include "UI/WebPage/WebEngine.h"
 #endif
 
 #include "base/Sanitizer.h"
@@ -61,6 +65,11 @@ bool selectFolder(std::string_view folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+#if ROZA_TEST_WEB_ENGINE
+    // As in the program's main: the web engine's switches go into the environment while this is the
+    // program's one thread.
+    roza::WebEngine::prepareAtStart();
+#endif
 #if !ROZA_UNDER_SANITIZER
     roza::FatalTrace::install();
 #endif

@@ -49,13 +49,18 @@ void writeSwitches(int port) {
     Environment::set("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
-// The switches name the proxy's port, so they are written as it starts listening, before its workers.
+// The switches name the proxy's port, so they are written once it listens; its workers start only
+// when the engine is first made.
 WebGuardProxy& makeProxy() {
-    static WebGuardProxy* const made = new WebGuardProxy(
-        [](const std::string& host, int port) {
-            return WebPageRules::proxyDecision(NetGuard::current(), host, port, LoopbackAllowance::held());
-        },
-        writeSwitches);
+    static WebGuardProxy* const made = [] {
+        auto* proxy = new WebGuardProxy(
+            [](const std::string& host, int port) {
+                return WebPageRules::proxyDecision(NetGuard::current(), host, port, LoopbackAllowance::held());
+            },
+            WebGuardProxy::Start::listeningOnly);
+        writeSwitches(proxy->port());
+        return proxy;
+    }();
     return *made;
 }
 
@@ -127,7 +132,7 @@ void prepareAtStart() { makeProxy(); }
 
 webengine::Engine* engine() {
     std::call_once(loading, [] {
-        makeProxy(); // made at the program's start; a test program makes it here
+        makeProxy().serve(); // made at the program's start
         // The engine's start-up report is not a fault of ours.
         QLoggingCategory::setFilterRules("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false");
         shareDrawing();

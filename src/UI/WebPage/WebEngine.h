@@ -16,12 +16,12 @@ class WebGuardProxy;
 
 namespace WebEngine {
 
-// Starts the guard proxy and writes the engine's switches into the environment: called at the
-// program's start, before any other thread runs (a change of the environment while other threads
-// read it can crash them). Loads nothing.
+// Has the guard proxy listen and writes the engine's switches (with its port) into the environment:
+// called at the program's start (and a test program's), before any other thread runs, since a change
+// of the environment while other threads read it can crash them. Starts no thread and loads nothing.
 void prepareAtStart();
-// Loads the engine the first time (starting the proxy first if nothing did). Null when the
-// module cannot be loaded (said once on standard error): no page can be made then.
+// Loads the engine the first time, and starts the proxy's workers. Null when the module cannot be
+// loaded (said once on standard error): no page can be made then.
 webengine::Engine* engine();
 // The engine when it has been loaded, without loading it.
 webengine::Engine* loadedEngine();
