@@ -20,6 +20,28 @@ std::mutex& environmentLock() {
     return *lock;
 }
 
+// The stand-ins by name, each a value or nothing (unset); under environmentLock.
+using StandIns = std::map<std::string, std::optional<std::string>, std::less<>>;
+StandIns& standIns() {
+    static StandIns* table = new StandIns;
+    return *table;
+}
+
+// The stand-in of `name` there was, nothing when none, after `value` replaces it (nothing: it ends).
+std::optional<std::optional<std::string>> replaceStandIn(std::string_view name,
+                                                         std::optional<std::optional<std::string>> value) {
+    std::lock_guard lock(environmentLock());
+    StandIns& table = standIns();
+    std::optional<std::optional<std::string>> previous;
+    const auto found = table.find(name);
+    if (found != table.end()) {
+        previous = std::move(found->second);
+        table.erase(found);
+    }
+    if (value) table.emplace(std::string(name), std::move(*value));
+    return previous;
+}
+
 } // namespace
 
 namespace Environment {
@@ -27,6 +49,7 @@ namespace Environment {
 std::optional<std::string> value(std::string_view name) {
     std::string key(name);
     std::lock_guard lock(environmentLock());
+    if (const auto stood = standIns().find(key); stood != standIns().end()) return stood->second;
     const char* found = std::getenv(key.c_str());
     if (!found) return std::nullopt;
     return std::string(found);
@@ -40,6 +63,12 @@ EnvironmentTable snapshot() {
         auto equals = text.find('=');
         if (equals == std::string_view::npos) continue;
         table.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    for (const auto& [name, stood] : standIns()) {
+        if (stood)
+            table.insert_or_assign(name, *stood);
+        else
+            table.erase(name);
     }
     return table;
 }
@@ -55,6 +84,16 @@ void unset(std::string_view name) {
     std::lock_guard lock(environmentLock());
     ::unsetenv(key.c_str());
 }
+
+void standIn(std::string_view name, std::optional<std::string> value) {
+    replaceStandIn(name, std::optional<std::optional<std::string>>(std::in_place, std::move(value)));
+}
+
+StandIn::StandIn(std::string name, std::optional<std::string> value)
+    : name_(std::move(name)),
+      previous_(replaceStandIn(name_, std::optional<std::optional<std::string>>(std::in_place, std::move(value)))) {}
+
+StandIn::~StandIn() { replaceStandIn(name_, std::move(previous_)); }
 
 Override::Override(std::string name, std::optional<std::string> value)
     : name_(std::move(name)), previous_(Environment::value(name_)) {

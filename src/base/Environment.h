@@ -1,8 +1,11 @@
 #pragma once
 
 // The process environment. glibc's getenv and setenv are not safe to use from several threads at
-// once, and checks change variables while other threads read them, so every read and change of the
-// environment in the program goes through this one lock-guarded layer.
+// once, so every read and change of the environment in the program goes through this one
+// lock-guarded layer. Libraries read it too, with getenv past the lock (libvips asks gettext for its
+// language on every decode thread), so the environment is changed only while the program has one
+// thread (at its start); a check that hands the code under it another value while threads run gives
+// it a stand-in instead, which changes nothing in the process environment.
 
 #include <map>
 #include <optional>
@@ -16,14 +19,35 @@ using EnvironmentTable = std::map<std::string, std::string>;
 
 namespace Environment {
 
-// The variable's current value; the empty text when set to it; nothing when unset.
+// The variable's current value (its stand-in's while it has one); the empty text when set to it;
+// nothing when unset.
 std::optional<std::string> value(std::string_view name);
-// A fresh copy of the whole environment.
+// A fresh copy of the whole environment, with the stand-ins in place of what they stand in for.
 EnvironmentTable snapshot();
+// Changes the process environment: only while no other thread runs.
 void set(std::string_view name, std::string_view value);
 void unset(std::string_view name);
 
-// Sets (or unsets) a variable for a scope and puts back what was there.
+// Gives the program's own reads (value, snapshot) `value` for the variable, nothing as unset, in
+// place of the process's, until another stand-in or end replaces it. The process environment, which
+// libraries and the children started from it read, stays as it is.
+void standIn(std::string_view name, std::optional<std::string> value);
+
+// A stand-in for a scope, which puts back the stand-in (or none) that was there.
+class StandIn {
+public:
+    StandIn(std::string name, std::optional<std::string> value);
+    ~StandIn();
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::optional<std::string>> previous_; // nothing when no stand-in was there
+};
+
+// Sets (or unsets) a variable for a scope and puts back what was there: only while no other thread
+// runs (a test's own).
 class Override {
 public:
     Override(std::string name, std::optional<std::string> value);

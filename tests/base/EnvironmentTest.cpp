@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 
 #include <optional>
@@ -39,6 +40,35 @@ TEST(Environment, aSnapshotIsACopy) {
     EXPECT_EQ(processEnvironmentValue("ROZA_TEST_COPY", table), "before");
     EXPECT_EQ(Environment::value("ROZA_TEST_COPY"), "after");
     Environment::unset("ROZA_TEST_COPY");
+}
+
+// The program's reads see a stand-in (a value, or unset) and the one it replaced once it ends;
+// the process environment, which libraries read, never changes.
+TEST(Environment, aStandInIsSeenByTheProgramOnlyAndPutsBackTheOneBefore) {
+    Environment::Override real("ROZA_TEST_STAND_IN", "real");
+    {
+        Environment::StandIn first("ROZA_TEST_STAND_IN", "first");
+        EXPECT_EQ(Environment::value("ROZA_TEST_STAND_IN"), "first");
+        EXPECT_EQ(processEnvironmentValue("ROZA_TEST_STAND_IN", Environment::snapshot()), "first");
+        {
+            Environment::StandIn unset("ROZA_TEST_STAND_IN", std::nullopt);
+            EXPECT_EQ(Environment::value("ROZA_TEST_STAND_IN"), std::nullopt);
+            EXPECT_EQ(processEnvironmentValue("ROZA_TEST_STAND_IN", Environment::snapshot()), std::nullopt);
+            EXPECT_STREQ(std::getenv("ROZA_TEST_STAND_IN"), "real");
+        }
+        EXPECT_EQ(Environment::value("ROZA_TEST_STAND_IN"), "first");
+        EXPECT_STREQ(std::getenv("ROZA_TEST_STAND_IN"), "real");
+    }
+    EXPECT_EQ(Environment::value("ROZA_TEST_STAND_IN"), "real");
+
+    // One that is not scoped holds until another replaces it (here the scope's end, which had none).
+    {
+        Environment::StandIn outer("ROZA_TEST_STAND_IN", "outer");
+        Environment::standIn("ROZA_TEST_STAND_IN", "held");
+        { Environment::StandIn scoped("ROZA_TEST_STAND_IN", "scoped"); }
+        EXPECT_EQ(Environment::value("ROZA_TEST_STAND_IN"), "held");
+    }
+    EXPECT_EQ(Environment::value("ROZA_TEST_STAND_IN"), "real");
 }
 
 TEST(Environment, readsAndChangesFromManyThreadsAtOnce) {

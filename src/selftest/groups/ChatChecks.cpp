@@ -329,7 +329,7 @@ void chat() {
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     {
-        Environment::Override secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
+        Environment::StandIn secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
         migrationCheck(folder);
         streamChecks(folder);
         refusalChecks(folder);

@@ -532,7 +532,7 @@ void chatUI() {
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     {
-        Environment::Override secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
+        Environment::StandIn secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
         phaseChecks();
         setupCardChecks();
         starterChecks();

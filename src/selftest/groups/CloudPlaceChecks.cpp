@@ -520,15 +520,14 @@ void placeWords(const fs::path& home) {
     }
     check("cloud place: the place line names an app's iCloud folder and Google Drive's own disk", all);
 
-    const auto remembered = Environment::value("ROZA_HOME");
-    Environment::set("ROZA_HOME", h);
-    const std::string realHome = Places::home().string();
-    const bool pictures = placeTrail(h + "/Pictures/Roza Library", realHome) == "Pictures";
-    const bool tilde = pictures && SettingsTexts::tildePath(h + "/Pictures/Lib") == "~/Pictures/Lib";
-    if (remembered)
-        Environment::set("ROZA_HOME", *remembered);
-    else
-        Environment::unset("ROZA_HOME");
+    bool pictures = false;
+    bool tilde = false;
+    {
+        const Environment::StandIn standIn("ROZA_HOME", h);
+        const std::string realHome = Places::home().string();
+        pictures = placeTrail(h + "/Pictures/Roza Library", realHome) == "Pictures";
+        tilde = pictures && SettingsTexts::tildePath(h + "/Pictures/Lib") == "~/Pictures/Lib";
+    }
     check("cloud place: the place line's home is Roza's home (the stand-in in pictures)", pictures && tilde);
 
     const fs::path words = home / "Library/Mobile Documents/com~apple~CloudDocs/Words";
@@ -1244,8 +1243,7 @@ void cloudPlace() {
     const fs::path home = root / "home";
     std::error_code ignored;
     fs::create_directories(home, ignored);
-    const auto rozaHome = Environment::value("ROZA_HOME");
-    Environment::set("ROZA_HOME", home.string());
+    std::optional<Environment::StandIn> standIn(std::in_place, "ROZA_HOME", home.string());
     const auto ubiquity = CloudPlace::ubiquityCheck();
     const LibraryMove::Settings settings = LibraryMove::Settings::current();
 
@@ -1259,10 +1257,7 @@ void cloudPlace() {
 
     CloudPlace::ubiquityCheck() = ubiquity;
     settings.install();
-    if (rozaHome)
-        Environment::set("ROZA_HOME", *rozaHome);
-    else
-        Environment::unset("ROZA_HOME");
+    standIn.reset();
     emptyCache();
     removeFolder(root);
 }

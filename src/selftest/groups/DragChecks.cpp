@@ -158,7 +158,7 @@ void drag() {
     const DragGroup::Desk desk = DragGroup::makeDesk(library);
     {
         // Put back in this order on every way out: the web, ROZA_LIBRARY, then the library goes.
-        const Environment::Override libraryChoice("ROZA_LIBRARY", library.string());
+        const Environment::StandIn libraryChoice("ROZA_LIBRARY", library.string());
         std::optional<StandInWeb> web;
         DragGroup::notchLines();
         const auto droppable = KnownLibrary::writableLibraryRoot();

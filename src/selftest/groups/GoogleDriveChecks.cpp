@@ -239,8 +239,8 @@ void cloudBackupDrive() {
     writeFixture(library);
 
     // The engine takes the user's home as the file manager does, so the stand-in home is both.
-    auto standInHome = std::make_unique<Environment::Override>("ROZA_HOME", home.string());
-    auto standInUserHome = std::make_unique<Environment::Override>("HOME", home.string());
+    auto standInHome = std::make_unique<Environment::StandIn>("ROZA_HOME", home.string());
+    auto standInUserHome = std::make_unique<Environment::StandIn>("HOME", home.string());
     const std::function<bool()> installedBefore = GoogleDrive::installedCheck();
     const std::function<bool()> runningBefore = GoogleDrive::runningCheck();
     auto installed = std::make_shared<std::atomic<bool>>(true);

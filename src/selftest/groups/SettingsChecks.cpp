@@ -282,7 +282,7 @@ void settings() {
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     const std::optional<std::string> callers = Environment::value("ROZA_SECRETS_FILE");
-    Environment::set("ROZA_SECRETS_FILE", (folder / "secrets.json").string());
+    Environment::standIn("ROZA_SECRETS_FILE", (folder / "secrets.json").string());
     newModelChecks(folder);
     sideEffectChecks(folder);
     flagAndThemeChecks(folder);
@@ -293,7 +293,7 @@ void settings() {
     removeFolder(folder);
     // A file the caller named is put back. Without one the variable stays on the group's file, gone
     // now, so that no group after this one in the same run reaches the desktop's key store.
-    if (callers) Environment::set("ROZA_SECRETS_FILE", *callers);
+    if (callers) Environment::standIn("ROZA_SECRETS_FILE", *callers);
 }
 
 } // namespace roza::SelfTest
