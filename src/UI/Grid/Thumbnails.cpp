@@ -159,10 +159,6 @@ void Thumbnails::finishForQuit() {
     queue_.waitForDone();
 }
 
-bool Thumbnails::waitUntilIdle(std::chrono::milliseconds most) {
-    return queue_.waitForDone(static_cast<int>(most.count()));
-}
-
 void Thumbnails::joinHeadroom() {
     static const bool joined = [] {
         FrameWatch::shared().setThumbnailBudget(

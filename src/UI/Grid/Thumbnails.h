@@ -10,7 +10,6 @@
 #include <QThreadPool>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -82,8 +81,6 @@ public:
     // Drops the decodes still waiting and waits for the running ones: they draw with the
     // application's resources, so they end before the application goes. Main thread, at quit.
     void finishForQuit();
-    // Waits, at most `most`, until no decode runs or waits; answers whether none does.
-    bool waitUntilIdle(std::chrono::milliseconds most);
 
     // The cache, safe from any thread.
     std::shared_ptr<const Box> cached(const std::string& key);

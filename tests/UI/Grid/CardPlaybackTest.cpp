@@ -1,5 +1,4 @@
 #include "support/QtApp.h"
-#include "support/QuietEnvironment.h"
 
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -29,7 +28,7 @@ namespace {
 class CardPlaybackTest : public ::testing::Test {
 protected:
     QApplication& app = qtApp();
-    QuietOverride noPreviews{"ROZA_MOTION_PREVIEWS", "0"};
+    Environment::StandIn noPreviews{"ROZA_MOTION_PREVIEWS", "0"};
     fs::path root = fs::temp_directory_path() / ("roza-card-motion-" + uuidString());
     QWidget host;
     std::unique_ptr<LibraryReading> reading;

@@ -1,8 +1,8 @@
 #include "support/GridFixture.h"
-#include "support/QuietEnvironment.h"
 
 #include "support/VirtualClock.h"
 
+#include "base/Environment.h"
 #include "prefs/FrameHeadroom.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
@@ -20,8 +20,8 @@ namespace {
 
 class GridCanvasMotionTest : public GridFixture {
 protected:
-    QuietOverride snapshot{"ROZA_SNAPSHOT", std::nullopt};
-    QuietOverride probe{"ROZA_AUTOPLAY_PROBE", std::nullopt};
+    Environment::StandIn snapshot{"ROZA_SNAPSHOT", std::nullopt};
+    Environment::StandIn probe{"ROZA_AUTOPLAY_PROBE", std::nullopt};
     VirtualClock clock;
     GridController controller;
     std::unique_ptr<GridContainer> container;

@@ -1,6 +1,6 @@
 #include "support/GridFixture.h"
-#include "support/QuietEnvironment.h"
 
+#include "base/Environment.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
@@ -164,8 +164,8 @@ TEST_F(GridViewTest, FoldingTheSidebarLaysTheGridOutAtItsNewWidthOnly) {
 TEST_F(GridViewTest, AnAutoScrollOfNoLengthTakesTheUsualPass) {
     for (const char* seconds : {"0", "-5"}) {
         SCOPED_TRACE(seconds);
-        QuietOverride on{"ROZA_AUTOSCROLL", std::string("1")};
-        QuietOverride length{"ROZA_AUTOSCROLL_SECONDS", std::string(seconds)};
+        Environment::StandIn on{"ROZA_AUTOSCROLL", std::string("1")};
+        Environment::StandIn length{"ROZA_AUTOSCROLL_SECONDS", std::string(seconds)};
         GridView view(model.get());
         view.resize(900, 600);
         view.show();

@@ -1,6 +1,6 @@
 #include "support/GridFixture.h"
-#include "support/QuietEnvironment.h"
 
+#include "base/Environment.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
@@ -121,7 +121,7 @@ TEST_F(GridControllerTest, TheEnvironmentsRouteOpensAtAttach) {
     LibraryItem onBoard = picture("b", 10, 10, 5);
     onBoard.folder = "Posters";
     show({onBoard, picture("c", 10, 10, 4)});
-    QuietOverride route{"ROZA_ROUTE", std::string("board:Posters")};
+    Environment::StandIn route{"ROZA_ROUTE", std::string("board:Posters")};
     controller.attach(model.get());
     EXPECT_EQ(model->route(), Route::board("Posters"));
     EXPECT_EQ(controller.route, Route::board("Posters"));
@@ -147,7 +147,7 @@ TEST_F(GridControllerTest, AnEnvironmentsRouteThatNamesNoGridRouteKeepsTheModels
     for (const auto& c : cases) {
         GridController fresh;
         model->setRoute(Route::of(Route::Case::saved));
-        QuietOverride route{"ROZA_ROUTE", std::string(c.text)};
+        Environment::StandIn route{"ROZA_ROUTE", std::string(c.text)};
         fresh.attach(model.get());
         EXPECT_EQ(model->route(), c.route) << c.text;
         EXPECT_EQ(fresh.route, c.route) << c.text;

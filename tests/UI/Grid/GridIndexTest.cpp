@@ -2,7 +2,6 @@
 // found at its first place, and nothing the grid no longer shows is found.
 
 #include "support/QtApp.h"
-#include "support/QuietEnvironment.h"
 
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -26,9 +25,9 @@ namespace {
 class GridIndexTest : public ::testing::Test {
 protected:
     std::filesystem::path home = std::filesystem::temp_directory_path() / ("roza-grid-index-" + uuidString());
-    QuietOverride data{"XDG_DATA_HOME", (home / "data").string()};
-    QuietOverride route{"ROZA_ROUTE", std::nullopt};
-    QuietOverride previews{"ROZA_MOTION_PREVIEWS", std::string("0")};
+    Environment::StandIn data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::StandIn route{"ROZA_ROUTE", std::nullopt};
+    Environment::StandIn previews{"ROZA_MOTION_PREVIEWS", std::string("0")};
     std::unique_ptr<AppModel> model;
 
     void SetUp() override {

@@ -1,6 +1,6 @@
 #include "support/GridFixture.h"
-#include "support/QuietEnvironment.h"
 
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "kit/design/SurfaceRecord.h"
 #include "kit/dialogs/FillButton.h"
@@ -64,7 +64,7 @@ namespace {
 // Libraries in a cloud folder of the test's own home, with pretended cloud-only pictures.
 class KeepOnMacStateTest : public GridFixture {
 protected:
-    QuietOverride homeVar{"HOME", home.string()};
+    Environment::StandIn homeVar{"HOME", home.string()};
     std::shared_ptr<FileHere::Pretending> before;
     std::set<std::string> away_; // every library's pictures held back so far
 
