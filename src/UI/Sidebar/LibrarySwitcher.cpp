@@ -586,16 +586,21 @@ void confirmDelete(const LibraryChoice& choice, AppModel& model, const AskConfir
         LibraryEnter::DeleteMark mark = LibraryEnter::markDeleting(choice.path);
         const std::string current = heldModel->library() ? heldModel->library()->path.string() : std::string();
         // The delete waits up to a second for a save to finish; the window keeps working meanwhile.
-        ThreadPool::userInitiated().async([mark, choice, current, done, underLine = beforeTrash] {
-            std::exception_ptr failure;
-            try {
-                LibraryEnter::deleteLibrary(choice.path.string(), current, underLine);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            // The mark ends once the outcome is told, with the folder out of the list.
-            MainActor::post([mark, failure, done] { done(failure); });
-        });
+        ThreadPool::userInitiated().async(
+            [mark = std::move(mark), choice, current, done, underLine = beforeTrash]() mutable {
+                std::exception_ptr failure;
+                try {
+                    LibraryEnter::deleteLibrary(choice.path.string(), current, underLine);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                // The mark ends once the outcome is told, with the folder out of the list: the told work
+                // holds its only copy, not this task, which the pool frees whenever its thread gets to it.
+                MainActor::post([mark = std::move(mark), failure, done]() mutable {
+                    done(failure);
+                    mark.reset();
+                });
+            });
     });
 }
 
