@@ -1,5 +1,6 @@
 #include "platform/CloudPlace.h"
 
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "base/Text.h"
 #include "platform/GoogleDrive.h"
@@ -112,8 +113,8 @@ std::optional<CloudPlace> fromLinuxFolder(const std::vector<std::string_view>& f
             return CloudPlace{Service::onedrive, std::nullopt, Why::path};
         if (name == "Nextcloud") return CloudPlace{Service::other, std::nullopt, Why::path};
     }
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        auto mounts = splitNonEmpty(runtime, '/');
+    if (const auto runtime = Environment::value("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) {
+        auto mounts = splitNonEmpty(*runtime, '/');
         mounts.push_back("gvfs");
         if (folder.size() > mounts.size() && beginsWith(folder, mounts) &&
             folder[mounts.size()].starts_with("google-drive:"))

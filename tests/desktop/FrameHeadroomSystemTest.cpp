@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 TEST(FrameHeadroomSystem, readsTheMachineAndPublishesTheLevelOnce) {
     const fs::path home = fs::temp_directory_path() / ("roza-headroom-" + uuidString());
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override fixed{"ROZA_HEADROOM", std::nullopt};
+    Environment::StandIn data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::StandIn fixed{"ROZA_HEADROOM", std::nullopt};
     MainLoop loop;
     int announced = 0;
     const int listener = FrameWatch::shared().observe([&] { ++announced; });

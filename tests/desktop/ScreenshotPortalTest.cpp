@@ -362,7 +362,7 @@ TEST_F(ScreenshotPortalTest, APortalSilentWithTheProgramInFrontIsGivenUpAndSaid)
 // a screenshot of the capture tool is; a refusal or a cancel says it could not capture and saves nothing.
 TEST_F(ScreenshotPortalTest, CaptureAreaSavesThePortalsPictureOrSaysItCouldNot) {
     TempLibrary library;
-    const Environment::Override current("ROZA_LIBRARY", library.root.string());
+    const Environment::StandIn current("ROZA_LIBRARY", library.root.string());
     std::vector<std::string> said;
     auto previous =
         setCaptureNotice([&said](const std::string& title, const std::optional<std::string>& detail,

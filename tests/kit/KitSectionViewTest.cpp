@@ -32,7 +32,7 @@ using KitSectionViewTest = KitClockTest;
 
 TEST_F(KitSectionViewTest, TheRowsOfLiveControlsStandAboveTheStills) {
     qtApp();
-    static Environment::Override quietRun("ROZA_SELFTEST", "kit");
+    static Environment::StandIn quietRun("ROZA_SELFTEST", "kit");
     KitSectionView section;
     std::vector<QString> titles;
     std::vector<FillButton*> buttons;
@@ -65,7 +65,7 @@ TEST_F(KitSectionViewTest, TheRowsOfLiveControlsStandAboveTheStills) {
 
 TEST_F(KitSectionViewTest, ItsToastButtonsKeepAtMostThreeOnTheKitsOwnStack) {
     qtApp();
-    static Environment::Override quietRun("ROZA_SELFTEST", "kit");
+    static Environment::StandIn quietRun("ROZA_SELFTEST", "kit");
     KitSectionView section;
     FillButton* saved = nullptr;
     for (auto* button : buttonsIn(section))

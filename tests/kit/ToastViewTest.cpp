@@ -41,7 +41,7 @@ class ToastViewClock : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
-        static Environment::Override quietRun("ROZA_SELFTEST", "kit");
+        static Environment::StandIn quietRun("ROZA_SELFTEST", "kit");
         host.resize(900, 600);
         stack = std::make_unique<ToastView>(toasts, &host);
     }

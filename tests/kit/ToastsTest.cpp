@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         KitClockTest::SetUp();
         // The shared sounds are made quiet here; their cooldown stamps still show what was played.
-        static Environment::Override quietRun("ROZA_SELFTEST", "kit");
+        static Environment::StandIn quietRun("ROZA_SELFTEST", "kit");
         Sounds::shared().enabled = true;
         Sounds::shared().lastPlayed.clear();
         Sounds::shared().now = [] { return FrameClock::now() * 1000; };

@@ -61,11 +61,11 @@ JSONValue titled(const std::string& title) {
 class AppModelTest : public ::testing::Test {
 protected:
     fs::path home = fs::temp_directory_path() / ("roza-model-" + uuidString());
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
-    Environment::Override inspector{"ROZA_INSPECTOR", std::nullopt};
-    Environment::Override fit{"ROZA_GRID_FIT", std::nullopt};
-    Environment::Override tiles{"ROZA_GRID_TILES", std::nullopt};
+    Environment::StandIn data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::StandIn state{"XDG_STATE_HOME", (home / "state").string()};
+    Environment::StandIn inspector{"ROZA_INSPECTOR", std::nullopt};
+    Environment::StandIn fit{"ROZA_GRID_FIT", std::nullopt};
+    Environment::StandIn tiles{"ROZA_GRID_TILES", std::nullopt};
     fs::path prefsFile = home / "prefs.json";
     MainLoop loop;
 
@@ -150,7 +150,7 @@ TEST_F(AppModelTest, panelsViewAndRecentItemsComeFromThePreferences) {
         {"{}", "Open", 200, 280, false},
     };
     for (const auto& c : cases) {
-        Environment::Override var{"ROZA_INSPECTOR", c.inspectorVar};
+        Environment::StandIn var{"ROZA_INSPECTOR", c.inspectorVar};
         AppModel model(prefsWith(c.prefs));
         EXPECT_EQ(model.sidebarWidth(), c.sidebar) << c.prefs;
         EXPECT_EQ(model.inspectorWidth(), c.inspectorWidth) << c.prefs;
@@ -165,13 +165,13 @@ TEST_F(AppModelTest, anOlderSortIsRewrittenAndTheGridOverridesAreNotSaved) {
         EXPECT_EQ(model.view().sort, LibrarySort::newest);
         EXPECT_EQ(*Prefs::fileContent(prefsFile).find("native.view")->valueForKey("sort")->stringValue(), "newest");
     }
-    Environment::Override fixed{"ROZA_GRID_FIT", "fixed"};
-    Environment::Override twelve{"ROZA_GRID_TILES", "12"};
+    Environment::StandIn fixed{"ROZA_GRID_FIT", "fixed"};
+    Environment::StandIn twelve{"ROZA_GRID_TILES", "12"};
     AppModel model(prefsWith(R"({"native.view":{"sort":"name","layout":"masonry","cols":4}})"));
     EXPECT_EQ(model.view().layout, LibraryViewState::Fit::uniform);
     EXPECT_EQ(model.view().cols, 10);
     EXPECT_EQ(Prefs::fileContent(prefsFile).find("native.view")->valueForKey("cols")->integerValue(), 4);
-    Environment::Override letters{"ROZA_GRID_TILES", "abc"};
+    Environment::StandIn letters{"ROZA_GRID_TILES", "abc"};
     EXPECT_EQ(AppModel(Prefs::open(prefsFile)).view().cols, 4);
 }
 

@@ -134,7 +134,7 @@ TEST_F(CloudBackupStateTest, TurningOnAsksForAFolderAndBacksUpThere) {
 }
 
 TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsNotTakenAndTheOldPlaceStays) {
-    Environment::Override home{"ROZA_HOME", library.home.string()};
+    Environment::StandIn home{"ROZA_HOME", library.home.string()};
     const fs::path guarded = library.home / "Documents";
     fs::create_directories(guarded);
     state.setPlace(place, CloudBackup::Keep::latest);
@@ -175,7 +175,7 @@ TEST_F(CloudBackupStateTest, AMissingFolderIsTakenAndItsRunSaysWhatItFinds) {
 }
 
 TEST_F(CloudBackupStateTest, TurningOnTakesTheCloudDrivesPlaceTheLookFound) {
-    Environment::Override home{"ROZA_HOME", library.home.string()};
+    Environment::StandIn home{"ROZA_HOME", library.home.string()};
     const fs::path drive = library.home / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
     fs::create_directories(drive);
     state.refreshPlaces();
@@ -318,7 +318,7 @@ void markUploads(const fs::path& backup, const char* uploaded) {
 } // namespace
 
 TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded) {
-    Environment::Override home("ROZA_HOME", library.home.string());
+    Environment::StandIn home("ROZA_HOME", library.home.string());
     const fs::path cloud = library.home / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
     fs::create_directories(cloud);
     state.setPlace(cloud, CloudBackup::Keep::latest);
@@ -407,7 +407,7 @@ TEST_F(CloudBackupStateTest, AWatchOverSeveralPollsCountsTheWholeListAndKeepsIts
 }
 
 TEST_F(CloudBackupStateTest, AClosedGoogleDriveHoldsTheCopyBackAndSaysSo) {
-    Environment::Override home("ROZA_HOME", library.home.string());
+    Environment::StandIn home("ROZA_HOME", library.home.string());
     const fs::path myDrive = library.home / "Library" / "CloudStorage" / "GoogleDrive-ann@example.com" / "My Drive";
     fs::create_directories(myDrive);
     const auto installed = GoogleDrive::installedCheck();
@@ -475,7 +475,7 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
 
 TEST_F(CloudBackupStateTest, BackingUpNowIntoARefusedFolderLooksAgainFirst) {
     // A folder of the kind a system guards: its look is waited for however slow the machine is.
-    Environment::Override home{"ROZA_HOME", library.home.string()};
+    Environment::StandIn home{"ROZA_HOME", library.home.string()};
     const fs::path guarded = library.home / "Documents";
     fs::create_directories(guarded);
     const auto probe = GoogleDrive::listingProbe();

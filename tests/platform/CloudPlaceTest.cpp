@@ -46,7 +46,7 @@ TEST(CloudPlace, pathRules) {
 }
 
 TEST(CloudPlace, gnomesGoogleDriveMountIsGoogleDrive) {
-    Environment::Override runtime{"XDG_RUNTIME_DIR", "/run/user/1000"};
+    Environment::StandIn runtime{"XDG_RUNTIME_DIR", "/run/user/1000"};
     EXPECT_EQ(CloudPlace::fromPath("/run/user/1000/gvfs/google-drive:host=example.com,user=ann/Lib", "/home/ann"),
               (CloudPlace{Service::google, {}, Why::volume}));
     EXPECT_EQ(CloudPlace::fromPath("/run/user/1000/gvfs/smb-share:server=x/Lib", "/home/ann"), std::nullopt);

@@ -28,19 +28,19 @@ protected:
     }
     void TearDown() override { fs::remove_all(home); }
     fs::path home, log;
-    Environment::Override homeVar{"HOME", std::nullopt};
+    Environment::StandIn homeVar{"HOME", std::nullopt};
 };
 
 } // namespace
 
 TEST_F(CrashLogTest, theFirstNoteMakesTheFoldersAndShowsHomeAsTilde) {
-    Environment::set("HOME", home.string());
+    Environment::standIn("HOME", home.string());
     CrashLog::note("moved " + home.string() + "/lib", log, 1738326896);
     EXPECT_EQ(readFile(log), "[2025-01-31T12:34:56Z] note: moved ~/lib\n");
 }
 
 TEST_F(CrashLogTest, homeIsNotReplacedWhenItIsTheRoot) {
-    Environment::set("HOME", "/");
+    Environment::standIn("HOME", "/");
     EXPECT_EQ(CrashLog::homeAsTilde("/a/b"), "/a/b");
 }
 
@@ -79,8 +79,8 @@ TEST_F(CrashLogTest, lastLines) {
 }
 
 TEST_F(CrashLogTest, anUncaughtExceptionIsLoggedBeforeTheProcessEnds) {
-    Environment::set("HOME", home.string());
-    Environment::Override state("XDG_STATE_HOME", (home / "state").string());
+    Environment::standIn("HOME", home.string());
+    Environment::StandIn state("XDG_STATE_HOME", (home / "state").string());
     EXPECT_DEATH(
         {
             CrashLog::installUncaughtExceptionHandler();
@@ -107,8 +107,8 @@ TEST_F(CrashLogTest, writersAtOnceNeverCutIntoEachOthersLines) {
 }
 
 TEST_F(CrashLogTest, aCrashWaitsABoundedTimeForAWriterThatNeverFinishes) {
-    Environment::set("HOME", home.string());
-    Environment::Override state("XDG_STATE_HOME", (home / "state").string());
+    Environment::standIn("HOME", home.string());
+    Environment::StandIn state("XDG_STATE_HOME", (home / "state").string());
     const fs::path crashLog = CrashLog::url();
     CrashLog::append(crashLog, "first\n");
     const int holder = ::open(crashLog.c_str(), O_RDONLY | O_CLOEXEC);

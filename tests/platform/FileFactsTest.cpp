@@ -96,7 +96,7 @@ TEST(FolderLock, OneHolderAtATime) {
 
 TEST(InstanceLock, TellsARunningCopyByItsLock) {
     Folder folder;
-    Environment::Override data("XDG_DATA_HOME", folder.root.string());
+    Environment::StandIn data("XDG_DATA_HOME", folder.root.string());
     EXPECT_FALSE(InstanceLock::isHeld("com.example.flavour"));
     EXPECT_FALSE(fs::exists(folder.root / "com.example.flavour")); // looking makes nothing
     {

@@ -124,7 +124,7 @@ TEST(GoogleDriveProbes, AnAccountFolderKeptInTheHomeIsAnInstalledAndRunningDrive
     fs::remove_all(home);
     fs::create_directories(home / "Library" / "CloudStorage" / "Dropbox");
     fs::create_directories(home / "Library" / "CloudStorage" / "GoogleDrive-");
-    const Environment::Override standIn("HOME", home.string());
+    const Environment::StandIn standIn("HOME", home.string());
     const fs::path myDrive = home / "Library" / "CloudStorage" / "GoogleDrive-ann@example.com" / "My Drive";
     EXPECT_FALSE(GoogleDrive::isInstalled());
     EXPECT_EQ(GoogleDrive::trouble(myDrive), GoogleDrive::Trouble::notInstalled);

@@ -18,18 +18,18 @@ protected:
     }
     void TearDown() override { fs::remove_all(home); }
     fs::path home;
-    Environment::Override homeVar{"HOME", std::nullopt};
-    Environment::Override data{"XDG_DATA_HOME", std::nullopt};
-    Environment::Override state{"XDG_STATE_HOME", std::nullopt};
-    Environment::Override cache{"XDG_CACHE_HOME", std::nullopt};
-    Environment::Override config{"XDG_CONFIG_HOME", std::nullopt};
-    Environment::Override override{"ROZA_HOME", std::nullopt};
+    Environment::StandIn homeVar{"HOME", std::nullopt};
+    Environment::StandIn data{"XDG_DATA_HOME", std::nullopt};
+    Environment::StandIn state{"XDG_STATE_HOME", std::nullopt};
+    Environment::StandIn cache{"XDG_CACHE_HOME", std::nullopt};
+    Environment::StandIn config{"XDG_CONFIG_HOME", std::nullopt};
+    Environment::StandIn override{"ROZA_HOME", std::nullopt};
 };
 
 } // namespace
 
 TEST_F(PlacesTest, defaultsLieInTheHomeFolder) {
-    Environment::set("HOME", home.string());
+    Environment::standIn("HOME", home.string());
     EXPECT_EQ(Places::home(), home);
     EXPECT_EQ(Places::supportFolder("com.gantrelle.roza"), home / ".local/share/com.gantrelle.roza");
     EXPECT_EQ(Places::sharedSupport(), home / ".local/share/com.gantrelle.roza.shared");
@@ -39,15 +39,15 @@ TEST_F(PlacesTest, defaultsLieInTheHomeFolder) {
 }
 
 TEST_F(PlacesTest, xdgFoldersCountOnlyWhenAbsolute) {
-    Environment::set("HOME", home.string());
-    Environment::set("XDG_DATA_HOME", "/srv/data");
-    Environment::set("XDG_STATE_HOME", "relative/state");
+    Environment::standIn("HOME", home.string());
+    Environment::standIn("XDG_DATA_HOME", "/srv/data");
+    Environment::standIn("XDG_STATE_HOME", "relative/state");
     EXPECT_EQ(Places::applicationSupport(), fs::path("/srv/data"));
     EXPECT_EQ(Places::logs(), home / ".local/state");
 }
 
 TEST_F(PlacesTest, picturesFollowUserDirs) {
-    Environment::set("HOME", home.string());
+    Environment::standIn("HOME", home.string());
     writeReplacing(home / ".config/user-dirs.dirs", "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
     EXPECT_EQ(Places::pictures(), home / "Bilder");
     writeReplacing(home / ".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"/media/pics\"\n");
@@ -57,8 +57,8 @@ TEST_F(PlacesTest, picturesFollowUserDirs) {
 // Another home's Pictures folder comes from that home's own user-dirs.dirs, never from the desktop's
 // settings folder of the user's home.
 TEST_F(PlacesTest, anotherHomesPicturesComeFromThatHome) {
-    Environment::set("HOME", home.string());
-    Environment::set("XDG_CONFIG_HOME", (home / "settings").string());
+    Environment::standIn("HOME", home.string());
+    Environment::standIn("XDG_CONFIG_HOME", (home / "settings").string());
     const fs::path other = home / "other";
     fs::create_directories(home / "settings");
     fs::create_directories(other / ".config");
@@ -71,8 +71,8 @@ TEST_F(PlacesTest, anotherHomesPicturesComeFromThatHome) {
 }
 
 TEST_F(PlacesTest, theOverrideMovesOnlyTheHomeThatFollowsIt) {
-    Environment::set("HOME", home.string());
-    Environment::set("ROZA_HOME", "/tmp/test-home");
+    Environment::standIn("HOME", home.string());
+    Environment::standIn("ROZA_HOME", "/tmp/test-home");
     EXPECT_EQ(Places::homeFollowingOverride(), fs::path("/tmp/test-home"));
     EXPECT_EQ(Places::home(), home);
 }

@@ -309,8 +309,8 @@ TEST(BridgeLiveBig, TheMailboxIsFoundByItsExactMarkerAndHalfWrittenOriginalsDoNo
 
 TEST(BridgeLiveBig, TheFirstUploadIsOverOnlyOnceTheOriginalsAreInTheMailbox) {
     const fs::path work = freshFolder("upload");
-    const Environment::Override data("XDG_DATA_HOME", (work / "data").string());
-    const Environment::Override logs("XDG_STATE_HOME", (work / "state").string());
+    const Environment::StandIn data("XDG_DATA_HOME", (work / "data").string());
+    const Environment::StandIn logs("XDG_STATE_HOME", (work / "state").string());
     const auto stateBefore = SyncBridge::setStateFolder(work / "state-a");
     const BridgeLive run("a", work / "cloud", work, SyncCloud::iCloud());
     const fs::path library = work / "a" / "Big test";

@@ -24,7 +24,7 @@ TEST(CloudKitMacTest, theDriftChecksChangesThroughTheWebDavStoreEndInTheFolderMa
     ASSERT_TRUE(server.running());
     const fs::path root = fs::temp_directory_path() / ("roza-drift-webdav-" + uuidString());
     fs::create_directories(root / "cloud");
-    Environment::Override secrets{"ROZA_SECRETS_FILE", (root / "secrets.json").string()};
+    Environment::StandIn secrets{"ROZA_SECRETS_FILE", (root / "secrets.json").string()};
     const WebDavCloudKit::Place place{server.address(), server.user};
     ASSERT_EQ(SecretStore::write(WebDavCloudKit::kSecretService, place.account(), server.password), std::nullopt);
 

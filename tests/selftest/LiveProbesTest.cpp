@@ -34,7 +34,7 @@ TEST(LiveProbesTest, TheEdgeScrollProbeThatCannotRunEndsTheRunWithItsFailureAndL
         {
             qtApp();
             std::atexit([] { std::_Exit(3); });
-            Environment::Override asked("ROZA_EDGE_SCROLL_PROBE", std::string("1"));
+            Environment::StandIn asked("ROZA_EDGE_SCROLL_PROBE", std::string("1"));
             Probes::installFromEnvironment();
             GridCanvas canvas(nullptr); // in no window: the probe's first check fails
             GridCanvas::probeStarter(canvas);
@@ -52,7 +52,7 @@ TEST(LiveProbesTest, TheAutoplayProbeThatCannotRunSaysSoAndLeavesTheApplicationR
             qtApp();
             const std::filesystem::path out = Places::temporary() / ("roza-autoplay-probe-" + uuidString());
             if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(5);
-            Environment::Override asked("ROZA_AUTOPLAY_PROBE", std::string("1"));
+            Environment::StandIn asked("ROZA_AUTOPLAY_PROBE", std::string("1"));
             Probes::installFromEnvironment();
             GridCanvas canvas(nullptr); // in no window: the probe's first check fails
             GridCanvas::probeStarter(canvas);

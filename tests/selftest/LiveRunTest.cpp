@@ -20,7 +20,7 @@ TEST(LiveRun, countsAndAmountsReadWholeOrGiveTheDefault) {
         {"inf", 100, 48},        {"nan", 100, 48},   {"99999999999999999999", 100, 1e20},
     };
     for (const auto& c : cases) {
-        Environment::Override value("ROZA_LIVE_TEST_VALUE", c.value);
+        Environment::StandIn value("ROZA_LIVE_TEST_VALUE", c.value);
         EXPECT_EQ(liveCount("ROZA_LIVE_TEST_VALUE", 100), c.count) << c.value.value_or("(unset)");
         EXPECT_DOUBLE_EQ(liveAmount("ROZA_LIVE_TEST_VALUE", 48), c.amount) << c.value.value_or("(unset)");
     }
@@ -29,7 +29,7 @@ TEST(LiveRun, countsAndAmountsReadWholeOrGiveTheDefault) {
 TEST(LiveRun, aSwitchIsOnOnlyForExactlyOne) {
     for (const auto& [value, on] : std::vector<std::pair<std::optional<std::string>, bool>>{
              {"1", true}, {"true", false}, {"01", false}, {" 1", false}, {"", false}, {std::nullopt, false}}) {
-        Environment::Override setting("ROZA_LIVE_TEST_SWITCH", value);
+        Environment::StandIn setting("ROZA_LIVE_TEST_SWITCH", value);
         EXPECT_EQ(liveSwitch("ROZA_LIVE_TEST_SWITCH"), on) << value.value_or("(unset)");
     }
 }

@@ -25,7 +25,7 @@ TEST(PretendMac, syncRunsReadsAWholeDecimalOrTheDefault) {
         {"9223372036854775807", 9223372036854775807},
     };
     for (const auto& c : cases) {
-        Environment::Override runs("ROZA_SYNC_RUNS", c.value);
+        Environment::StandIn runs("ROZA_SYNC_RUNS", c.value);
         EXPECT_EQ(syncRuns(), c.runs) << c.value.value_or("(unset)");
     }
 }

@@ -24,7 +24,7 @@ TEST(WriteLineRounds, roundsReadAWholeDecimalOrTheDefault) {
         {"9223372036854775808", 1000},
     };
     for (const auto& c : cases) {
-        Environment::Override rounds("ROZA_WRITELINE_ROUNDS", c.value);
+        Environment::StandIn rounds("ROZA_WRITELINE_ROUNDS", c.value);
         EXPECT_EQ(writeLineRounds(), c.rounds) << c.value.value_or("(unset)");
     }
 }

@@ -270,12 +270,12 @@ TEST_F(BoardFindTest, TheFieldTypesMovesCommitsAndCloses) {
 }
 
 TEST_F(BoardFindTest, TheSnapshotScriptOnTheModel) {
-    Environment::Override type("ROZA_SNAPSHOT_BOARD_TYPE", "p");
-    Environment::Override moves("ROZA_SNAPSHOT_BOARD_MOVE", "2");
-    Environment::Override enter("ROZA_SNAPSHOT_BOARD_RETURN", std::nullopt);
+    Environment::StandIn type("ROZA_SNAPSHOT_BOARD_TYPE", "p");
+    Environment::StandIn moves("ROZA_SNAPSHOT_BOARD_MOVE", "2");
+    Environment::StandIn enter("ROZA_SNAPSHOT_BOARD_RETURN", std::nullopt);
     open();
     EXPECT_EQ(find().snapshotScript(), "[picks] board \"p\": Posters, Print, Type specimens; lit 2");
-    Environment::Override junk("ROZA_SNAPSHOT_BOARD_MOVE", "two");
+    Environment::StandIn junk("ROZA_SNAPSHOT_BOARD_MOVE", "two");
     open();
     EXPECT_EQ(find().snapshotScript(), "[picks] board \"p\": Posters, Print, Type specimens; lit 0");
 }

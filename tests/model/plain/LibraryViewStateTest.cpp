@@ -75,7 +75,7 @@ TEST(LibraryViewState, onlyOrderLayoutAndColumnsAreSaved) {
     EXPECT_EQ(readSaved(R"({"sort":"name","layout":"uniform","cols":7})").savedForm(),
               *Prefs::fileContent(folder / "prefs.json").find("native.view"));
     {
-        Environment::Override snapshot{"ROZA_SNAPSHOT", "/tmp/x.png"};
+        Environment::StandIn snapshot{"ROZA_SNAPSHOT", "/tmp/x.png"};
         LibraryViewState more = sorted;
         more.cols = 3;
         LibraryViewState::saveIfChanged(*prefs, sorted, more);

@@ -53,7 +53,7 @@ TEST(ReadingPublication, anOlderReadThatEndsLastIsNotShown) {
 
 TEST(FirstReading, theLaunchReadIsTakenOnceAndOnlyForItsFolder) {
     fs::path home = fs::temp_directory_path() / ("roza-firstread-" + uuidString());
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home / "data").string()};
     fs::create_directories(home / "lib");
     writeReplacing(
         home / "lib" / "library.json",
