@@ -1,7 +1,10 @@
 #pragma once
 
 // Runs a role of this test program in a child process: the program again, filtered to the one test
-// ChildRole.Run, which acts out the role named by ROZA_TEST_CHILD_ROLE and its arguments.
+// ChildRole.Run, which acts out the role named by ROZA_TEST_CHILD_ROLE and its arguments. The child's
+// environment is the parent's as its own code reads it, stand-ins in place.
+
+#include "base/Environment.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,13 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 inline pid_t startChildRole(const std::string& role) {
+    roza::EnvironmentTable table = roza::Environment::snapshot();
+    table["ROZA_TEST_CHILD_ROLE"] = role;
     std::vector<std::string> environment;
-    for (char** entry = environ; entry && *entry; ++entry)
-        if (!std::string(*entry).starts_with("ROZA_TEST_CHILD_ROLE=")) environment.emplace_back(*entry);
-    environment.push_back("ROZA_TEST_CHILD_ROLE=" + role);
+    for (const auto& [name, value] : table) environment.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);

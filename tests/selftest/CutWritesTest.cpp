@@ -267,12 +267,12 @@ std::set<std::string> visibleNames(const fs::path& folder) {
 // A folder of the row's own, with the home folders and the temporary folder its child also uses.
 struct CutScratch {
     fs::path root = fs::temp_directory_path() / ("roza-cut-" + uuidString());
-    Environment::Override data{"XDG_DATA_HOME", (root / "home" / "data").string()};
-    Environment::Override state{"XDG_STATE_HOME", (root / "home" / "state").string()};
-    Environment::Override cache{"XDG_CACHE_HOME", (root / "home" / "cache").string()};
-    Environment::Override config{"XDG_CONFIG_HOME", (root / "home" / "config").string()};
-    Environment::Override runtime{"XDG_RUNTIME_DIR", (root / "home" / "runtime").string()};
-    Environment::Override temporary{"TMPDIR", (root / "tmp").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (root / "home" / "data").string()};
+    Environment::StandIn state{"XDG_STATE_HOME", (root / "home" / "state").string()};
+    Environment::StandIn cache{"XDG_CACHE_HOME", (root / "home" / "cache").string()};
+    Environment::StandIn config{"XDG_CONFIG_HOME", (root / "home" / "config").string()};
+    Environment::StandIn runtime{"XDG_RUNTIME_DIR", (root / "home" / "runtime").string()};
+    Environment::StandIn temporary{"TMPDIR", (root / "tmp").string()};
     CutScratch() {
         fs::create_directories(root / "tmp");
         makePrivateFolder(root / "home" / "runtime");
