@@ -1,5 +1,6 @@
 #include "desktop/OverlayPanel.h"
 
+#include "base/Environment.h"
 #include "desktop/XcbConnection.h"
 
 #include <QEvent>
@@ -22,9 +23,9 @@ namespace {
 
 // The default screen's number, from the display's name (":0.1" is screen 1).
 int defaultScreen() {
-    const char* display = std::getenv("DISPLAY");
+    const auto display = Environment::value("DISPLAY");
     if (!display) return 0;
-    const std::string name(display);
+    const std::string& name = *display;
     const auto colon = name.rfind(':');
     const auto dot = name.find('.', colon == std::string::npos ? 0 : colon);
     if (dot == std::string::npos) return 0;

@@ -1,5 +1,6 @@
 #include "desktop/Permissions.h"
 
+#include "base/Environment.h"
 #include "base/MainActor.h"
 #include "desktop/GlobalKeyGrab.h"
 #include "desktop/OverlayPanel.h"
@@ -7,16 +8,12 @@
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 
-#include <cstdlib>
-#include <cstring>
-
 namespace roza::Permissions {
 
 bool waylandSession() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    if (type && std::strcmp(type, "wayland") == 0) return true;
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    return display && *display;
+    if (Environment::value("XDG_SESSION_TYPE") == std::optional<std::string>("wayland")) return true;
+    const auto display = Environment::value("WAYLAND_DISPLAY");
+    return display && !display->empty();
 }
 
 std::optional<Session>& sessionForChecks() {

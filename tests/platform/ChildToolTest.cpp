@@ -34,7 +34,7 @@ TEST(ChildToolTest, QuietToolStatusAndLimit) {
 
 // A child gets the environment as the environment's layer has it now.
 TEST(ChildToolTest, AChildGetsTheEnvironmentAsItStands) {
-    const Environment::Override probe("ROZA_CHILD_PROBE", "given");
+    const Environment::StandIn probe("ROZA_CHILD_PROBE", "given");
     EXPECT_EQ(runToolCapped("/bin/sh", {"-c", "echo \"$ROZA_CHILD_PROBE\""}, 100, 5),
               std::optional<std::string>("given\n"));
 }

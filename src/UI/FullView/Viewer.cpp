@@ -1,5 +1,6 @@
 #include "UI/FullView/Viewer.h"
 
+#include "base/Environment.h"
 #include "desktop/MacKeyCodes.h"
 #include "desktop/RunEnd.h"
 #include "prefs/Command.h"
@@ -13,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace roza {
 
@@ -373,13 +373,13 @@ void Viewer::reveal(const std::string& id, bool focus) {
 void Viewer::runSnapshot() {
     AppModel* m = model_.data();
     if (demoDone_ || !m || !m->reading()) return;
-    const char* value = nullptr;
+    std::optional<std::string> value;
     for (const char* name : {"ROZA_FULLVIEW", "ROZA_QUICKLOOK", "ROZA_INSPECT"})
-        if ((value = std::getenv(name))) break;
+        if ((value = Environment::value(name))) break;
     if (!value) return;
     demoDone_ = true;
     const std::vector<LibraryItem> results = m->searchResults();
-    const std::string word = value;
+    const std::string word = *value;
     std::optional<LibraryItem> chosen;
     if (const auto index = ViewerRules::snapshotIndex(word); index && *index >= 0 && *index < (long long)results.size())
         chosen = results[std::size_t(*index)];
@@ -410,15 +410,14 @@ void Viewer::openForSnapshot(const LibraryItem& item) {
         grid->focus(item.id, true);
     else
         m->setFocusedItem(item.id);
-    if (std::getenv("ROZA_FULLVIEW")) {
+    if (Environment::value("ROZA_FULLVIEW")) {
         openFull(item.id);
-        if (const char* panel = std::getenv("ROZA_FULLVIEW_PANEL"); panel && std::string_view(panel) == "closed")
+        if (Environment::value("ROZA_FULLVIEW_PANEL") == std::optional<std::string>("closed"))
             m->setInspectorOpen(false);
-        const char* zoom = std::getenv("ROZA_FULLVIEW_ZOOM");
-        const int count = ViewerRules::snapshotZoomCount(zoom ? zoom : "");
+        const int count = ViewerRules::snapshotZoomCount(Environment::value("ROZA_FULLVIEW_ZOOM").value_or(""));
         QTimer::singleShot(1000, this, [count] { zoomInTimes(count); });
     }
-    if (std::getenv("ROZA_QUICKLOOK")) showQuickLook(item.id, std::getenv("ROZA_QUICKLOOK_HOVER") == nullptr);
+    if (Environment::value("ROZA_QUICKLOOK")) showQuickLook(item.id, !Environment::value("ROZA_QUICKLOOK_HOVER"));
 }
 
 void Viewer::zoomInTimes(int count) {
