@@ -98,7 +98,7 @@ using KitToasts = KitClockTest;
 
 TEST_F(KitToasts, AFourthToastDropsTheOldestAtOnce) {
     qtApp();
-    static Environment::Override quietRun("ROZA_SELFTEST", "kit");
+    static Environment::StandIn quietRun("ROZA_SELFTEST", "kit");
     Toasts stack;
     std::vector<std::optional<Toasts::Motion>> motions;
     stack.observe([&](const std::optional<Toasts::Motion>& motion) { motions.push_back(motion); });
@@ -124,7 +124,7 @@ TEST_F(KitToasts, AFourthToastDropsTheOldestAtOnce) {
 
 TEST_F(KitToasts, EachButtonShowsItsToastForItsTime) {
     qtApp();
-    static Environment::Override quietRun("ROZA_SELFTEST", "kit");
+    static Environment::StandIn quietRun("ROZA_SELFTEST", "kit");
     const auto& buttons = KitSection::toastButtons();
     ASSERT_EQ(buttons.size(), 5u);
     struct Expect {
