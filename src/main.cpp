@@ -63,7 +63,8 @@ void prepareLibraries() {
     FirstReading::shared().start(current ? std::optional<std::filesystem::path>(current->path) : std::nullopt);
 }
 
-// The end of a run, once the window system has gone. What the user asked for finishes first: the window's edits,
+// The end of a run, once the window system's loop has ended and its windows are hidden (left standing:
+// the process ends without destroying them). What the user asked for finishes first: the window's edits,
 // the panel's among them (10 s), saves and reads under way (an AI app's or the extension's on a thread of its own
 // among them), the open board's canvas, the boards' remembered views and the journal's base copies. The passes over the
 // library that run by themselves (looks, colours, words) are cut off here, to go on at the next start; the process then

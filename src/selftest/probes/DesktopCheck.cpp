@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "base/Environment.h"
 #include "bridge/CaptureCommands.h"
+#include "desktop/RunEnd.h"
 #include "desktop/WaylandWindow.h"
 #include "kit/TitleBarButton.h"
 #include "prefs/Command.h"
@@ -176,6 +177,19 @@ CheckTask<> run(QPointer<MainWindow> window) {
 
 bool asked() { return Environment::value("ROZA_DESKTOP_CHECK") == "1"; }
 
-void start(MainWindow* window) { Checks::startCheck(run(QPointer<MainWindow>(window))); }
+void start(MainWindow* window) {
+    Checks::startCheck(run(QPointer<MainWindow>(window)));
+    // The process ends with its windows standing: one destroyed once the quit is under way is a fault
+    // (Qt's Wayland client may still be handing it a frame on a thread of its own).
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+        for (QWindow* shown : QGuiApplication::allWindows()) {
+            const std::string title = shown->title().toStdString();
+            QObject::connect(shown, &QObject::destroyed, qApp, [title] {
+                RunEnd::say("[desktop] \u2717 the window \"" + title +
+                            "\" is destroyed at quit, before the process ends");
+            });
+        }
+    });
+}
 
 } // namespace roza::DesktopCheck
