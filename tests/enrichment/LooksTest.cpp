@@ -44,7 +44,7 @@ void saveJPEG(const QImage& image, const fs::path& file, int quality) {
 // A library with the picture "files/a.png", whose looks file lies in a support folder of its own.
 struct PassLibrary {
     TempLibrary home;
-    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home.root / "data").string()};
     TempLibrary library;
     PassLibrary() {
         qtApp();

@@ -41,8 +41,8 @@ struct ImporterTest : ::testing::Test {
     TempLibrary library;
     TempLibrary elsewhere;
     TempLibrary support;
-    Environment::Override data{"XDG_DATA_HOME", support.root.string()};
-    Environment::Override state{"XDG_STATE_HOME", (support.root / "state").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", support.root.string()};
+    Environment::StandIn state{"XDG_STATE_HOME", (support.root / "state").string()};
     Importer importer{library.root};
 
     void SetUp() override {

@@ -32,7 +32,7 @@ void appendBytes(const fs::path& file, const std::string& bytes) {
 // A library of pictures each of a colour of its own, with its looks file in a support folder of its
 // own (a folder the caller may mount something on first).
 struct ColourLibrary {
-    Environment::Override data;
+    Environment::StandIn data;
     TempLibrary library;
     std::vector<std::string> ids;
 

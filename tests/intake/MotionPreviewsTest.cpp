@@ -137,7 +137,7 @@ TEST(MotionMovie, aGIFsLoopCount) {
 }
 
 TEST_F(MotionPreviewsTest, previewsAreMadeInTheCachesOnceAskedAndForgotten) {
-    Environment::Override caches("XDG_CACHE_HOME", (file("cache")).string());
+    Environment::StandIn caches("XDG_CACHE_HOME", (file("cache")).string());
     const fs::path root = *folder_;
     const fs::path previews = MotionPreviews::folder(root);
     EXPECT_TRUE(previews.string().starts_with(file("cache").string()));
@@ -207,7 +207,7 @@ TEST(MotionPreviews, whichItemsWantAPreview) {
     LibraryItem noFile = item("video", "MP4", 2000);
     noFile.file.clear();
     EXPECT_FALSE(MotionPreviews::wants(noFile));
-    Environment::Override off("ROZA_MOTION_PREVIEWS", "0");
+    Environment::StandIn off("ROZA_MOTION_PREVIEWS", "0");
     EXPECT_FALSE(MotionPreviews::wants(item("video", "MP4", 2000)));
 }
 

@@ -28,7 +28,7 @@ LibraryItem picture(std::string id, std::vector<std::string> tags, bool deleted 
 TEST(TagHints, ThePicksLookAlikesNearestFirstWithoutTheTrashOrThePicks) {
     TempLibrary home;
     TempLibrary library;
-    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home.root / "data").string()};
     Manifest manifest;
     manifest.items = {picture("p", {}),       picture("q", {"picked"}),
                       picture("near", {"a"}), picture("gone", {"b"}, true),
@@ -59,7 +59,7 @@ TEST(TagHints, ThePicksLookAlikesNearestFirstWithoutTheTrashOrThePicks) {
 TEST(TagHints, PicksWithoutAPictureReadOnlyTheWordCounts) {
     TempLibrary home;
     TempLibrary library;
-    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home.root / "data").string()};
     Manifest manifest;
     LibraryItem link;
     link.id = "l";

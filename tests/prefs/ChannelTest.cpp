@@ -39,7 +39,7 @@ TEST(Channel, currentFollowsTheBuildAndAnOverride) {
 }
 
 TEST(Channel, theSupportFolderIsNamedByTheId) {
-    Environment::Override data("XDG_DATA_HOME", "/tmp/roza-channel-data");
+    Environment::StandIn data("XDG_DATA_HOME", "/tmp/roza-channel-data");
     EXPECT_EQ(Channel::stable().supportFolder(), "/tmp/roza-channel-data/com.gantrelle.roza");
     EXPECT_EQ(Channel::native().supportFolder(), "/tmp/roza-channel-data/com.gantrelle.roza.native");
 }

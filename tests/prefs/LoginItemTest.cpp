@@ -34,7 +34,7 @@ TEST(LoginItem, theEntryQuotesTheProgramsPathAsDesktopEntriesRead) {
 
 TEST(LoginItem, switchingOnWritesTheAutostartEntryAndOffRemovesIt) {
     const fs::path home = fs::temp_directory_path() / ("roza-login-" + uuidString());
-    Environment::Override config{"XDG_CONFIG_HOME", (home / "config").string()};
+    Environment::StandIn config{"XDG_CONFIG_HOME", (home / "config").string()};
     EXPECT_FALSE(LoginItem::isOpenAtLogin());
     LoginItem::setOpenAtLogin(true);
     ASSERT_TRUE(LoginItem::isOpenAtLogin());

@@ -146,7 +146,7 @@ TEST_F(PrefsTest, theFirstChangeToAMissingFileWritesTheDefaultsWithIt) {
 }
 
 TEST_F(PrefsTest, theChannelNamesTheFile) {
-    Environment::Override data("XDG_DATA_HOME", folder.string());
+    Environment::StandIn data("XDG_DATA_HOME", folder.string());
     EXPECT_EQ(Prefs::fileURL(Channel::stable()), folder / "com.gantrelle.roza" / "prefs.json");
     EXPECT_EQ(Prefs::fileURL(Channel::native()), folder / "com.gantrelle.roza.native" / "prefs.json");
     auto prefs = Prefs::load(Channel::native());
