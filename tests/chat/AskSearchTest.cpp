@@ -24,7 +24,7 @@ std::string itemText(const std::string& id, const std::string& kind, const std::
 
 struct AskLibrary {
     TempLibrary home;
-    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home.root / "data").string()};
     TempLibrary library;
 
     void write(const std::vector<std::string>& items) const {

@@ -108,7 +108,7 @@ protected:
     std::size_t requests() const { return server ? server->received().size() : 0; }
 
     fs::path folder = fs::temp_directory_path() / ("roza-chat-ask-" + uuidString());
-    Environment::Override secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
+    Environment::StandIn secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
     std::unique_ptr<TestHttpServer> server;
     std::vector<std::unique_ptr<Http::LoopbackOverride>> overrides;
     std::unique_ptr<Chat> engine;
@@ -347,7 +347,7 @@ constexpr const char* kOnSilentKeyring = "ROZA_CHAT_SILENT_KEYRING";
 // The same engine with the desktop's keyring as its store.
 class ChatAskKeyringTest : public ChatAskTest {
 protected:
-    Environment::Override keyring{"ROZA_SECRETS_FILE", std::nullopt};
+    Environment::StandIn keyring{"ROZA_SECRETS_FILE", std::nullopt};
 };
 
 } // namespace

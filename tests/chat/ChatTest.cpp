@@ -65,7 +65,7 @@ protected:
 
     fs::path folder = fs::temp_directory_path() / ("roza-chat-" + uuidString());
     fs::path prefsFile = folder / "prefs.json";
-    Environment::Override secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
+    Environment::StandIn secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
     std::shared_ptr<Prefs> prefs;
     std::unique_ptr<Chat> engine;
     std::vector<std::vector<std::string>> changes;

@@ -33,7 +33,7 @@ const Calendar kCalendar("UTC", "en_US");
 
 struct SummaryLibrary {
     TempLibrary home;
-    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home.root / "data").string()};
     TempLibrary folder;
     std::optional<LibraryReading> reading;
 
@@ -223,7 +223,7 @@ TEST(LibrarySummary, sourcesAndRecentSaves) {
 
 TEST(LibrarySummary, aChangedListIsSummarisedAsAFreshOne) {
     TempLibrary home;
-    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home.root / "data").string()};
     TempLibrary folder;
     const char* kinds[] = {"image", "video", "link", "font", "icon"};
     Manifest manifest;
@@ -281,7 +281,7 @@ TEST(LibrarySummary, aLibraryOfManyRunsIsCountedAsItsItemsSay) {
     // Several runs of the list's places: times that rise through some runs and jump about in one, a
     // span whose ends fall inside runs, one board written in two forms of its accent, deleted items.
     TempLibrary home;
-    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home.root / "data").string()};
     TempLibrary folder;
     const std::string composed = "Caf\u00e9", decomposed = "Cafe\u0301";
     const char* kinds[] = {"image", "video", "link", "font", "icon"};

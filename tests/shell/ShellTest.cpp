@@ -182,8 +182,8 @@ TEST(LibraryShellRules, NoticeTones) {
 class ShellTest : public ::testing::Test {
 protected:
     fs::path home = fs::temp_directory_path() / ("roza-shell-" + uuidString());
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override inspector{"ROZA_INSPECTOR", std::nullopt};
+    Environment::StandIn data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::StandIn inspector{"ROZA_INSPECTOR", std::nullopt};
     fs::path prefsFile = home / "prefs.json";
     MainLoop loop; // the command bus delivers on the main actor, which is this thread
     std::shared_ptr<Prefs> prefs;
@@ -195,7 +195,7 @@ protected:
         qtApp();
         FrameClock::useVirtual(100);
         KitTimers::clear();
-        static Environment::Override quietRun("ROZA_SELFTEST", "shell");
+        static Environment::StandIn quietRun("ROZA_SELFTEST", "shell");
         Sounds::shared().lastPlayed.clear();
         Sounds::shared().now = [] { return FrameClock::now() * 1000; };
         fs::create_directories(home);

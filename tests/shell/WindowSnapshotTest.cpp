@@ -55,18 +55,18 @@ TEST(WindowSnapshotTest, BitmapAtTheAskedScale) {
     QWidget view;
     view.resize(400, 300);
     {
-        Environment::Override scale("ROZA_SNAPSHOT_SCALE", "2");
+        Environment::StandIn scale("ROZA_SNAPSHOT_SCALE", "2");
         const QImage image = Snapshot::makeSnapshotBitmap(view, QRect(0, 0, 400, 300));
         EXPECT_EQ(image.size(), QSize(800, 600));
         EXPECT_EQ(image.deviceIndependentSize(), QSizeF(400, 300));
     }
     for (const char* own : {"0", "-1", "x"}) {
-        Environment::Override scale("ROZA_SNAPSHOT_SCALE", own);
+        Environment::StandIn scale("ROZA_SNAPSHOT_SCALE", own);
         const QImage image = Snapshot::makeSnapshotBitmap(view, QRect(0, 0, 400, 300));
         EXPECT_EQ(image.deviceIndependentSize(), QSizeF(400, 300)) << own;
         EXPECT_EQ(image.devicePixelRatio(), view.devicePixelRatioF()) << own;
     }
-    Environment::Override scale("ROZA_SNAPSHOT_SCALE", "1.5");
+    Environment::StandIn scale("ROZA_SNAPSHOT_SCALE", "1.5");
     EXPECT_EQ(Snapshot::makeSnapshotBitmap(view, QRect(0, 0, 401, 301)).size(), QSize(601, 451)); // truncated
 }
 
