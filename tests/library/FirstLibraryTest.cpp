@@ -22,8 +22,8 @@ class FirstLibraryTest : public ::testing::Test {
 protected:
     fs::path home = fs::temp_directory_path() / ("roza-first-" + uuidString());
     fs::path prefsFile = home / "support" / "prefs.json";
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::StandIn state{"XDG_STATE_HOME", (home / "state").string()};
 
     void SetUp() override { fs::create_directories(home); }
     void TearDown() override { fs::remove_all(home); }
@@ -86,7 +86,7 @@ TEST_F(FirstLibraryTest, theDesktopsPicturesFolderHoldsTheLibrary) {
     const fs::path elsewhere = home / "elsewhere";
     fs::create_directories(elsewhere);
     writeReplacing(elsewhere / "user-dirs.dirs", "XDG_PICTURES_DIR=\"" + (home / "Wrong").string() + "\"\n");
-    Environment::Override config{"XDG_CONFIG_HOME", elsewhere.string()};
+    Environment::StandIn config{"XDG_CONFIG_HOME", elsewhere.string()};
     fs::create_directories(home / ".config");
     writeReplacing(home / ".config" / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
 

@@ -26,7 +26,7 @@ struct ItemChanges : StoreFixture {
 } // namespace
 
 TEST_F(ItemChanges, PatchesChangeOnlyTheFieldsTheyNameInTheirTypes) {
-    Environment::Override now("ROZA_TEST_NOW_SECS", std::string("1700000000"));
+    Environment::StandIn now("ROZA_TEST_NOW_SECS", std::string("1700000000"));
     LibraryItem base = item("i1");
     base.folder = "Board";
     base.tags = {"old"};

@@ -100,7 +100,7 @@ public:
 
 private:
     std::string before_;
-    std::optional<Environment::Override> place_;
+    std::optional<Environment::StandIn> place_;
 };
 
 TEST(ItemTexts, theStoredSizeKeepsItsPointUnderADesktopLocaleWithADecimalComma) {
@@ -132,7 +132,7 @@ TEST(ItemTexts, webNames) {
 TEST(ItemIds, anIdForALibraryCarriesItsMacPart) {
     TempLibrary library;
     TempLibrary support;
-    Environment::Override data{"XDG_DATA_HOME", support.root.string()};
+    Environment::StandIn data{"XDG_DATA_HOME", support.root.string()};
     LibraryStore(library.root).ensureLibrary();
     auto identity = SyncIdentity::ofLibrary(library.root, true);
     ASSERT_TRUE(identity);

@@ -36,7 +36,7 @@ protected:
     }
 
     TempLibrary lib;
-    Environment::Override state{"XDG_STATE_HOME", (lib.root / "state").string()};
+    Environment::StandIn state{"XDG_STATE_HOME", (lib.root / "state").string()};
 };
 
 std::string lineOf(const SyncChange& change) { return *Journal::changeLine(change); }

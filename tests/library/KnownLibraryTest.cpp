@@ -21,10 +21,10 @@ namespace {
 class KnownLibraryTest : public ::testing::Test {
 protected:
     fs::path home = fs::temp_directory_path() / ("roza-home-" + uuidString());
-    Environment::Override homeVar{"HOME", home.string()};
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override config{"XDG_CONFIG_HOME", (home / "config").string()};
-    Environment::Override library{"ROZA_LIBRARY", std::nullopt};
+    Environment::StandIn homeVar{"HOME", home.string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::StandIn config{"XDG_CONFIG_HOME", (home / "config").string()};
+    Environment::StandIn library{"ROZA_LIBRARY", std::nullopt};
 
     void TearDown() override { fs::remove_all(home); }
 
@@ -45,12 +45,12 @@ protected:
 TEST_F(KnownLibraryTest, theOverrideWinsEvenForAFolderThatIsNotThere) {
     writePrefs(R"({"libraryRoot":"/elsewhere/Main"})");
     {
-        Environment::Override set{"ROZA_LIBRARY", "/nowhere/Test Library/"};
+        Environment::StandIn set{"ROZA_LIBRARY", "/nowhere/Test Library/"};
         auto current = KnownLibrary::current();
         ASSERT_TRUE(current);
         EXPECT_EQ(*current, (KnownLibrary{"Test Library", "/nowhere/Test Library", "ROZA_LIBRARY"}));
     }
-    Environment::Override empty{"ROZA_LIBRARY", ""};
+    Environment::StandIn empty{"ROZA_LIBRARY", ""};
     EXPECT_EQ(KnownLibrary::current()->path, "/elsewhere/Main");
 }
 
@@ -101,20 +101,20 @@ TEST_F(KnownLibraryTest, otherFlavourOnlyListsTheStableLibrariesOnlyFromTheNativ
 }
 
 TEST_F(KnownLibraryTest, theProbesRunOnlyOnATestLibraryInTheNativeFlavour) {
-    Environment::Override notSelfTest{"ROZA_SELFTEST", std::nullopt};
+    Environment::StandIn notSelfTest{"ROZA_SELFTEST", std::nullopt};
     EXPECT_EQ(KnownLibrary::writableLibraryRoot(), std::nullopt); // no library at all
     writePrefs(R"({"libraryRoot":"/libs/own"})");
     {
         Channel::BundleIdOverride stable{std::string("com.gantrelle.roza")};
         EXPECT_EQ(KnownLibrary::writableLibraryRoot(), fs::path("/libs/own"));
-        Environment::Override selfTest{"ROZA_SELFTEST", "capture"};
+        Environment::StandIn selfTest{"ROZA_SELFTEST", "capture"};
         EXPECT_EQ(KnownLibrary::writableLibraryRoot(), std::nullopt); // a self-test never drives the own library
     }
     Channel::BundleIdOverride native{std::string("com.gantrelle.roza.native")};
     EXPECT_EQ(KnownLibrary::writableLibraryRoot(), std::nullopt); // the user's own library
-    Environment::Override set{"ROZA_LIBRARY", "/tmp/probe library/"};
+    Environment::StandIn set{"ROZA_LIBRARY", "/tmp/probe library/"};
     EXPECT_EQ(KnownLibrary::writableLibraryRoot(), fs::path("/tmp/probe library"));
-    Environment::Override selfTest{"ROZA_SELFTEST", "capture"};
+    Environment::StandIn selfTest{"ROZA_SELFTEST", "capture"};
     EXPECT_EQ(KnownLibrary::writableLibraryRoot(), fs::path("/tmp/probe library")); // the one it is given
 }
 

@@ -73,7 +73,7 @@ TEST_F(LibraryEnterTest, openingAFolderThatIsGoneMakesNothing) {
 }
 
 TEST_F(LibraryEnterTest, openingAnEmptyFolderMakesALibraryThere) {
-    Environment::Override data{"XDG_DATA_HOME", (folder / "data").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (folder / "data").string()};
     fs::create_directories(folder / "lib");
     LibraryEnter::openLibraryFolder(folder / "lib");
     EXPECT_TRUE(fs::exists(folder / "lib" / "library.json"));
@@ -91,7 +91,7 @@ TEST_F(LibraryEnterTest, onlyTheFirstEntriesAreLookedInto) {
 
 TEST_F(LibraryEnterTest, theNoAnswerTextNamesTheCloudService) {
     fs::path home = folder / "home";
-    Environment::Override homeVar{"HOME", home.string()};
+    Environment::StandIn homeVar{"HOME", home.string()};
     EXPECT_EQ(
         LibraryEnter::noAnswerText(home / "Library/CloudStorage/GoogleDrive-ann@example.com/My Drive/Lib"),
         "Google Drive didn't answer, so nothing changed. If the desktop is asking about it, answer, then try again.");
@@ -186,7 +186,7 @@ namespace {
 // A delete of a library beside the current one, with the home Trash in the test's folder.
 class DeleteLibraryTest : public LibraryEnterTest {
 protected:
-    Environment::Override data{"XDG_DATA_HOME", (folder / "data").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (folder / "data").string()};
     fs::path current = folder / "Current";
     fs::path other = folder / "Other";
     void SetUp() override {

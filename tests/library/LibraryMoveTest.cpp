@@ -61,12 +61,12 @@ void put(const fs::path& file, const std::string& bytes) {
 class LibraryMoveTest : public ::testing::Test {
 protected:
     fs::path home = fs::temp_directory_path() / ("roza-move-" + uuidString());
-    Environment::Override homeVar{"HOME", home.string()};
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
-    Environment::Override config{"XDG_CONFIG_HOME", (home / "config").string()};
-    Environment::Override library{"ROZA_LIBRARY", std::nullopt};
-    Environment::Override roza{"ROZA_HOME", std::nullopt};
+    Environment::StandIn homeVar{"HOME", home.string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::StandIn state{"XDG_STATE_HOME", (home / "state").string()};
+    Environment::StandIn config{"XDG_CONFIG_HOME", (home / "config").string()};
+    Environment::StandIn library{"ROZA_LIBRARY", std::nullopt};
+    Environment::StandIn roza{"ROZA_HOME", std::nullopt};
     fs::path source = home / "Pictures" / "Work";
     fs::path prefsFile = home / "prefs" / "prefs.json";
     Settings saved = Settings::current();

@@ -109,8 +109,8 @@ TEST_F(Store, TheOtherFlavourKeepsItsOpenLibrary) {
     EXPECT_EQ(LibraryStore(library.root / "files").openElsewhere(), std::nullopt);
 
     support.write("com.gantrelle.roza/prefs.json", "{\"libraryRoot\":\"\"}");
-    Environment::Override home("HOME", support.root.string());
-    Environment::Override config("XDG_CONFIG_HOME", (support.root / "config").string());
+    Environment::StandIn home("HOME", support.root.string());
+    Environment::StandIn config("XDG_CONFIG_HOME", (support.root / "config").string());
     fs::create_directories(support.root / "Pictures" / "Roza Library");
     EXPECT_EQ(LibraryStore(support.root / "Pictures" / "Roza Library").openElsewhere(), "Roza");
     support.write("com.gantrelle.roza/prefs.json", "[1]");
@@ -450,7 +450,7 @@ TEST_F(Store, TheTestClockReadsOnlyWholeNumbers) {
         {"+-1", {}},
     };
     for (const Case& test : cases) {
-        Environment::Override now("ROZA_TEST_NOW_SECS", std::string(test.value));
+        Environment::StandIn now("ROZA_TEST_NOW_SECS", std::string(test.value));
         std::uint64_t real = static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count());

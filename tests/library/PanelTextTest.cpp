@@ -128,7 +128,7 @@ TEST(PanelText, pathsAndResolutions) {
     EXPECT_EQ(PanelText::shortPath("/srv/a/b/c.png"), "\u2026/b/c.png");
     EXPECT_EQ(PanelText::shortPath("/Users/oskel"), "~");
 
-    Environment::Override home{"HOME", "/home/oskel"};
+    Environment::StandIn home{"HOME", "/home/oskel"};
     EXPECT_EQ(PanelText::homeTilde("/home/oskel/Pictures/a.png"), "~/Pictures/a.png");
     EXPECT_EQ(PanelText::homeTilde("/home/oskel"), "~");
     EXPECT_EQ(PanelText::homeTilde("/home/oskelx/a.png"), "/home/oskelx/a.png");

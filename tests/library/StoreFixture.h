@@ -17,8 +17,8 @@
 struct StoreFixture : ::testing::Test {
     TempLibrary library;
     TempLibrary support; // stands in for the user's data folder
-    roza::Environment::Override data{"XDG_DATA_HOME", support.root.string()};
-    roza::Environment::Override state{"XDG_STATE_HOME", (support.root / "state").string()};
+    roza::Environment::StandIn data{"XDG_DATA_HOME", support.root.string()};
+    roza::Environment::StandIn state{"XDG_STATE_HOME", (support.root / "state").string()};
     roza::LibraryStore store{library.root};
 
     static roza::LibraryItem item(std::string id, std::string kind = "image", std::string file = "") {

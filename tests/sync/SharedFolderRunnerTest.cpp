@@ -21,8 +21,8 @@ namespace {
 // The runner on a virtual clock: opens wait until the test answers them, and stops are noted.
 struct SharedFolderRunnerTest : ::testing::Test {
     TempLibrary home;
-    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
-    Environment::Override logs{"XDG_STATE_HOME", (home.root / "state").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home.root / "data").string()};
+    Environment::StandIn logs{"XDG_STATE_HOME", (home.root / "state").string()};
     std::optional<fs::path> stateBefore;
     VirtualClock clock;
     struct Open {

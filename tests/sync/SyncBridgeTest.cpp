@@ -143,8 +143,8 @@ struct Machine {
 
 struct SyncBridgeTest : ::testing::Test {
     TempLibrary home;
-    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
-    Environment::Override logs{"XDG_STATE_HOME", (home.root / "state").string()};
+    Environment::StandIn data{"XDG_DATA_HOME", (home.root / "data").string()};
+    Environment::StandIn logs{"XDG_STATE_HOME", (home.root / "state").string()};
     fs::path cloud = home.root / "cloud";
     fs::path stateFolder = home.root / "data" / "sync";
 

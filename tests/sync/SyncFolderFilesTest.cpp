@@ -134,7 +134,7 @@ TEST(SyncFolderFilesTest, freeNamesCountUpFromTheBase) {
 
 TEST(SyncFolderFilesTest, theSlowPauseComesFromTheEnvironment) {
     for (auto [value, seconds] : {std::pair<const char*, double>{"0.25", 0.25}, {"letters", 0}, {"-1", 0}, {"", 0}}) {
-        Environment::Override slow("ROZA_SYNC_SLOW", std::string(value));
+        Environment::StandIn slow("ROZA_SYNC_SLOW", std::string(value));
         EXPECT_EQ(pieceWritePauseFromEnvironment(), seconds) << value;
     }
 }

@@ -29,7 +29,7 @@ const std::string kFiles = "Files \u00b7 ltest";
 struct Store {
     test::WebDavServer server;
     fs::path secrets = fs::temp_directory_path() / ("roza-webdav-secrets-" + uuidString() + ".json");
-    Environment::Override secretsFile{"ROZA_SECRETS_FILE", secrets.string()};
+    Environment::StandIn secretsFile{"ROZA_SECRETS_FILE", secrets.string()};
     WebDavCloudKit::Place place{server.address(), server.user};
     Store() { SecretStore::write(WebDavCloudKit::kSecretService, place.account(), server.password); }
     ~Store() {
@@ -344,7 +344,7 @@ struct ListingStore {
     }
 
     fs::path secrets = fs::temp_directory_path() / ("roza-webdav-secrets-" + uuidString() + ".json");
-    Environment::Override secretsFile{"ROZA_SECRETS_FILE", secrets.string()};
+    Environment::StandIn secretsFile{"ROZA_SECRETS_FILE", secrets.string()};
     test::TestHttpServer server;
     WebDavCloudKit kit{{server.url("/dav/"), "me"}, "ma"};
 };
