@@ -167,18 +167,18 @@ TEST(CaptureUpkeep, theLaunchUpkeepRunsOnAThreadOfBackgroundPriority) {
 TEST(WritableLibrary, onlyALibraryThisCopyMayChangeIsWritable) {
     TempLibrary override;
     {
-        const Environment::Override library("ROZA_LIBRARY", override.root.string());
+        const Environment::StandIn library("ROZA_LIBRARY", override.root.string());
         EXPECT_EQ(KnownLibrary::writableLibraryRoot(), KnownLibrary::standardised(override.root));
         const Channel::BundleIdOverride native(std::string("com.gantrelle.roza.native"));
         EXPECT_EQ(KnownLibrary::writableLibraryRoot(), KnownLibrary::standardised(override.root));
     }
-    const Environment::Override noLibrary("ROZA_LIBRARY", std::nullopt);
+    const Environment::StandIn noLibrary("ROZA_LIBRARY", std::nullopt);
     const auto current = KnownLibrary::current();
     const Channel::BundleIdOverride native(std::string("com.gantrelle.roza.native"));
     EXPECT_FALSE(KnownLibrary::writableLibraryRoot());
     const Channel::BundleIdOverride stable(std::string("com.gantrelle.roza"));
     EXPECT_EQ(KnownLibrary::writableLibraryRoot(), current ? std::optional(current->path) : std::nullopt);
-    const Environment::Override selfTest("ROZA_SELFTEST", "capture");
+    const Environment::StandIn selfTest("ROZA_SELFTEST", "capture");
     EXPECT_FALSE(KnownLibrary::writableLibraryRoot());
 }
 

@@ -164,10 +164,10 @@ TEST(BackupPlaces, TheUsersOwnHomeNeverOffersAMacFolder) {
     fs::create_directories(home.root / "Dropbox");
     home.write(".dropbox/info.json", "{\"personal\": {\"path\": \"" + (home.root / "Dropbox").string() + "\"}}");
     const std::string state = (home.root / "state").string();
-    Environment::Override own("HOME", home.root.string());
-    Environment::Override config("XDG_CONFIG_HOME", (home.root / "config").string());
-    Environment::Override stateHome("XDG_STATE_HOME", state);
-    Environment::Override runtime("XDG_RUNTIME_DIR", (home.root / "run").string());
+    Environment::StandIn own("HOME", home.root.string());
+    Environment::StandIn config("XDG_CONFIG_HOME", (home.root / "config").string());
+    Environment::StandIn stateHome("XDG_STATE_HOME", state);
+    Environment::StandIn runtime("XDG_RUNTIME_DIR", (home.root / "run").string());
     const std::vector<Place> offered = places(home.root);
     ASSERT_FALSE(offered.empty());
     EXPECT_EQ(offered.front(), (Place{Place::Kind::folder, "Dropbox", home.root / "Dropbox"}));
