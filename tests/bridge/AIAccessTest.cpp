@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 // A secret store of the test's own.
 struct SecretsFile {
     TempLibrary folder;
-    SecretsFile() { Environment::set("ROZA_SECRETS_FILE", (folder.root / "secrets.json").string()); }
-    ~SecretsFile() { Environment::unset("ROZA_SECRETS_FILE"); }
+    Environment::StandIn file{"ROZA_SECRETS_FILE", (folder.root / "secrets.json").string()};
 };
 
 std::vector<std::string> namesOf(const std::vector<AIAccess::AppState>& states) {
