@@ -115,19 +115,26 @@ Spawned spawn(const std::string& executable, const std::vector<std::string>& arg
     return child;
 }
 
-// SIGTERM to the child's group, SIGKILL 2 s later if the child still runs; reaped either way.
+// SIGTERM to the child's group, SIGKILL 2 s later to whatever of the group still runs (the child, or
+// what it started and left in its group, such as the services a bus started, which can hang in their
+// own ending); the child reaped either way.
 void stopGroup(pid_t pid) {
     int status = 0;
     ::kill(-pid, SIGTERM);
     const auto killAt = Clock::now() + std::chrono::seconds(2);
+    bool reaped = false;
     for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) return;
+        if (!reaped) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            reaped = done == pid || (done < 0 && errno != EINTR);
+        }
+        // The group's id stays taken while any of its processes lives.
+        if (reaped && ::kill(-pid, 0) != 0) return;
         if (Clock::now() >= killAt) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 }
 

@@ -97,7 +97,8 @@ public:
     std::optional<int> ended();
     // Waits at most `seconds` for its end: its wait status, or nothing while it still runs.
     std::optional<int> waitWithin(double seconds);
-    // Asks it to stop (SIGTERM to its group), kills it 2 seconds later if it still runs, and reaps it.
+    // Asks it to stop (SIGTERM to its group), kills what of its group still runs 2 seconds later, and
+    // reaps it.
     void stop();
 
 private:

@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -100,6 +103,37 @@ TEST(ChildToolTest, ARunningChildIsReadWithoutWaitingAndStoppedWithItsObject) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "killed, not waited for";
     EXPECT_NE(::kill(stubborn, 0), 0) << "still there after its object";
     EXPECT_THROW(RunningChild("/no/such/tool", {}), ToolStartError);
+}
+
+// Gone, or ended and waiting for its new parent to reap it.
+bool endedOrGone(pid_t pid) {
+    std::ifstream file(fs::path("/proc") / std::to_string(pid) / "stat");
+    std::string stat;
+    if (!std::getline(file, stat)) return true;
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
+}
+
+// What the child started and left in its group (a bus's services) is stopped with it: SIGTERM, and
+// SIGKILL for one that hangs instead of ending, although the child itself ended at the SIGTERM.
+TEST(ChildToolTest, WhatAChildLeftInItsGroupIsStoppedWithIt) {
+    pid_t left = -1;
+    {
+        RunningChild running("/bin/sh", {"-c", "sh -c 'trap \"\" TERM; echo $$; exec sleep 600' & wait"},
+                             ChildStreams{.output = true});
+        std::string said;
+        const auto start = std::chrono::steady_clock::now();
+        while (said.find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
+            said += running.readOutput();
+        ASSERT_NE(said.find('\n'), std::string::npos);
+        left = std::stoi(said);
+        ASSERT_GT(left, 0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!endedOrGone(left) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(endedOrGone(left)) << "the child's own child outlived it in its group";
+    if (!endedOrGone(left)) ::kill(left, SIGKILL);
 }
 
 } // namespace
