@@ -17,10 +17,12 @@
 #include "library/JournalBases.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryLine.h"
+#include "library/ListCopy.h"
 #include "model/AppModel.h"
 #include "model/plain/PreparedReading.h"
 #include "platform/FileHere.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
 #include "prefs/LaunchClock.h"
 #include "prefs/Prefs.h"
 #include "selftest/ChatScreens.h"
@@ -132,6 +134,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mcp") == 0) MCPStdio::run();
     }
+
+    // A long list is read from its binary copy while it has not changed since the copy was made.
+    ListCopy::keepIn(Places::caches() / Channel::current().id / "lists");
 
     if (auto group = value("ROZA_SELFTEST")) endProcess(SelfTest::runMode(argc, argv, *group));
 

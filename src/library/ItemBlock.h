@@ -41,6 +41,14 @@ public:
         held_->items.pop_back();
         return false;
     }
+    // The same with `read(item, room)`, a reader of another form of the list, filling the fresh item with its texts
+    // lent by the block's room.
+    template <class Read> bool readNextWith(Read&& read) {
+        held_->room.beginRecord();
+        if (read(held_->items.emplace_back(), held_->room)) return true;
+        held_->items.pop_back();
+        return false;
+    }
     // The last item, as a list holds it.
     ItemList::Kept keepLast() const { return ItemList::Kept(held_, &held_->items.back()); }
 

@@ -367,12 +367,15 @@ bool LibraryItem::decodeInto(const JSONTapeValue& object, LibraryItem& item, Tex
     ItemReading reading(item, room);
     object.forEachMember(itemKeyIndex(),
                          [&](std::size_t slot, const JSONTapeValue& value) { reading.read(slot, value); });
-    if (!reading.finish()) return false;
     // A file name that leaves the library folder makes the entry unreadable.
-    if (!fileNameStaysInside(item.file, item.kind)) return false;
-    const Rare& rare = item.rare();
-    if (rare.previewImage && !fileNameStaysInside(*rare.previewImage, item.kind)) return false;
-    if (rare.originalFile && !fileNameStaysInside(*rare.originalFile, item.kind)) return false;
+    return reading.finish() && item.namesStayInside();
+}
+
+bool LibraryItem::namesStayInside() const {
+    if (!fileNameStaysInside(file, kind)) return false;
+    const Rare& held = rare();
+    if (held.previewImage && !fileNameStaysInside(*held.previewImage, kind)) return false;
+    if (held.originalFile && !fileNameStaysInside(*held.originalFile, kind)) return false;
     return true;
 }
 

@@ -118,6 +118,9 @@ public:
     // item that stays where it is beside the room and lives no longer than it (ItemBlock).
     static bool decodeInto(const JSONTapeValue& object, LibraryItem& item, TextRoom* room = nullptr);
 
+    // Whether the file names the item holds (its file, its preview picture, the file it came in as) stay
+    // inside the library folder; an item that names one leaving it is not an item that can be read.
+    bool namesStayInside() const;
     // Whether a file name of an item of this kind stays inside the library folder.
     static bool fileNameStaysInside(std::string_view name, std::string_view kind);
 

@@ -9,6 +9,7 @@
 #include "base/ThreadPool.h"
 #include "library/Descriptor.h"
 #include "library/ItemRunScan.h"
+#include "library/ListCopy.h"
 #include "library/ManifestRepair.h"
 #include "library/ManifestSlices.h"
 #include "library/SharedLibrary.h"
@@ -178,25 +179,33 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
     }
     const ParseClaim claim(file.string());
     std::shared_ptr<const Manifest> list = cached;
+    // Off the main thread, a list replaced a moment ago is read once its stamp can be trusted (at
+    // most a tick of the file clock later), so that the parse is kept for every reader after: a pass
+    // that began its reading at once had parsed a million items that the window's reading, waiting
+    // for it, then parsed again.
+    std::optional<ReadMemory::Stamp> before;
+    if (!list)
+        before = MainActor::isMainThread() ? ReadMemory::Stamp::read(file) : ReadMemory::Stamp::readSettled(file);
+    const bool long_ = before && std::uint64_t(before->size) >= ListCopy::kLongFrom;
+    // The list read as it stands now, holding the items of the one read or written before that it
+    // has unchanged. A long list parsed is kept as its copy for the readings after.
+    const auto remembered = [&](Manifest read, bool parsed = true) {
+        if (const auto earlier = memory.heldManifest(file))
+            read.items.takeIdenticalItems(
+                earlier->items, [](std::size_t count, const auto& body) { spreadOverListThreads(count, body); });
+        auto kept = memory.rememberManifest(std::make_shared<const Manifest>(std::move(read)), file, before);
+        if (parsed && long_) ListCopy::keepLater(kept, file);
+        return kept;
+    };
+    // A long list unchanged since its copy was made is read from the copy, without opening the list.
+    if (!list && long_)
+        if (auto copied = ListCopy::read(file, *before)) list = remembered(std::move(*copied), false);
     if (!list) {
-        // Off the main thread, a list replaced a moment ago is read once its stamp can be trusted
-        // (at most a tick of the file clock later), so that the parse is kept for every reader
-        // after: a pass that began its reading at once had parsed a million items that the
-        // window's reading, waiting for it, then parsed again.
-        auto before = MainActor::isMainThread() ? ReadMemory::Stamp::read(file) : ReadMemory::Stamp::readSettled(file);
         // Opened only once the stamp is taken: a list replaced between an opening and a later stamp
         // would be kept under the stamp of the list replacing it, and the next change, made from
         // it, would write that save away. Replaced after the stamp, it is kept under neither.
         const Descriptor opened(LibraryReading::openList(root));
         tellListOpened(root);
-        // The list read as it stands now, holding the items of the one read or written before
-        // that it has unchanged.
-        const auto remembered = [&](Manifest read) {
-            if (const auto earlier = memory.heldManifest(file))
-                read.items.takeIdenticalItems(
-                    earlier->items, [](std::size_t count, const auto& body) { spreadOverListThreads(count, body); });
-            return memory.rememberManifest(std::make_shared<const Manifest>(std::move(read)), file, before);
-        };
         // A long list is read in slices without holding its text; any other, or one the slices
         // cannot read, whole.
         const auto unreadable = [] {
@@ -313,7 +322,9 @@ void LibraryReading::rememberWritten(std::shared_ptr<const Manifest> written, co
     ReadMemory& memory = ReadMemory::shared();
     const std::shared_ptr<const Manifest> before = memory.heldRepair(file);
     const bool repaired = before && ItemRepair::leavesAsRepaired(written->items, before->items, root);
-    memory.storeWritten(std::move(written), file, repaired);
+    memory.storeWritten(written, file, repaired);
+    // The copy of a long list, for the next reading of it (the next launch among them).
+    ListCopy::keepLater(std::move(written), file);
 }
 
 LibraryReading::LibraryReading(fs::path root) : root_(std::move(root)) {
