@@ -1,22 +1,22 @@
 // Time from the start of the process to the first reveal of the main window ("window-revealed"),
 // on libraries of 10,000 and 100,000 items (1,000,000 with ROZA_BENCH_MILLION, outside CI), read
 // from the launch report of a real run, and the time to the first cards (the reading published,
-// "library-shown") printed beside its aim. The report is written once the launch settles, at the
-// latest 40 s after the window showed, so each run takes that long while nothing in the window
-// settles it earlier. Each run's resident memory is sampled every millisecond too: its peak (VmHWM),
-// and what it held once the library was shown and at the "[startup] library read" line (the words
-// indexed, "search-words"), the median of three runs printed beside the bare list's bytes and what
-// the list parsed holds; at a million items the reveal is judged against 400 ms and the peak against
-// 650 MB (what is held once shown, and little more than the reading's own window over the file). With
-// ROZA_BENCH_MILLION the launch runs at 3,000,000 items too, its first cards and peak printed with what they grow by
-// per 100,000 items past a million beside what they grow by up to it (aim at most 1.1x: a launch as long and as large
-// per item at three million as at one; its first cards, since the window's fallback second reveals it before them
-// there), and again up to a million beside a load of every processor (a spinning process
-// on each, at a lower priority, as a person's other work would be): the median reveal at a million judged against 400
-// ms, and the main thread's longest stall of the launch printed (aim under 100 ms) with how much of it the main thread
-// worked itself, read from the kernel's count of its processor time, sampled every millisecond while it runs. The
-// launch report books every stall over 16 ms (ROZA_LAUNCH_STALLS_OVER), and at a million items the longest that began
-// once the library was shown ("library-shown") is judged against one frame, 16 ms.
+// "library-shown") printed beside its aim. A long list's first launch parses it and makes its binary
+// copy, which the launches after read: that launch is printed apart, and the rounds are those after. The report is
+// written once the launch settles, at the latest 40 s after the window showed, so each run takes that long while
+// nothing in the window settles it earlier. Each run's resident memory is sampled every millisecond too: its peak
+// (VmHWM), and what it held once the library was shown and at the "[startup] library read" line (the words indexed,
+// "search-words"), the median of three runs printed beside the bare list's bytes and what the list parsed holds; at a
+// million items the reveal is judged against 400 ms and the peak against 650 MB (what is held once shown, and little
+// more than the reading's own window over the file). With ROZA_BENCH_MILLION the launch runs at 3,000,000 items too,
+// its first cards and peak printed with what they grow by per 100,000 items past a million beside what they grow by up
+// to it (aim at most 1.1x: a launch as long and as large per item at three million as at one; its first cards, since
+// the window's fallback second reveals it before them there), and again up to a million beside a load of every
+// processor (a spinning process on each, at a lower priority, as a person's other work would be): the median reveal at
+// a million judged against 400 ms, and the main thread's longest stall of the launch printed (aim under 100 ms) with
+// how much of it the main thread worked itself, read from the kernel's count of its processor time, sampled every
+// millisecond while it runs. The launch report books every stall over 16 ms (ROZA_LAUNCH_STALLS_OVER), and at a million
+// items the longest that began once the library was shown ("library-shown") is judged against one frame, 16 ms.
 
 #include "BenchMain.h"
 #include "BusyMachine.h"
@@ -29,6 +29,7 @@
 #include "base/JSONValue.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "library/ListCopy.h"
 #include "library/ReadMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -343,8 +344,29 @@ struct Rounds {
     }
 };
 
+// Whether the home's caches hold a binary copy of a list, which a launch reads in place of the list
+// while the list is unchanged.
+bool copyKept(const fs::path& home) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator at(home / "cache", error), end; !error && at != end; at.increment(error))
+        if (at->path().extension() == ".list") return true;
+    return false;
+}
+
 Rounds launchRounds(benchmark::State& state, const LaunchHome& home) {
     Rounds rounds;
+    // The first launch on a long list parses it and makes its copy in the background; the launches
+    // after read the copy while the list is unchanged, as a person's next launches do. That first
+    // launch is told apart, and the rounds are the launches after it.
+    const long count = static_cast<long>(state.range(0));
+    if (fs::file_size(home.library / LibraryReading::kListName) >= ListCopy::kLongFrom && !copyKept(home.home)) {
+        const Launch first = launchOnce(home.home, home.library);
+        std::printf("[launch, list parsed] %ld items: the first launch parsed the list, revealed after %.0f ms, first "
+                    "cards after %.0f ms; %s\n",
+                    count, first.revealed, first.shown,
+                    copyKept(home.home) ? "its copy made for the launches after"
+                                        : "no copy made: the launches after parse it too");
+    }
     for (auto _ : state) {
         const Launch launch = launchOnce(home.home, home.library);
         if (launch.revealed < 0) {
