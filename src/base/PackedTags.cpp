@@ -50,6 +50,13 @@ void PackedTags::Builder::add(std::string_view text) {
     ++added_;
 }
 
+void PackedTags::Builder::add(const InternedText& text) {
+    if (block_) return add(std::string_view(text));
+    word_ = added_ == 0 ? (kInWord | std::uintptr_t(text.number_) << 2)
+                        : (word_ | kTwoInWord | std::uintptr_t(text.number_) << 32);
+    ++added_;
+}
+
 PackedTags PackedTags::Builder::take() noexcept {
     PackedTags tags;
     tags.word_ = block_ ? reinterpret_cast<std::uintptr_t>(block_.release()) : std::exchange(word_, 0);

@@ -8,6 +8,7 @@
 // changed and hold a few short texts. An empty list holds nothing. A million items of two tags each
 // held 32 MB of blocks.
 
+#include "base/InternedText.h"
 #include "base/PlaceIterator.h"
 
 #include <cstddef>
@@ -98,6 +99,8 @@ public:
         // Room for `count` texts of `bytes` bytes in all.
         Builder(std::size_t count, std::size_t bytes);
         void add(std::string_view text);
+        // A kept text, by its number where the list keeps its texts so, without a look for it.
+        void add(const InternedText& text);
         // The list (empty for no texts); every one of the `count` texts must have been added.
         PackedTags take() noexcept;
 
@@ -108,6 +111,9 @@ public:
         std::size_t added_ = 0;
         std::size_t written_ = 0;
     };
+
+    // Whether its texts are kept ones (InternedText) held as their numbers: one or two short ones.
+    bool isKept() const noexcept { return inWord(); }
 
     friend bool operator==(const PackedTags& a, const PackedTags& b) noexcept;
     friend bool operator==(const PackedTags& a, const std::vector<std::string>& b) noexcept;

@@ -91,7 +91,8 @@ constexpr std::uint32_t kRare = 1u << 9;
 constexpr std::uint32_t kNotes = 1u << 10;
 constexpr std::uint32_t kTags = 1u << 11;
 constexpr std::uint32_t kPalette = 1u << 12;
-constexpr std::uint32_t kFlagsAll = (1u << 13) - 1;
+constexpr std::uint32_t kTagsKept = 1u << 13; // kept texts, by their numbers in the shared texts
+constexpr std::uint32_t kFlagsAll = (1u << 14) - 1;
 
 // The rare members an item has, in their order.
 constexpr std::uint32_t kDeletedAt = 1u << 0;
@@ -190,7 +191,7 @@ bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 // so its bytes' address stands for it.
 class SharedTexts {
 public:
-    std::uint32_t numberOf(const std::string& kept) {
+    std::uint32_t numberOf(std::string_view kept) {
         const auto [at, fresh] = numbers_.try_emplace(kept.data(), std::uint32_t(texts_.size()));
         if (fresh) texts_.push_back(kept);
         return at->second;
@@ -221,6 +222,7 @@ void writeItem(const LibraryItem& item, Out& out, SharedTexts& shared) {
     flags |= hasRare ? kRare : 0;
     flags |= item.notes.empty() ? 0 : kNotes;
     flags |= item.tags.empty() ? 0 : kTags;
+    flags |= item.tags.isKept() ? kTagsKept : 0;
     flags |= item.palette.empty() ? 0 : kPalette;
     out.number(flags);
     out.text(item.id.view());
@@ -236,7 +238,10 @@ void writeItem(const LibraryItem& item, Out& out, SharedTexts& shared) {
     if (item.folder) out.number(shared.numberOf(*item.folder));
     out.number(item.width);
     out.number(item.height);
-    if (!item.tags.empty()) {
+    if (item.tags.isKept()) {
+        out.number(item.tags.size());
+        for (std::string_view tag : item.tags) out.number(shared.numberOf(tag));
+    } else if (!item.tags.empty()) {
         out.number(item.tags.size());
         for (std::string_view tag : item.tags) out.text(tag);
     }
@@ -335,7 +340,17 @@ bool readItem(In& in, LibraryItem& item, TextRoom& room, const std::vector<Inter
     };
     item.width = number32();
     item.height = number32();
-    if (flags & kTags) {
+    if (flags & kTagsKept) {
+        const std::size_t count = in.count();
+        if (count > 2) return in.fail();
+        std::array<InternedText, 2> tags;
+        std::size_t bytes = 0;
+        for (std::size_t at = 0; at < count; ++at) bytes += (tags[at] = sharedText()).size();
+        if (!in.ok()) return false;
+        PackedTags::Builder builder(count, bytes);
+        for (std::size_t at = 0; at < count; ++at) builder.add(tags[at]);
+        item.tags = builder.take();
+    } else if (flags & kTags) {
         const std::size_t count = in.count();
         std::array<std::string_view, 16> viewed;
         std::vector<std::string_view> more;
