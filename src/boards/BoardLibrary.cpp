@@ -14,6 +14,7 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
 #include "platform/FilePlacing.h"
+#include "platform/Places.h"
 #include "platform/VideoProbe.h"
 
 #include <algorithm>
@@ -99,9 +100,8 @@ std::string currentBoardErrorText() {
 std::string convertClip(std::string_view bytes, std::string_view ending) {
     const std::optional<fs::path> converter = findVideoConverter();
     if (!converter) fail("Roza can't convert " + std::string(ending) + " files on this computer");
-    std::error_code error;
-    fs::path temporary = fs::temp_directory_path(error);
-    if (error) temporary = "/tmp";
+    fs::path temporary = Places::temporary();
+    if (std::error_code error; !fs::is_directory(temporary, error)) temporary = "/tmp";
     const auto nanos =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();

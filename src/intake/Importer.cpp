@@ -23,6 +23,7 @@
 #include "library/LibraryStore.h"
 #include "library/SharedLibrary.h"
 #include "platform/FilePlacing.h"
+#include "platform/Places.h"
 #include "platform/VideoProbe.h"
 
 #include <fcntl.h>
@@ -470,7 +471,7 @@ Importer::SaveResult Importer::saveMediaData(std::string_view bytes, std::string
 }
 
 Importer::ImportResult Importer::saveNamedData(std::string_view fileName, std::string_view bytes) const {
-    const fs::path folder = fs::temp_directory_path() / ("roza-drop-" + newItemId());
+    const fs::path folder = Places::temporary() / ("roza-drop-" + newItemId());
     std::error_code error;
     fs::create_directories(folder, error);
     const std::string name = nameOf(fileName).empty() ? std::string("capture") : nameOf(fileName);

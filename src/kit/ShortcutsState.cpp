@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "desktop/GlobalKeyGrab.h"
+#include "platform/Places.h"
 
 #include <QMetaObject>
 
@@ -175,7 +176,7 @@ void ShortcutsState::applyAndAnnounce() {
 }
 
 std::unique_ptr<ShortcutsState> ShortcutsState::still() {
-    auto file = std::filesystem::temp_directory_path() / ("roza-still-shortcuts-" + uuidString() + ".json");
+    auto file = Places::temporary() / ("roza-still-shortcuts-" + uuidString() + ".json");
     ShortcutRules::Checks checks = defaultChecks();
     checks.system = [](const Accelerator& keys) {
         for (const char* text : {"Shift+Command+3", "Control+Shift+Command+3", "Shift+Command+4",

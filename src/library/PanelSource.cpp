@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "library/SiteHost.h"
+#include "platform/Places.h"
 
 #include <filesystem>
 #include <system_error>
@@ -21,9 +22,8 @@ bool isWebAddress(std::string_view text) {
 bool isDropped(std::string_view origin) {
     if (origin.find("/T/roza-drop") != std::string_view::npos) return true;
     if (fullLowercased(origin).find("roza inbox") != std::string::npos) return true;
-    std::error_code error;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error || temporary.empty()) return false;
+    const std::filesystem::path temporary = Places::temporary();
+    if (std::error_code error; !std::filesystem::is_directory(temporary, error)) return false;
     std::string prefix = temporary.lexically_normal().string();
     while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
     prefix += "/roza-drop-";

@@ -2,6 +2,7 @@
 
 #include "base/Sanitizer.h"
 #include "platform/ChildTool.h"
+#include "platform/Places.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -135,9 +136,7 @@ std::optional<Picture::Size> sizeChild(const fs::path& file) {
 class BytesFile {
 public:
     explicit BytesFile(std::string_view bytes) {
-        std::error_code error;
-        std::string name = (fs::temp_directory_path(error) / "roza-page-XXXXXX").string();
-        if (error) return;
+        std::string name = (Places::temporary() / "roza-page-XXXXXX").string();
         const int fd = ::mkstemp(name.data());
         if (fd < 0) return;
         std::size_t done = 0;

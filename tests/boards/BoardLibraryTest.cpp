@@ -8,6 +8,7 @@
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
 #include "platform/Picture.h"
+#include "platform/Places.h"
 #include "support/VideoClip.h"
 
 #include <gtest/gtest.h>
@@ -240,7 +241,7 @@ TEST_F(BoardLibraryTest, PageLinksComeFromTheSourceOrTheId) {
 std::size_t workFolders() {
     std::size_t count = 0;
     const std::string prefix = "roza-convert-" + std::to_string(::getpid()) + "-";
-    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+    for (const auto& entry : fs::directory_iterator(Places::temporary()))
         if (entry.path().filename().string().starts_with(prefix)) ++count;
     return count;
 }

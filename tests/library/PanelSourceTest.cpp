@@ -1,5 +1,7 @@
 #include "library/PanelSource.h"
 
+#include "platform/Places.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +25,7 @@ LibraryItem item(std::optional<std::string> url, std::string source, std::option
 } // namespace
 
 TEST(PanelSource, eachRuleInItsOrder) {
-    const std::string here = (std::filesystem::temp_directory_path() / "roza-drop-7" / "a.png").string();
+    const std::string here = (Places::temporary() / "roza-drop-7" / "a.png").string();
     struct Case {
         LibraryItem item;
         PanelSource line;

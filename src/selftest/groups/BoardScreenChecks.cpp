@@ -20,6 +20,7 @@
 #include "model/AppModel.h"
 #include "model/plain/Route.h"
 #include "platform/NetGuard.h"
+#include "platform/Places.h"
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
 #include "selftest/FakeBoardWeb.h"
@@ -170,7 +171,7 @@ void readOnlyChecks() {
     auto saved = std::make_shared<bool>(false);
     onMain([&] {
         world.model = std::make_unique<AppModel>(
-            Prefs::open(fs::temp_directory_path() / ("roza-selftest-bs-" + uuidString() + ".json")));
+            Prefs::open(Places::temporary() / ("roza-selftest-bs-" + uuidString() + ".json")));
         world.model->switchLibrary(KnownLibrary{"Real", "/nonexistent-roza-selftest", "Roza"});
         world.engine = BoardImports::make();
         world.flow = BoardImportFlow::make(BoardImportFlow::Runner::of(world.engine), BoardImportWindow::liveTasks());

@@ -13,6 +13,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
+#include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/groups/CanvasGroup.h"
@@ -329,7 +330,7 @@ void canvasBoards() {
 void canvasBackup() {
     const fs::path source = makeTempLibrary("canvas-backup");
     const fs::path target = makeTempLibrary("canvas-restored");
-    const fs::path out = fs::temp_directory_path() / ("roza-selftest-canvas-out-" + uuidString());
+    const fs::path out = Places::temporary() / ("roza-selftest-canvas-out-" + uuidString());
     const fs::path place = out / "iCloud";
     std::error_code ignored;
     fs::create_directories(place, ignored);

@@ -2,6 +2,7 @@
 // arriving pictures (off the main thread), a mark view's look update and a picture card's shadow
 // close up and far out (on the main actor).
 
+#include "platform/Places.h"
 #include "selftest/groups/CanvasGroup.h"
 
 #include "boards/ArrivalLayout.h"
@@ -93,7 +94,7 @@ void canvasFarShadow() {
         return;
     }
     // A reading made of its parts: the card needs no library folder to stand for.
-    const LibraryReading reading(std::filesystem::temp_directory_path(), Manifest{}, {});
+    const LibraryReading reading(Places::temporary(), Manifest{}, {});
     QWidget host;
     host.resize(400, 400);
     CardView card(&host);

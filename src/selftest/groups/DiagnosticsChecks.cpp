@@ -23,7 +23,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 } // namespace
 
 void diagnostics() {
-    const fs::path work = fs::temp_directory_path() / ("roza-selftest-diag-" + uuidString());
+    const fs::path work = Places::temporary() / ("roza-selftest-diag-" + uuidString());
     const fs::path log = work / "roza-crash.log";
     const std::string home = Places::home().string();
     const std::string now = iso8601(std::time(nullptr));

@@ -3,6 +3,7 @@
 #include "kit/FirstClickWindow.h"
 #include "kit/WindowDragArea.h"
 #include "model/AppModel.h"
+#include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -187,9 +188,8 @@ void fullView() {
     std::shared_ptr<AppModel> model;
     std::shared_ptr<Probe> first, second;
     MainActor::run([&] {
-        prefsFile =
-            std::filesystem::temp_directory_path() /
-            ("roza-selftest-fullview-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".json");
+        prefsFile = Places::temporary() / ("roza-selftest-fullview-" +
+                                           QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".json");
         model = std::make_shared<AppModel>(Prefs::open(prefsFile));
         first = std::make_shared<Probe>(barFieldProbe(new FullView("gone", *model, Viewer::shared())));
         second = std::make_shared<Probe>(barFieldProbe(new ColourPage));

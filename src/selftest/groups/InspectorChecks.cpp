@@ -261,7 +261,7 @@ void inspector() {
         check("Source: a www. source is a link too", PanelSource::of(panelItem(R"(,"source":"www.example.org/x")")) ==
                                                          PanelSource::link("example.org", "https://www.example.org/x"));
         // The Mac's temporary drop folder, and this system's.
-        const std::string here = (fs::temp_directory_path() / "roza-drop-1" / "a.png").string();
+        const std::string here = (Places::temporary() / "roza-drop-1" / "a.png").string();
         check("Source: a temp drop is never shown as a path",
               PanelSource::of(panelItem(R"(,"originPath":"/var/folders/T/roza-drop-1/a.png")")) ==
                       PanelSource::text("Dropped in") &&

@@ -7,6 +7,7 @@
 #include "kit/Sounds.h"
 #include "library/ReadMemory.h"
 #include "model/plain/PreparedReading.h"
+#include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -64,7 +65,7 @@ std::shared_ptr<Sounds> readySounds(const fs::path& root) {
 } // namespace
 
 void launch() {
-    const fs::path root = fs::temp_directory_path() / ("roza-selftest-launch-" + uuidString());
+    const fs::path root = Places::temporary() / ("roza-selftest-launch-" + uuidString());
     const fs::path library = root / "library";
     writeFixture(library);
     // Nothing read earlier in the run may answer for a new folder at a reused path.

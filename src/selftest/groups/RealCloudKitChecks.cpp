@@ -1,5 +1,6 @@
 #include "base/Clock.h"
 #include "base/WebAddress.h"
+#include "platform/Places.h"
 #include "selftest/CloudKitMac.h"
 #include "selftest/SelfTest.h"
 #include "sync/FolderCloudKit.h"
@@ -57,7 +58,7 @@ void realCloudKitChecks() {
     }
     check("real cloudkit: a later save starts from CloudKit's own system fields", laterSave);
 
-    const fs::path folder = fs::temp_directory_path() / ("roza-real-cloudkit-" + std::to_string(wallMillis()));
+    const fs::path folder = Places::temporary() / ("roza-real-cloudkit-" + std::to_string(wallMillis()));
     auto chosen = makeCloudDatabase(std::nullopt, folder / "cloud" / "records", "m1", std::nullopt);
     // A program here is signed for no cloud container; having no record store set up is how this build
     // has no container, and that is what chooses the stand-in.

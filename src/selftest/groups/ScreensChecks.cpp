@@ -21,6 +21,7 @@
 #include "kit/Toasts.h"
 #include "platform/MacPermission.h"
 #include "platform/Picture.h"
+#include "platform/Places.h"
 #include "prefs/Command.h"
 #include "prefs/Prefs.h"
 #include "prefs/ShortcutRules.h"
@@ -621,7 +622,7 @@ void feedbackChecks() {
     check("feedback: the email is to support, the kind in its subject",
           FeedbackState::mailSubject(FeedbackKinds::title(FeedbackKind::idea)) == "Roza feedback: An idea");
 
-    const fs::path root = fs::temp_directory_path() / ("roza-selftest-screens-" + uuidString()) / "feedback";
+    const fs::path root = Places::temporary() / ("roza-selftest-screens-" + uuidString()) / "feedback";
     const auto file = FeedbackState::pngFile(*testPicture(), "Picture 1.png", root);
     std::error_code error;
     check("feedback: a picture becomes a PNG file to attach", file && fs::exists(*file, error));
@@ -666,7 +667,7 @@ void pathCheck() {
 } // namespace
 
 void screens() {
-    const fs::path scratch = fs::temp_directory_path() / ("roza-selftest-screens-" + uuidString());
+    const fs::path scratch = Places::temporary() / ("roza-selftest-screens-" + uuidString());
     std::error_code error;
     fs::create_directories(scratch, error);
     welcomeChecks(scratch);

@@ -20,6 +20,7 @@
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
 #include "platform/FilePlacing.h"
+#include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/probes/ShelfProbe.h"
@@ -144,7 +145,7 @@ void shelfTiming() {
     const std::vector<fs::path> files = ShelfProbe::filesIn(*folder);
     std::optional<std::string> link = Environment::value("ROZA_SHELF_LINK");
     if (link && link->empty()) link.reset();
-    const fs::path scratch = fs::temp_directory_path() / ("roza-shelf-timing-" + uuidString());
+    const fs::path scratch = Places::temporary() / ("roza-shelf-timing-" + uuidString());
     // "release build" in every build a person is given; a developer's debug build says so (buildKind).
     line(std::string(SelfTest::buildKind()) + " build");
 

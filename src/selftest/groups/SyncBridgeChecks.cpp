@@ -1,5 +1,6 @@
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "platform/Places.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "sync/FolderCloudKit.h"
@@ -55,7 +56,7 @@ template <class Call> void ignoringFailures(Call&& call) {
 
 // The first half of the group: two computers sharing one folder-kept database.
 void cloudStandInChecks() {
-    const fs::path temp = fs::temp_directory_path() / ("roza-selftest-standin-" + uuidString());
+    const fs::path temp = Places::temporary() / ("roza-selftest-standin-" + uuidString());
     std::error_code error;
     fs::create_directories(temp, error);
     const fs::path root = temp / "Roza" / "CloudKit stand-in";

@@ -21,6 +21,7 @@
 #include "library/TagWriter.h"
 #include "model/CloudBackupState.h"
 #include "model/plain/SyncStatusWords.h"
+#include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "records/SyncCoding.h"
 #include "selftest/Fixtures.h"
@@ -283,7 +284,7 @@ void bridgeRun(const std::optional<std::string>& account) {
     SyncIdentity::forgetCached();
     NameIds::forgetCached();
     Journal::resetState();
-    const fs::path temp = fs::temp_directory_path() / ("roza-selftest-bridge-" + uuidString());
+    const fs::path temp = Places::temporary() / ("roza-selftest-bridge-" + uuidString());
     const fs::path cloudFolder = temp / "cloud";
     const fs::path libraries = temp / "libraries";
     std::error_code ignored;

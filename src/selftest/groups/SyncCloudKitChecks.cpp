@@ -2,6 +2,7 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "model/plain/SyncStatusWords.h"
+#include "platform/Places.h"
 #include "selftest/CloudKitMac.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -56,7 +57,7 @@ std::size_t seenFromA(const CloudKitMac& mac) {
 
 // Record sizes and the first note, card, originals offered, previews and a third machine joining.
 struct Run {
-    fs::path folder = fs::temp_directory_path() / ("roza-selftest-cloudkit-" + uuidString());
+    fs::path folder = Places::temporary() / ("roza-selftest-cloudkit-" + uuidString());
     PretendCloudKit server;
     CloudKitMac a{server, "A"}, b{server, "B"};
     std::unique_ptr<CloudKitMac> c;

@@ -1,5 +1,6 @@
 #include "base/Digest.h"
 #include "desktop/RunEnd.h"
+#include "platform/Places.h"
 #include "selftest/CloudKitMac.h"
 #include "selftest/SelfTest.h"
 #include "sync/SyncMailbox.h"
@@ -78,7 +79,7 @@ std::vector<DriftSide> driftRun(const std::vector<std::vector<BenchMac*>>& sides
 
 void driftCheck() {
     const auto began = std::chrono::steady_clock::now();
-    const fs::path root = fs::temp_directory_path() / ("roza-selftest-drift-" + uuidString());
+    const fs::path root = Places::temporary() / ("roza-selftest-drift-" + uuidString());
     const fs::path cloud = root / "cloud";
     std::error_code error;
     fs::create_directories(cloud, error);

@@ -622,7 +622,7 @@ void folderHealthChecks(const fs::path& root) {
 } // namespace
 
 void syncFolder() {
-    const fs::path root = fs::temp_directory_path() / ("roza-selftest-syncfolder-" + uuidString());
+    const fs::path root = Places::temporary() / ("roza-selftest-syncfolder-" + uuidString());
     folderNoteChecks(root);
     folderSnapshotChecks(root);
     folderCleanUpChecks(root);

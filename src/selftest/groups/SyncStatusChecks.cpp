@@ -234,7 +234,7 @@ void statusCardChecks() {
 std::string wordsLine(const SyncStatusWords& words) { return words.title + " · " + words.detail.value_or(""); }
 
 void folderStatusChecks() {
-    const fs::path root = fs::temp_directory_path() / ("roza-selftest-syncstatus-" + uuidString());
+    const fs::path root = Places::temporary() / ("roza-selftest-syncstatus-" + uuidString());
     SyncMailbox mailbox;
     mailbox.root = root / "cloud" / "Roza" / "Lib · 1";
     FolderSyncEngine a(mailbox, "A", "MacBook Air", root / "A" / "engine.json");
@@ -339,7 +339,7 @@ std::string joinedIDs(const std::vector<std::reference_wrapper<const SyncJoin::L
 }
 
 void syncJoinChecks() {
-    const fs::path root = fs::temp_directory_path() / ("roza-selftest-syncjoin-" + uuidString());
+    const fs::path root = Places::temporary() / ("roza-selftest-syncjoin-" + uuidString());
     {
         std::error_code error;
         fs::create_directories(root / "Inspiration", error);

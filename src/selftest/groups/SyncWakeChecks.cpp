@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -196,7 +197,7 @@ void cardChecks(const fs::path& group) {
 } // namespace
 
 void syncWake() {
-    const fs::path group = fs::temp_directory_path() / ("roza-syncwake-" + uuidString());
+    const fs::path group = Places::temporary() / ("roza-syncwake-" + uuidString());
     wakeChecks(group);
     cardChecks(group);
     removeQuietly(group);

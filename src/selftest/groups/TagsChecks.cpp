@@ -12,6 +12,7 @@
 #include "library/LibraryStore.h"
 #include "library/TagSuggest.h"
 #include "library/TagWriter.h"
+#include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
@@ -400,7 +401,7 @@ void tags() {
     }
 
     // --- recent tags --------------------------------------------------------------------------------------
-    const fs::path prefsFolder = fs::temp_directory_path() / ("roza-selftest-tags-" + uuidString());
+    const fs::path prefsFolder = Places::temporary() / ("roza-selftest-tags-" + uuidString());
     {
         auto prefs = Prefs::open(prefsFolder / "prefs.json");
         const fs::path first = "/tmp/a", second = "/tmp/b";

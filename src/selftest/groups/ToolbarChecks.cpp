@@ -13,6 +13,7 @@
 #include "library/Manifest.h"
 #include "model/AppModel.h"
 #include "model/plain/SearchResults.h"
+#include "platform/Places.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 #include "selftest/Groups.h"
@@ -450,7 +451,7 @@ void rankingChecks() {
 } // namespace
 
 void toolbar() {
-    const fs::path folder = fs::temp_directory_path() / ("roza-selftest-toolbar-" + uuidString());
+    const fs::path folder = Places::temporary() / ("roza-selftest-toolbar-" + uuidString());
     {
         Models models;
         savedViewChecks(folder, models);

@@ -2,6 +2,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/Text.h"
+#include "platform/Places.h"
 #include "prefs/Channel.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
@@ -152,7 +153,7 @@ void update() {
               UpdateFeed::track(nullptr, "1.3.0") == UpdateTrack::stable &&
               UpdateFeed::track(nullptr, "1.0.4-beta.9") == UpdateTrack::beta);
     {
-        const fs::path file = fs::temp_directory_path() / ("roza-selftest-track-" + uuidString() + ".json");
+        const fs::path file = Places::temporary() / ("roza-selftest-track-" + uuidString() + ".json");
         bool stable = false;
         {
             const auto store = Prefs::open(file);

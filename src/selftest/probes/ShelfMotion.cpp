@@ -7,6 +7,7 @@
 #include "desktop/PictureFile.h"
 #include "desktop/RunEnd.h"
 #include "kit/SnapshotShows.h"
+#include "platform/Places.h"
 #include "selftest/probes/BusyMeter.h"
 #include "selftest/probes/FrameRecorder.h"
 #include "selftest/probes/MotionMeasure.h"
@@ -66,7 +67,7 @@ std::vector<std::string> photos() {
         for (const fs::path& file : ShelfProbe::filesIn(*folder)) paths.push_back(file.string());
         return paths;
     }
-    const fs::path folder = fs::temp_directory_path() / "roza-shelf-photos";
+    const fs::path folder = Places::temporary() / "roza-shelf-photos";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     for (int i = 1; i <= 5; ++i) {
