@@ -19,8 +19,8 @@ struct BasesEnvironment : ::testing::Environment {
     void SetUp() override {
         folder = fs::temp_directory_path() / ("roza-canvas-bases-tests-" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        roza::Environment::set("TMPDIR", folder.string());
-        roza::Environment::set("ROZA_SELFTEST", "canvas");
+        roza::Environment::standIn("TMPDIR", folder.string());
+        roza::Environment::standIn("ROZA_SELFTEST", "canvas");
     }
     void TearDown() override {
         std::error_code ignored;

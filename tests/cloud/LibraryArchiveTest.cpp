@@ -398,7 +398,7 @@ TEST(LibraryArchive, ARunThatCannotMakeItsFolderLeavesTheLibraryUntouched) {
     SourceFolder source;
     source.write("library.json", R"({"items": []})");
     // The temporary folder lies under a file, so it cannot be made.
-    Environment::Override temporary{"TMPDIR", (library.root / "files/mine.png").string()};
+    Environment::StandIn temporary{"TMPDIR", (library.root / "files/mine.png").string()};
     EXPECT_EQ(actionError([&] { run(library, FolderSource(source.root), true); }), "Couldn't open the backup");
     EXPECT_EQ(*readFile(library.root / "library.json"), before);
 }
@@ -634,8 +634,7 @@ TEST(LibraryArchive, RunFoldersAreFreshAndPrivate) {
 
 TEST(LibraryArchive, TwoRunsAtOnceLeaveNoFolder) {
     TempLibrary temporary;
-    const auto before = Environment::value("TMPDIR");
-    Environment::set("TMPDIR", temporary.root.string());
+    const Environment::StandIn folder{"TMPDIR", temporary.root.string()};
     OpenLibrary one, two;
     SourceFolder source;
     source.picture("P", "p.png", 70);
@@ -643,10 +642,6 @@ TEST(LibraryArchive, TwoRunsAtOnceLeaveNoFolder) {
     std::thread other([&] { run(two, FolderSource(source.root), false); });
     run(one, FolderSource(source.root), false);
     other.join();
-    if (before)
-        Environment::set("TMPDIR", *before);
-    else
-        Environment::unset("TMPDIR");
     EXPECT_EQ(one.live().size(), 1u);
     EXPECT_EQ(two.live().size(), 1u);
     for (const auto& entry : fs::directory_iterator(temporary.root))

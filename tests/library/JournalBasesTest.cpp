@@ -31,8 +31,8 @@ struct BasesEnvironment : ::testing::Environment {
     void SetUp() override {
         folder = fs::temp_directory_path() / ("roza-bases-tests-" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        roza::Environment::set("TMPDIR", folder.string());
-        roza::Environment::set("ROZA_SELFTEST", "journal");
+        roza::Environment::standIn("TMPDIR", folder.string());
+        roza::Environment::standIn("ROZA_SELFTEST", "journal");
     }
     void TearDown() override {
         Journal::flushBasesAtExit();
