@@ -159,16 +159,11 @@ TEST(AIAccessKey, theServersKeyHookMakesTheKeyWhenNoneIsStored) {
 // folder, mode 0600; a folder others may enter is not used.
 TEST(AIAccessKey, theRuntimeFileIsOnlyAFolderOfThisUsersOwn) {
     TempLibrary folder;
-    const std::optional<std::string> before = Environment::value("XDG_RUNTIME_DIR");
     fs::permissions(folder.root, fs::perms::owner_all, fs::perm_options::replace);
-    Environment::set("XDG_RUNTIME_DIR", folder.root.string());
+    const Environment::StandIn runtime{"XDG_RUNTIME_DIR", folder.root.string()};
     EXPECT_EQ(SecretStore::runtimeFile(), (folder.root / "roza-secrets.json").string());
     fs::permissions(folder.root, fs::perms::owner_all | fs::perms::group_exec, fs::perm_options::replace);
     EXPECT_EQ(SecretStore::runtimeFile(), std::nullopt);
-    Environment::set("XDG_RUNTIME_DIR", "relative/folder");
+    const Environment::StandIn relative{"XDG_RUNTIME_DIR", "relative/folder"};
     EXPECT_EQ(SecretStore::runtimeFile(), std::nullopt);
-    if (before)
-        Environment::set("XDG_RUNTIME_DIR", *before);
-    else
-        Environment::unset("XDG_RUNTIME_DIR");
 }

@@ -130,11 +130,13 @@ TEST(AIAppSetup, claudeCodeIsDrivenThroughItsOwnToolOnTheGivenHome) {
     const fs::path said = home.root / "said";
     put(tool, "#!/bin/sh\necho \"$HOME|${CLAUDE_CONFIG_DIR-unset}|$*\" >> '" + said.string() + "'\n");
     ::chmod(tool.c_str(), 0755);
-    Environment::set("CLAUDE_CONFIG_DIR", "/somewhere");
-    EXPECT_EQ(AIAppSetup::writeServerEntry(true, "/A b/Roza", home.root, tool.string(), App::claudeCode), std::nullopt);
-    EXPECT_EQ(AIAppSetup::writeServerEntry(false, "/A b/Roza", home.root, tool.string(), App::claudeCode),
-              std::nullopt);
-    Environment::unset("CLAUDE_CONFIG_DIR");
+    {
+        const Environment::StandIn elsewhere{"CLAUDE_CONFIG_DIR", "/somewhere"};
+        EXPECT_EQ(AIAppSetup::writeServerEntry(true, "/A b/Roza", home.root, tool.string(), App::claudeCode),
+                  std::nullopt);
+        EXPECT_EQ(AIAppSetup::writeServerEntry(false, "/A b/Roza", home.root, tool.string(), App::claudeCode),
+                  std::nullopt);
+    }
     const std::string server = AIAppSetup::serverName();
     EXPECT_EQ(read(said), home.root.string() + "|unset|mcp add " + server + " --scope user -- /A b/Roza --mcp\n" +
                               home.root.string() + "|unset|mcp remove " + server + " --scope user\n");

@@ -17,6 +17,7 @@
 #include "BridgeClient.h"
 #include "BridgeFixtures.h"
 #include "library/TempLibrary.h"
+#include "support/SpawnEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -43,7 +46,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kInside = "ROZA_RELAY_NAMESPACE";
 
-// The program under test, started with pipes on its three standard streams.
+// The program under test, started with pipes on its three standard streams, in this process's
+// environment as its own code reads it (the test's stand-ins in place).
 class RelayProcess {
 public:
     explicit RelayProcess(const std::string& executable) {
@@ -57,7 +61,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         char* argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("--mcp"), nullptr};
-        EXPECT_EQ(::posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv, environ), 0);
+        SpawnEnvironment environment;
+        EXPECT_EQ(::posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv, environment.envp()), 0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
@@ -207,15 +212,16 @@ TEST(MCPRelay, anAIAppSpeaksJSONRPCLinesToRozaThroughTheRelay) {
     }
     // A throw-away home, its runtime folder, the key in the checks' store, AI access on.
     TempLibrary home;
+    std::vector<std::unique_ptr<Environment::StandIn>> folders;
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        Environment::set(name, (home.root / name).string());
-    Environment::set("HOME", home.root.string());
+        folders.push_back(std::make_unique<Environment::StandIn>(name, (home.root / name).string()));
+    const Environment::StandIn homeVariable{"HOME", home.root.string()};
     const fs::path runtime = home.root / "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    Environment::set("XDG_RUNTIME_DIR", runtime.string());
-    Environment::set("ROZA_SECRETS_FILE", (home.root / "secrets.json").string());
-    Environment::set("QT_QPA_PLATFORM", "offscreen");
+    const Environment::StandIn runtimeVariable{"XDG_RUNTIME_DIR", runtime.string()};
+    const Environment::StandIn secrets{"ROZA_SECRETS_FILE", (home.root / "secrets.json").string()};
+    const Environment::StandIn offscreen{"QT_QPA_PLATFORM", "offscreen"};
     ASSERT_TRUE(AIAccess::makeMCPKey());
     setPrefs(false);
     // The fixture library: one picture on a board.
@@ -231,7 +237,7 @@ TEST(MCPRelay, anAIAppSpeaksJSONRPCLinesToRozaThroughTheRelay) {
         Importer(library).thumbnailURLForSave(saved.item->file);
         posterId = saved.item->id;
     }
-    Environment::set("ROZA_LIBRARY", library.string());
+    const Environment::StandIn libraryVariable{"ROZA_LIBRARY", library.string()};
 
     RelayProcess relay(ROZA_EXECUTABLE);
     // Nothing runs yet: the first request opens the application from the relay and is answered.

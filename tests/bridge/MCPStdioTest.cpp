@@ -63,7 +63,6 @@ std::string relayLines(const std::string& input, MCPStdio::Settings settings) {
 class Relay : public ::testing::Test {
 protected:
     void SetUp() override {
-        Environment::set("ROZA_SECRETS_FILE", (folder_.root / "secrets.json").string());
         storeKey("roza_first");
         MCPServer::Hooks hooks;
         hooks.enabled = [] { return true; };
@@ -83,10 +82,7 @@ protected:
         ASSERT_TRUE(bridge_->listening());
         port_ = bridge_->port();
     }
-    void TearDown() override {
-        bridge_.reset();
-        Environment::unset("ROZA_SECRETS_FILE");
-    }
+    void TearDown() override { bridge_.reset(); }
     void storeKey(const std::string& key) {
         ASSERT_EQ(SecretStore::write(AIAccess::keyService(), AIAccess::kKeyAccount, key, SecretStore::Reach::thisUser),
                   std::nullopt);
@@ -107,6 +103,7 @@ protected:
     }
 
     TempLibrary folder_;
+    Environment::StandIn secrets_{"ROZA_SECRETS_FILE", (folder_.root / "secrets.json").string()};
     std::mutex lock_;
     std::string serverKey_ = "roza_first";
     std::vector<std::string> heard_;

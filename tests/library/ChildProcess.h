@@ -5,6 +5,7 @@
 // environment is the parent's as its own code reads it, stand-ins in place.
 
 #include "base/Environment.h"
+#include "support/SpawnEnvironment.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,11 +18,7 @@
 inline pid_t startChildRole(const std::string& role) {
     roza::EnvironmentTable table = roza::Environment::snapshot();
     table["ROZA_TEST_CHILD_ROLE"] = role;
-    std::vector<std::string> environment;
-    for (const auto& [name, value] : table) environment.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    roza::test::SpawnEnvironment environment(table);
     std::string program = "/proc/self/exe";
     std::string filter = "--gtest_filter=ChildRole.Run";
     std::string quiet = "--gtest_brief=1";
@@ -30,7 +27,7 @@ inline pid_t startChildRole(const std::string& role) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t child = -1;
-    if (posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, envp.data()) != 0) child = -1;
+    if (posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environment.envp()) != 0) child = -1;
     posix_spawn_file_actions_destroy(&actions);
     return child;
 }
