@@ -8,8 +8,10 @@
 # top as the build does, with one exception: a plain/ folder of window-free rules beside its views
 # (kit/plain, model/plain, UI/<area>/plain) stands with the core.
 
-# The core: plain C++ without Qt, which tests reach without a window system.
-set(ROZA_PLAIN_LAYERS base platform prefs records library intake chat boards bridge cloud sync updates
+# The core: plain C++ without Qt, which tests reach without a window system. The media readers (films,
+# animations, words in pictures) stand above the platform interfaces they answer, in a module of their
+# own that the program loads the first time one is asked for (platform/MediaModule.h).
+set(ROZA_PLAIN_LAYERS base platform media prefs records library intake chat boards bridge cloud sync updates
     kit/plain model/plain UI/*/plain)
 # The kit: the design system and the views every area uses.
 set(ROZA_KIT_LAYER "kit,kit/design,kit/menu,kit/dialogs,kit/pick")

@@ -11,6 +11,8 @@
 // canvas), and no more than kMaxFrames frames are played. Frames are not kept: one decoded canvas
 // and one drawn frame at a time.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -50,7 +52,8 @@ public:
     // read as a movie, claims a picture above the cap, or its first frame cannot be decoded.
     static std::unique_ptr<AnimatedPicture> openMovie(const std::filesystem::path& file);
 
-    virtual ~AnimatedPicture();
+    // The decoders are made in the media module (platform/MediaModule.h), which shares no symbol of the program's.
+    virtual ~AnimatedPicture() = default;
 
     int count() const { return int(delays_.size()); }
     // The container's loop count; 0 when it loops without end or says nothing.
@@ -67,7 +70,11 @@ public:
 
     // The drawn size of a width × height frame for a longest side: scale = min(longest ÷ max side,
     // 1), each side rounded to the nearest whole number and at least 1.
-    static Size drawnSize(int width, int height, double longest);
+    static Size drawnSize(int width, int height, double longest) {
+        const int side = std::max(width, height);
+        const double scale = side > 0 ? std::min(longest / side, 1.0) : 1.0;
+        return {std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale)))};
+    }
 
     // Loop counts read from a file's bytes: a GIF's "NETSCAPE2.0" (or "ANIMEXTS1.0") block, an
     // animated PNG's "acTL" chunk. Nothing when the bytes hold none.

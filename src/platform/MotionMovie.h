@@ -5,6 +5,8 @@
 // `maxWidth` pixels wide with both sides even. Input files come from anywhere: only local files are
 // opened, every run is bounded in time, and the movie appears whole or not at all.
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -33,6 +35,11 @@ struct Size {
     int height = 0;
     bool operator==(const Size&) const = default;
 };
-Size previewSize(int width, int height, int maxWidth = kMaxWidth);
+inline Size previewSize(int width, int height, int maxWidth = kMaxWidth) {
+    if (width <= 0 || height <= 0) return {2, 2};
+    const int w = std::min(width, maxWidth);
+    const int h = static_cast<int>(std::lround(static_cast<double>(height) * w / width));
+    return {std::max(2, w & ~1), std::max(2, h & ~1)};
+}
 
 } // namespace roza::MotionMovie

@@ -1,4 +1,4 @@
-#include "platform/FFmpegInput.h"
+#include "media/FFmpegInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

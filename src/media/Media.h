@@ -1,0 +1,28 @@
+#pragma once
+
+// The readers the module hands the program (platform/MediaModule.h), by the entries' names.
+
+#include "platform/MediaModule.h"
+
+namespace roza::media {
+
+using Until = MediaEntries::Until;
+
+std::optional<VideoProbe::Facts> probe(const std::filesystem::path& file, Until until);
+std::optional<VideoProbe::Playback> playback(const std::filesystem::path& file, Until until);
+std::optional<VideoProbe::MovieFacts> movieFacts(const std::filesystem::path& file, Until until);
+std::optional<Picture::Pixels> firstPicture(const std::filesystem::path& file, int maxSide, Until until);
+
+bool transcode(const std::filesystem::path& source, const std::filesystem::path& into, int maxWidth, double maxSeconds,
+               double minFrameGap);
+
+std::unique_ptr<AnimatedPicture> openFrames(const std::filesystem::path& file, const char* format, int loops);
+std::unique_ptr<AnimatedPicture> openWebP(std::string bytes);
+std::unique_ptr<AnimatedPicture> openMovie(const std::filesystem::path& file);
+
+Recognizer* makeRecognizer(const char* languages);
+void freeRecognizer(Recognizer* recognizer);
+std::optional<std::vector<std::string>> recognize(Recognizer& recognizer, const std::uint8_t* pixels, int width,
+                                                  int height, int bytesPerPixel, std::size_t stride);
+
+} // namespace roza::media
