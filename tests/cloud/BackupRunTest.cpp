@@ -393,9 +393,7 @@ TEST_F(BackupFixture, AMissingGoogleDrivePlaceTellsSignedOutFromNotInstalled) {
     item("a.png", "a");
     save();
     TempLibrary home;
-    const char* realHome = std::getenv("HOME");
-    const std::string savedHome = realHome ? realHome : "";
-    ::setenv("HOME", home.root.c_str(), 1);
+    const Environment::StandIn homeHere("HOME", home.root.string());
     const fs::path myDrive = home.root / "Library/CloudStorage/GoogleDrive-studio/My Drive";
     auto& installed = GoogleDrive::installedCheck();
     const auto saved = installed;
@@ -406,7 +404,6 @@ TEST_F(BackupFixture, AMissingGoogleDrivePlaceTellsSignedOutFromNotInstalled) {
     EXPECT_EQ(failureOf([&] { backUp(library.root, myDrive, Keep::latest, kMac, kMarch9, {}, stop); }),
               "Google Drive isn't on this computer. Install Google Drive for desktop and sign in.");
     installed = saved;
-    ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(BackupFixture, ALatestRunKeepsTheFilesLiveItemsStillName) {

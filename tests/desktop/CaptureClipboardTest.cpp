@@ -1,4 +1,5 @@
 #include "desktop/CaptureClipboard.h"
+#include "base/Environment.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -43,18 +44,11 @@ TEST(CaptureClipboard, aCopiedPictureComesAsPNGAndItsTextBeside) {
 TEST(CaptureClipboard, withoutAnXDisplayNoScreenshotIsTriedUnlessTheDesktopsPortalAnswers) {
     qtApp();
     ASSERT_NE(QGuiApplication::platformName(), QLatin1String("xcb"));
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    const std::optional<std::string> wasType = type ? std::optional<std::string>(type) : std::nullopt;
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    const std::optional<std::string> wasDisplay = display ? std::optional<std::string>(display) : std::nullopt;
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("XDG_SESSION_TYPE", "x11", 1);
-    EXPECT_EQ(Capture::whyNoCapture(), std::string(Capture::kNoScreenHere));
-    ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+    const Environment::StandIn display("WAYLAND_DISPLAY", std::nullopt);
+    {
+        const Environment::StandIn type("XDG_SESSION_TYPE", "x11");
+        EXPECT_EQ(Capture::whyNoCapture(), std::string(Capture::kNoScreenHere));
+    }
+    const Environment::StandIn type("XDG_SESSION_TYPE", "wayland");
     EXPECT_EQ(Capture::whyNoCapture(), std::nullopt);
-    if (wasType)
-        ::setenv("XDG_SESSION_TYPE", wasType->c_str(), 1);
-    else
-        ::unsetenv("XDG_SESSION_TYPE");
-    if (wasDisplay) ::setenv("WAYLAND_DISPLAY", wasDisplay->c_str(), 1);
 }

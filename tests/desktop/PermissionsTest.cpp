@@ -1,4 +1,5 @@
 #include "desktop/Permissions.h"
+#include "base/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -38,30 +39,22 @@ TEST(PermissionsTest, EachSessionReadsAsWhatItAllows) {
 }
 
 TEST(PermissionsTest, AWaylandSessionIsKnownByItsTypeOrItsDisplay) {
-    const auto was = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
+    struct Case {
+        const char* name;
+        std::optional<std::string> type, display;
+        bool wayland;
     };
-    const auto type = was("XDG_SESSION_TYPE");
-    const auto display = was("WAYLAND_DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::setenv("XDG_SESSION_TYPE", "x11", 1);
-    EXPECT_FALSE(Permissions::waylandSession());
-    ::setenv("XDG_SESSION_TYPE", "wayland", 1);
-    EXPECT_TRUE(Permissions::waylandSession());
-    ::unsetenv("XDG_SESSION_TYPE");
-    ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
-    EXPECT_TRUE(Permissions::waylandSession());
-    ::setenv("WAYLAND_DISPLAY", "", 1);
-    EXPECT_FALSE(Permissions::waylandSession());
-    const auto restore = [](const char* name, const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
+    const Case cases[] = {
+        {"an X11 session without a Wayland display", "x11", std::nullopt, false},
+        {"a Wayland session", "wayland", std::nullopt, true},
+        {"no session type, a Wayland display", std::nullopt, "wayland-0", true},
+        {"no session type, an empty Wayland display", std::nullopt, "", false},
     };
-    restore("XDG_SESSION_TYPE", type);
-    restore("WAYLAND_DISPLAY", display);
+    for (const Case& c : cases) {
+        const Environment::StandIn type("XDG_SESSION_TYPE", c.type);
+        const Environment::StandIn display("WAYLAND_DISPLAY", c.display);
+        EXPECT_EQ(Permissions::waylandSession(), c.wayland) << c.name;
+    }
 }
 
 } // namespace
