@@ -5,6 +5,12 @@ extern "C" __attribute__((visibility("default"))) const roza::MediaEntries* roza
     using namespace roza;
     static const MediaEntries entries{
         .size = sizeof(MediaEntries),
+        .startPictures = &media::startPictures,
+        .pictureFamily = &media::pictureFamily,
+        .pictureSize = &media::pictureSize,
+        .decodePicture = &media::decodePicture,
+        .encodePicture = &media::encodePicture,
+        .thumbnailPicture = &media::thumbnailPicture,
         .probe = &media::probe,
         .playback = &media::playback,
         .movieFacts = &media::movieFacts,

@@ -8,6 +8,15 @@ namespace roza::media {
 
 using Until = MediaEntries::Until;
 
+void startPictures(bool pageReader);
+std::string pictureFamily(const std::filesystem::path* file, std::string_view bytes);
+std::optional<Picture::Size> pictureSize(const std::filesystem::path* file, std::string_view bytes);
+std::optional<Picture::Pixels> decodePicture(const std::filesystem::path* file, std::string_view bytes,
+                                             const Picture::DecodeOptions& options);
+std::optional<std::string> encodePicture(const Picture::Pixels& pixels, PictureForm form, int quality);
+std::optional<std::string> thumbnailPicture(const std::filesystem::path* file, std::string_view bytes, int width,
+                                            int height, int quality);
+
 std::optional<VideoProbe::Facts> probe(const std::filesystem::path& file, Until until);
 std::optional<VideoProbe::Playback> playback(const std::filesystem::path& file, Until until);
 std::optional<VideoProbe::MovieFacts> movieFacts(const std::filesystem::path& file, Until until);

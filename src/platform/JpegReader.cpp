@@ -148,14 +148,6 @@ bool looksLikeJPEG(std::string_view head) {
            static_cast<unsigned char>(head[1]) == 0xD8 && static_cast<unsigned char>(head[2]) == 0xFF;
 }
 
-int shrinkFor(Picture::Size size, int width, int height) {
-    if (width <= 0 || height <= 0 || size.width == 0 || size.height == 0) return 1;
-    const double factor = std::max(double(size.width) / width, double(size.height) / height);
-    for (int shrink : {8, 4, 2})
-        if (factor >= shrink) return shrink;
-    return 1;
-}
-
 int exifOrientation(std::string_view segment) {
     static constexpr std::string_view exifHeader("Exif\0\0", 6);
     if (!segment.starts_with(exifHeader)) return 1;

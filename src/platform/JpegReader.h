@@ -7,6 +7,8 @@
 
 #include "platform/Picture.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -18,7 +20,13 @@ bool looksLikeJPEG(std::string_view head);
 
 // The largest of the decoder's shrinks (8, 4 or 2) that leaves a picture of `size` (the right way up)
 // no smaller than it is shown fitted in `width` × `height`; 1 when none does or no box is given.
-int shrinkFor(Picture::Size size, int width, int height);
+inline int shrinkFor(Picture::Size size, int width, int height) {
+    if (width <= 0 || height <= 0 || size.width == 0 || size.height == 0) return 1;
+    const double factor = std::max(double(size.width) / width, double(size.height) / height);
+    for (int shrink : {8, 4, 2})
+        if (factor >= shrink) return shrink;
+    return 1;
+}
 
 // The JPEG's size the right way up, from its header alone; nothing when it is not a JPEG or its
 // header does not read.

@@ -1,10 +1,11 @@
 #pragma once
 
-// The film, animation and text-in-pictures readers (FFmpeg's, libwebp's demuxer and Tesseract's libraries, some
-// sixty libraries with what they load) live in a module of their own, roza-media.so, loaded the first time one of
-// them is asked for: a start that reads none never maps them, and a start took some 20 ms less before its first line
-// of its own without them. The interfaces of platform (VideoProbe, MotionMovie, AnimatedPicture, TextRecognizer)
-// call into it through these entries.
+// The picture, film, animation and text-in-pictures readers (libvips's, FFmpeg's, libwebp's demuxer's and
+// Tesseract's libraries, a hundred libraries with what they load) live in a module of their own, roza-media.so,
+// loaded the first time one of them is asked for: a start that reads none never maps them (the grid's JPEG
+// thumbnails are read by the program's own JPEG decoder), and a start took some 30 ms less before its first line of
+// its own without them. The interfaces of platform (Picture, VideoProbe, MotionMovie, AnimatedPicture,
+// TextRecognizer) call into it through these entries.
 
 #include "platform/AnimatedPicture.h"
 #include "platform/Picture.h"
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace roza {
@@ -25,10 +27,24 @@ namespace media {
 struct Recognizer;
 } // namespace media
 
+// The forms a picture's pixels are written in.
+enum class PictureForm { jpeg, png, tiff, heic, gif };
+
 struct MediaEntries {
     using Until = std::chrono::steady_clock::time_point;
     // The size of the entries the module was built with: a module of another build is not taken.
     std::size_t size = sizeof(MediaEntries);
+
+    // libvips, started once the program has said whether this process is the page reader's child (whose PDF
+    // loader only it may use). A picture is a file, or (no file) bytes.
+    void (*startPictures)(bool pageReader);
+    std::string (*pictureFamily)(const std::filesystem::path* file, std::string_view bytes);
+    std::optional<Picture::Size> (*pictureSize)(const std::filesystem::path* file, std::string_view bytes);
+    std::optional<Picture::Pixels> (*decodePicture)(const std::filesystem::path* file, std::string_view bytes,
+                                                    const Picture::DecodeOptions& options);
+    std::optional<std::string> (*encodePicture)(const Picture::Pixels& pixels, PictureForm form, int quality);
+    std::optional<std::string> (*thumbnailPicture)(const std::filesystem::path* file, std::string_view bytes, int width,
+                                                   int height, int quality);
 
     std::optional<VideoProbe::Facts> (*probe)(const std::filesystem::path& file, Until until);
     std::optional<VideoProbe::Playback> (*playback)(const std::filesystem::path& file, Until until);
