@@ -8,8 +8,8 @@
 # top as the build does, with one exception: a plain/ folder of window-free rules beside its views
 # (kit/plain, model/plain, UI/<area>/plain) stands with the core.
 
-# The core: plain C++ without Qt, which tests reach without a window system. The media readers (films,
-# animations, words in pictures) stand above the platform interfaces they answer, in a module of their
+# The core: plain C++ without Qt, which tests reach without a window system. The media readers (pictures,
+# films, animations, words in pictures) stand above the platform interfaces they answer, in a module of their
 # own that the program loads the first time one is asked for (platform/MediaModule.h).
 set(ROZA_PLAIN_LAYERS base platform media prefs records library intake chat boards bridge cloud sync updates
     kit/plain model/plain UI/*/plain)
