@@ -5,8 +5,6 @@
 #include "platform/FilePlacing.h"
 #include "platform/MediaModule.h"
 
-#include <algorithm>
-#include <cmath>
 #include <system_error>
 
 namespace fs = std::filesystem;
