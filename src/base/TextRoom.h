@@ -20,6 +20,14 @@ class TextRoom {
 public:
     // Room for the texts of at most `records` records.
     explicit TextRoom(std::size_t records) noexcept : recordsMost_(records) {}
+    // The same, its texts placed first in the `bytes` at `room`, which are not the room's own and must outlive
+    // it; blocks of its own follow only when the texts outgrow them.
+    TextRoom(std::size_t records, char* room, std::size_t bytes) noexcept : recordsMost_(records) {
+        if (bytes <= sizeof(Block)) return;
+        block_ = room;
+        size_ = bytes - sizeof(Block);
+        held_ = bytes;
+    }
     ~TextRoom();
     TextRoom(const TextRoom&) = delete;
     TextRoom& operator=(const TextRoom&) = delete;

@@ -44,19 +44,28 @@ constexpr std::size_t kRepairSlice = 4096;
 
 // The manifest with its items repaired, copied only when the repair changes something. When no id
 // repeats, each item's repair looks at that item alone, and the slices of the list run on the pool.
-// `settled` says whether the repair rests on the list alone (no icon's SVG file was missing).
-std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root,
-                                         bool& settled) {
+// `settled` says whether the repair rests on the list alone (no icon's SVG file was missing). With
+// `idsDistinct` the list is known to hold no id twice (its copy says so) and is not looked through for one.
+std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root, bool& settled,
+                                         bool idsDistinct) {
     const ItemList& items = manifest->items;
     ItemRepair repair(root);
     // Each item's own repair is worked out as its id is read for the look for one twice, which
     // throws it away when one is.
     std::vector<std::vector<std::pair<std::size_t, LibraryItem>>> found((items.size() + kRepairSlice - 1) /
                                                                         kRepairSlice);
-    const bool distinct = ItemRepair::noIdTwice(items, kRepairSlice, [&](std::size_t slice, std::size_t position) {
+    const auto repairAlone = [&](std::size_t slice, std::size_t position) {
         if (auto item = repair.repairedAlone(items[position], position))
             found[slice].emplace_back(position, std::move(*item));
-    });
+    };
+    bool distinct = idsDistinct;
+    if (idsDistinct)
+        ThreadPool::userInitiated().parallelFor(found.size(), [&](std::size_t slice) {
+            const std::size_t to = std::min(items.size(), (slice + 1) * kRepairSlice);
+            for (std::size_t position = slice * kRepairSlice; position < to; ++position) repairAlone(slice, position);
+        });
+    else
+        distinct = ItemRepair::noIdTwice(items, kRepairSlice, repairAlone);
     if (!distinct) {
         found.assign(1, {});
         for (std::size_t position = 0; position < items.size(); ++position)
@@ -198,8 +207,12 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
         return kept;
     };
     // A long list unchanged since its copy was made is read from the copy, without opening the list.
+    bool idsDistinct = false;
     if (!list && long_)
-        if (auto copied = ListCopy::read(file, *before)) list = remembered(std::move(*copied), false);
+        if (auto copied = ListCopy::read(file, *before)) {
+            list = remembered(std::move(copied->manifest), false);
+            idsDistinct = copied->idsDistinct;
+        }
     if (!list) {
         // Opened only once the stamp is taken: a list replaced between an opening and a later stamp
         // would be kept under the stamp of the list replacing it, and the next change, made from
@@ -245,7 +258,7 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
     // The list kept already for this file, from another reader's parse, may carry its repair.
     if (auto kept = memory.cachedRepair(file, list)) return kept;
     bool settled = false;
-    auto fixed = repaired(list, root, settled);
+    auto fixed = repaired(list, root, settled, idsDistinct);
     if (settled) memory.rememberRepair(file, list, fixed);
     return fixed;
 }

@@ -3,10 +3,12 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
+#include "base/PieceMapping.h"
 #include "base/TextRoom.h"
 #include "base/ThreadPool.h"
 #include "library/Descriptor.h"
 #include "library/ItemBlock.h"
+#include "library/ManifestRepair.h"
 #include "library/ManifestSlices.h"
 #include "library/ManifestText.h"
 
@@ -41,12 +43,13 @@ namespace {
 
 // The file: its header; the slices of items, one after another, each a run of item records; then the
 // tables: the list's resolved path, the rest of the manifest as the list's own JSON (its frame, the
-// items list emptied), the entries kept raw, the shared texts the items name by number, and where each
-// slice lies with its item count and check sum. Numbers are written in seven-bit groups, a text as its
-// length and bytes; the header and the fixed-width numbers in this machine's byte order (a copy is
-// never read on another machine).
+// items list emptied), the entries kept raw, the shared texts the items name by number, where each
+// slice lies with its item count and check sum, and whether the items' ids are distinct (as the repair's
+// look for an id twice tells, so that a reading of the copy need not look again). Numbers are written in seven-bit
+// groups, a text as its length and bytes; the header and the fixed-width numbers in this machine's byte order (a copy
+// is never read on another machine).
 constexpr std::array<char, 8> kMagic = {'R', 'O', 'Z', 'A', 'L', 'C', 'P', 'Y'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kSliceItems = 1024;
 // Bounds a damaged copy cannot pass, however its check sums read.
 constexpr std::uint64_t kSliceItemsMost = 1 << 16;
@@ -517,7 +520,7 @@ std::optional<Header> headerOf(int fd, const ReadMemory::Stamp& stamp) {
     return header;
 }
 
-std::optional<Manifest> readCopy(int fd, const fs::path& list, const ReadMemory::Stamp& stamp) {
+std::optional<Copied> readCopy(int fd, const fs::path& list, const ReadMemory::Stamp& stamp) {
     const std::optional<Header> header = headerOf(fd, stamp);
     if (!header) return std::nullopt;
     std::string tables;
@@ -548,12 +551,23 @@ std::optional<Manifest> readCopy(int fd, const fs::path& list, const ReadMemory:
         end += slice.bytes;
         items += slice.items;
     }
-    if (!in.ok() || !in.atEnd() || end != header->tablesAt || items != header->items) return std::nullopt;
+    const std::uint64_t idsDistinct = in.number();
+    if (!in.ok() || !in.atEnd() || idsDistinct > 1 || end != header->tablesAt || items != header->items)
+        return std::nullopt;
 
     Manifest manifest = Manifest::parseWholeInPlace(frame);
     if (manifest.fileUnreadable || !manifest.items.empty() || !manifest.unreadableItems.empty()) return std::nullopt;
     std::string().swap(frame);
 
+    // Each slice's items and texts in a piece of one mapping: its items, then room for each of its texts (a
+    // text takes at most its bytes in the record, its length's byte and the room's header, some 16 bytes, each).
+    constexpr std::size_t kRoomPerItem = 32;
+    std::vector<std::size_t> pieceAt(slices.size() + 1, 0);
+    for (std::size_t at = 0; at < slices.size(); ++at)
+        pieceAt[at + 1] = pieceAt[at] + PieceMapping::wholePages(ItemBlock::pieceBytes(
+                                            std::size_t(slices[at].items),
+                                            std::size_t(slices[at].bytes + kRoomPerItem * slices[at].items)));
+    const std::shared_ptr<PieceMapping> mapping = PieceMapping::make(pieceAt.back());
     std::vector<std::vector<ItemList::Kept>> read(slices.size());
     std::atomic<bool> failed = false;
     Buffers buffers;
@@ -566,7 +580,9 @@ std::optional<Manifest> readCopy(int fd, const fs::path& list, const ReadMemory:
             bool sound = readAt(fd, slice.offset, std::size_t(slice.bytes), bytes) && checkOf(bytes) == slice.check;
             if (sound) {
                 In records(bytes);
-                ItemBlock block(std::size_t(slice.items));
+                ItemBlock block =
+                    mapping ? ItemBlock(std::size_t(slice.items), mapping, pieceAt[at], pieceAt[at + 1] - pieceAt[at])
+                            : ItemBlock(std::size_t(slice.items));
                 std::vector<ItemList::Kept>& kept = read[at];
                 kept.reserve(std::size_t(slice.items));
                 for (std::uint64_t item = 0; sound && item < slice.items; ++item) {
@@ -588,7 +604,7 @@ std::optional<Manifest> readCopy(int fd, const fs::path& list, const ReadMemory:
             spreadOverListThreads(parts, body, listReadingThreads(header->fileBytes));
         });
     manifest.unreadableItems = std::move(unreadable);
-    return manifest;
+    return Copied{std::move(manifest), idsDistinct == 1};
 }
 
 // Lets go of the copies past the most kept, the oldest first, and of any a write cut short left.
@@ -648,6 +664,7 @@ bool writeCopy(int fd, const Manifest& manifest, const fs::path& list, const Rea
         tables.number(slice.items);
         tables.fixed(slice.check);
     }
+    tables.number(ItemRepair::noIdTwice(manifest.items, kSliceItems, {}) ? 1 : 0);
     if (!writeAll(fd, tables.bytes)) return false;
     header.magic = kMagic;
     header.version = kVersion;
@@ -732,7 +749,7 @@ fs::path copyFileFor(const fs::path& list) {
     return kept / (sha256Hex(resolvedName(list)).substr(0, 32) + ".list");
 }
 
-std::optional<Manifest> read(const fs::path& list, const ReadMemory::Stamp& stamp) {
+std::optional<Copied> read(const fs::path& list, const ReadMemory::Stamp& stamp) {
     const fs::path file = copyFileFor(list);
     if (file.empty()) return std::nullopt;
     const Descriptor copy(openRegularFile(file));

@@ -35,9 +35,16 @@ std::filesystem::path folder();
 // The file of the copy for a list file (in folder(); empty when there is none).
 std::filesystem::path copyFileFor(const std::filesystem::path& list);
 
-// The manifest the copy for `list` holds, when it was made of the list as stamped `stamp`; nothing when
-// no copy is kept, it was made of another list or another state of it, or it fails a check.
-std::optional<Manifest> read(const std::filesystem::path& list, const ReadMemory::Stamp& stamp);
+// A copy as read: the manifest, and whether its items' ids are distinct, every one ASCII and none there
+// twice (ItemRepair::noIdTwice, looked at as the copy was made).
+struct Copied {
+    Manifest manifest;
+    bool idsDistinct = false;
+};
+
+// What the copy for `list` holds, when it was made of the list as stamped `stamp`; nothing when no copy
+// is kept, it was made of another list or another state of it, or it fails a check.
+std::optional<Copied> read(const std::filesystem::path& list, const ReadMemory::Stamp& stamp);
 
 // Writes the copy of `manifest` for `list` as stamped, in place of the one before; false, leaving
 // that one, when it cannot. Copies past kKeptMost go, the oldest first.

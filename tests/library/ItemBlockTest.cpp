@@ -1,6 +1,7 @@
 #include "library/ItemBlock.h"
 
 #include "base/JSONParser.h"
+#include "base/PieceMapping.h"
 
 #include "ItemJSON.h"
 
@@ -45,12 +46,8 @@ void expectOwnTexts(const LibraryItem& item) {
     EXPECT_FALSE(item.url.isLent());
 }
 
-} // namespace
-
-// The items of a block keep their longer texts in its room (a short one in the item itself); an item
-// copied out of the block, moved out of it, or changed where it lies owns its texts, and keeps them
-// once the block and every other item of it are gone.
-TEST(ItemBlock, anItemOutOfItsBlockKeepsItsTextsOnceTheBlockIsGone) {
+// The test below, for a block of its own or in a piece of a mapping.
+void itemsOutOfTheirBlock(bool mapped) {
     std::string text = "[" + blockEntry(0) + ", " + blockEntry(1) + R"(, {"id": "not an item"}, )" + blockEntry(2) +
                        ", " + blockEntry(3) + ", " + itemJSON("short", R"("title": "Short", "ocr": "", "url": null)") +
                        "]";
@@ -58,7 +55,15 @@ TEST(ItemBlock, anItemOutOfItsBlockKeepsItsTextsOnceTheBlockIsGone) {
     const std::optional<JSONElement> list = parser.parse(text);
     ASSERT_TRUE(list.has_value());
 
-    std::optional<ItemBlock> block(std::in_place, list->count());
+    const std::size_t piece = PieceMapping::wholePages(ItemBlock::pieceBytes(list->count(), text.size()));
+    const std::shared_ptr<PieceMapping> mapping = PieceMapping::make(2 * piece);
+    ASSERT_TRUE(mapping);
+    *mapping->at(piece) = 'x'; // the next piece's
+    std::optional<ItemBlock> block;
+    if (mapped)
+        block.emplace(list->count(), mapping, 0, piece);
+    else
+        block.emplace(list->count());
     std::vector<ItemList::Kept> kept;
     for (JSONTapeValue entry : JSONTapeValue(*list).elements())
         if (block->readNext(entry)) kept.push_back(block->keepLast());
@@ -112,4 +117,24 @@ TEST(ItemBlock, anItemOutOfItsBlockKeepsItsTextsOnceTheBlockIsGone) {
     EXPECT_EQ(second[0].title, kBlockTitle + "3");
     EXPECT_EQ(second[0].ocr, kBlockOcr + "3");
     expectOwnTexts(second[0]);
+
+    if (mapped) {
+        std::size_t written = 0;
+        for (std::size_t at = 0; at < piece; ++at) written += *mapping->at(at) != 0;
+        EXPECT_EQ(written, 0u) << "the piece's pages given back";
+    }
+    EXPECT_EQ(*mapping->at(piece), 'x');
+}
+
+} // namespace
+
+// The items of a block keep their longer texts in its room (a short one in the item itself); an item
+// copied out of the block, moved out of it, or changed where it lies owns its texts, and keeps them
+// once the block and every other item of it are gone. A block in a piece of a mapping gives the piece's
+// pages back then, and leaves the next piece as it was.
+TEST(ItemBlock, anItemOutOfItsBlockKeepsItsTextsOnceTheBlockIsGone) {
+    for (const bool mapped : {false, true}) {
+        SCOPED_TRACE(mapped ? "in a piece of a mapping" : "in a block of its own");
+        itemsOutOfTheirBlock(mapped);
+    }
 }

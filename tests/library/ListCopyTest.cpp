@@ -148,7 +148,7 @@ TEST(ListCopyTest, ReadsBackTheManifestTheListParsesTo) {
     ASSERT_TRUE(ListCopy::write(parsed, list, stamp));
     const auto read = ListCopy::read(list, stamp);
     ASSERT_TRUE(read);
-    expectSameAsParsed(*read, parsed);
+    expectSameAsParsed(read->manifest, parsed);
 
     // The copy is of this list in this state only.
     ReadMemory::Stamp later = stamp;
@@ -252,6 +252,51 @@ TEST(ListCopyTest, AListTheStoreWroteIsReadFromItsCopy) {
     const OpeningsCounted openings;
     expectSameAsParsed(*LibraryReading::sharedList(library.root), parsed);
     EXPECT_EQ(openings.count, 0);
+}
+
+// A copy says whether its ids are distinct, and a reading of the copy of a list with an id twice still
+// makes the second one unique, as the list's own reading does.
+TEST(ListCopyTest, ACopyTellsWhetherItsIdsAreDistinct) {
+    const CopiesKept kept;
+    struct Case {
+        const char* what;
+        std::string id100; // the id of the item at 100
+        bool distinct;
+    };
+    for (const Case& each : {Case{"distinct ids", "item-100", true}, Case{"an id twice", "item-7", false},
+                             Case{"an id past ASCII", "item-\u00e9", false}}) {
+        SCOPED_TRACE(each.what);
+        const TempLibrary library;
+        Manifest manifest;
+        for (std::size_t i = 0; i < 2200; ++i) {
+            LibraryItem item;
+            item.id = i == 100 ? each.id100 : "item-" + std::to_string(i);
+            item.kind = "image";
+            item.addedAt = 1736035200000ULL + i;
+            item.ocr = std::string(2000, char('a' + i % 26));
+            manifest.items.push_back(std::move(item));
+        }
+        library.write("library.json", manifestText(manifest, false));
+        const fs::path list = library.root / "library.json";
+        ASSERT_GE(fs::file_size(list), ListCopy::kLongFrom);
+        ASSERT_TRUE(ListCopy::write(manifest, list, stampOf(list)));
+        const auto read = ListCopy::read(list, stampOf(list));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->idsDistinct, each.distinct);
+
+        ReadMemory::shared().clear();
+        const OpeningsCounted openings;
+        const LibraryReading reading(library.root);
+        EXPECT_EQ(openings.count, 0) << "read from the copy";
+        const ItemList& items = reading.manifest().items;
+        ASSERT_EQ(items.size(), 2200u);
+        EXPECT_EQ(items[7].id, "item-7");
+        if (each.id100 == "item-7")
+            EXPECT_NE(items[100].id, "item-7");
+        else
+            EXPECT_EQ(items[100].id, each.id100);
+        ReadMemory::shared().clear();
+    }
 }
 
 // No more copies are kept than the most, the newest kept.
