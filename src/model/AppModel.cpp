@@ -218,9 +218,9 @@ void AppModel::reloadLibrary() {
         std::string stamp = launchRead ? std::string() : prepared->stamp;
         std::optional<SidebarRules::Counter> counted;
         std::optional<FirstGrid> grid;
-        // The card shapes are made on the drawing pool while this thread counts the sidebar's items
-        // and works out the window's first search: each walks every item, and one after another
-        // they held a million items' first cards some 15 ms longer.
+        // The card shapes are made on the drawing pool while the sidebar's items are counted and the
+        // window's first search worked out: each walks every item, and one after another they held a
+        // million items' first cards some 15 ms longer.
         std::future<void> shaped;
         // Waited for however this task ends, as the shapes are made into its own `grid`.
         struct Awaited {
@@ -235,18 +235,24 @@ void AppModel::reloadLibrary() {
                 [&grid, &prepared] { grid->shapes.of(prepared->reading.manifest().items, true); });
             shaped = shapes->get_future();
             ThreadPool::drawing().async([shapes] { (*shapes)(); });
-            counted.emplace().count(prepared->reading.manifest().items);
         }
         // The index keeps a plain search's places: the window's first search finds them made, and
-        // the grid the room for as many cards.
-        if (plainSort) {
-            const auto places =
-                prepared->query.runPlaces(scope, LibraryFilter(), *plainSort, {}, {}, {}, 0, Calendar::current());
-            if (grid) grid->makeRoom(places->size());
+        // the grid the room for as many cards. They are worked out beside the sidebar's counts, each a
+        // walk over every item that held a million items' first cards 25 ms longer after the other
+        // on a busy machine.
+        std::shared_ptr<const std::vector<std::uint32_t>> places;
+        ThreadPool::userInitiated().parallelFor(2, [&](std::size_t part) {
+            if (part == 0) {
+                if (first) counted.emplace().count(prepared->reading.manifest().items);
+                return;
+            }
+            if (!plainSort) return;
+            places = prepared->query.runPlaces(scope, LibraryFilter(), *plainSort, {}, {}, {}, 0, Calendar::current());
             // And the place shown of each item, which the window's first look-up of an item asks.
             if (const auto table = prepared->query.placeTableOf(places))
                 table->of(*places, prepared->query.items().size());
-        }
+        });
+        if (grid && places) grid->makeRoom(places->size());
         if (shaped.valid()) shaped.get();
         MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
                          counted = std::move(counted), grid = std::move(grid)]() mutable {
