@@ -96,6 +96,37 @@ void keepIndex(std::shared_ptr<const LibraryQuery>& slot, std::shared_ptr<const 
     slot = std::move(index);
 }
 
+// A first reading's grid and sidebar counts, made beside the index of its orders when the launch's read
+// is taken before it has read the folder.
+struct FirstLook {
+    std::optional<SidebarRules::Counter> counted;
+    std::optional<FirstGrid> grid;
+};
+
+// The card shapes of every item, made on the drawing pool while the sidebar's items are counted and
+// `beside` runs: each walks every item, and one after another they held a million items' first cards
+// some 15 ms longer, 25 ms more on a busy machine.
+void shapeAndCount(const ItemList& items, FirstGrid& grid, SidebarRules::Counter& counted,
+                   const std::function<void()>& beside) {
+    auto shapes = std::make_shared<std::packaged_task<void()>>([&grid, &items] { grid.shapes.of(items, true); });
+    std::future<void> shaped = shapes->get_future();
+    // Waited for however this ends, as the shapes are made into the caller's `grid`.
+    struct Awaited {
+        std::future<void>& task;
+        ~Awaited() {
+            if (task.valid()) task.wait();
+        }
+    } awaited{shaped};
+    ThreadPool::drawing().async([shapes] { (*shapes)(); });
+    ThreadPool::userInitiated().parallelFor(2, [&](std::size_t part) {
+        if (part == 0)
+            counted.count(items);
+        else
+            beside();
+    });
+    shaped.get();
+}
+
 } // namespace
 
 namespace {
@@ -202,8 +233,11 @@ void AppModel::reloadLibrary() {
     // The read the launch started is taken over once it has ended, on its own thread: a thread of the
     // pool waiting for it would be one fewer for the rest of it (the slices after the first, the
     // repair), which the first cards wait for.
-    auto afterRead = [alive = alive_, read, prior, generation, first, scope,
-                      plainSort](std::optional<FirstReading::Task> launchRead) {
+    // The launch's read, taken before it has read the folder, makes the first grid and counts beside the index of
+    // its orders.
+    const auto early = first ? std::make_shared<FirstLook>() : nullptr;
+    auto afterRead = [alive = alive_, read, prior, generation, first, scope, plainSort,
+                      early](std::optional<FirstReading::Task> launchRead) {
         std::optional<PreparedReading> prepared;
         try {
             if (beforeRead) beforeRead(read.path);
@@ -218,42 +252,26 @@ void AppModel::reloadLibrary() {
         std::string stamp = launchRead ? std::string() : prepared->stamp;
         std::optional<SidebarRules::Counter> counted;
         std::optional<FirstGrid> grid;
-        // The card shapes are made on the drawing pool while the sidebar's items are counted and the
-        // window's first search worked out: each walks every item, and one after another they held a
-        // million items' first cards some 15 ms longer.
-        std::future<void> shaped;
-        // Waited for however this task ends, as the shapes are made into its own `grid`.
-        struct Awaited {
-            std::future<void>& task;
-            ~Awaited() {
-                if (task.valid()) task.wait();
-            }
-        } awaited{shaped};
-        if (first) {
-            grid.emplace();
-            auto shapes = std::make_shared<std::packaged_task<void()>>(
-                [&grid, &prepared] { grid->shapes.of(prepared->reading.manifest().items, true); });
-            shaped = shapes->get_future();
-            ThreadPool::drawing().async([shapes] { (*shapes)(); });
+        if (early && early->grid) {
+            grid = std::move(early->grid);
+            counted = std::move(early->counted);
         }
         // The index keeps a plain search's places: the window's first search finds them made, and
-        // the grid the room for as many cards. They are worked out beside the sidebar's counts, each a
-        // walk over every item that held a million items' first cards 25 ms longer after the other
-        // on a busy machine.
+        // the grid the room for as many cards.
         std::shared_ptr<const std::vector<std::uint32_t>> places;
-        ThreadPool::userInitiated().parallelFor(2, [&](std::size_t part) {
-            if (part == 0) {
-                if (first) counted.emplace().count(prepared->reading.manifest().items);
-                return;
-            }
+        const auto place = [&] {
             if (!plainSort) return;
             places = prepared->query.runPlaces(scope, LibraryFilter(), *plainSort, {}, {}, {}, 0, Calendar::current());
             // And the place shown of each item, which the window's first look-up of an item asks.
             if (const auto table = prepared->query.placeTableOf(places))
                 table->of(*places, prepared->query.items().size());
-        });
+        };
+        if (first && !grid) {
+            shapeAndCount(prepared->reading.manifest().items, grid.emplace(), counted.emplace(), place);
+        } else {
+            place();
+        }
         if (grid && places) grid->makeRoom(places->size());
-        if (shaped.valid()) shaped.get();
         MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
                          counted = std::move(counted), grid = std::move(grid)]() mutable {
             AppModel* model = *alive;
@@ -265,8 +283,14 @@ void AppModel::reloadLibrary() {
                                   std::move(grid));
         });
     };
-    if (first && FirstReading::shared().takeWhenRead(
-                     read.path, [afterRead](FirstReading::Task launchRead) { afterRead(std::move(launchRead)); }))
+    const auto beside = [early](const LibraryReading& reading) {
+        FirstLook look;
+        shapeAndCount(reading.manifest().items, look.grid.emplace(), look.counted.emplace(), [] {});
+        *early = std::move(look);
+    };
+    if (first &&
+        FirstReading::shared().takeWhenRead(
+            read.path, [afterRead](FirstReading::Task launchRead) { afterRead(std::move(launchRead)); }, beside))
         return;
     ThreadPool::userInitiated().async([afterRead] { afterRead(std::nullopt); });
 }

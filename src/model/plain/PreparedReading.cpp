@@ -11,6 +11,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace roza {
@@ -27,23 +28,30 @@ std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
 
 bool PreparedReading::madeMostAnew(const LibraryQuery& query) { return query.freshCount() * 8 > query.items().size(); }
 
-PreparedReading PreparedReading::make(const fs::path& folder, const LibraryQuery* prior) {
+PreparedReading PreparedReading::make(const fs::path& folder, const LibraryQuery* prior, const Beside& beside) {
     std::string stamp = LibraryStore(folder).changeStamp();
     auto started = std::chrono::steady_clock::now();
     LibraryReading reading(folder);
     const std::int64_t readMillis = millisSince(started);
     LaunchClock::shared().mark("library-read");
-    LibraryQuery orders(reading.manifest().items, Collator::userLocale(), ItemLabels(), prior,
-                        LibraryQuery::Depth::orders);
-    // The grid finds ids through it (and the next index takes it over while ids keep their places):
-    // made here, off the main thread, when the index before could not lend it. The first reading
-    // of a library does not wait for it: its cards are found by place, and its index of words
-    // brings one.
-    if (prior) orders.firstById();
+    std::optional<LibraryQuery> orders;
+    const auto index = [&] {
+        orders.emplace(reading.manifest().items, Collator::userLocale(), ItemLabels(), prior,
+                       LibraryQuery::Depth::orders);
+        // The grid finds ids through it (and the next index takes it over while ids keep their places):
+        // made here, off the main thread, when the index before could not lend it. The first reading
+        // of a library does not wait for it: its cards are found by place, and its index of words
+        // brings one.
+        if (prior) orders->firstById();
+    };
+    if (beside)
+        ThreadPool::userInitiated().parallelFor(2, [&](std::size_t part) { part == 0 ? index() : beside(reading); });
+    else
+        index();
     // A first reading lets go of its parse: handed back now. A reading after a change lets go of
     // little, which the allocator's background threads give back in their time.
     if (!prior) MemoryTrim::releaseFreeMemory();
-    return {std::move(reading), std::move(orders), readMillis, std::move(stamp)};
+    return {std::move(reading), std::move(*orders), readMillis, std::move(stamp)};
 }
 
 LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
@@ -98,8 +106,23 @@ void FirstReading::start(const std::optional<fs::path>& folder) {
     Task task = promise->get_future().share();
     auto ending = std::make_shared<Ending>();
     ThreadPool::userInitiated().async([promise, ending, folder = *folder] {
+        // What the reading's taker asked for beside its orders, when it asked before the folder was read.
+        const auto beside = [&ending](const LibraryReading& reading) {
+            PreparedReading::Beside asked;
+            {
+                std::lock_guard guard(ending->lock);
+                ending->read = true;
+                asked = std::move(ending->beside);
+            }
+            if (!asked) return;
+            try {
+                asked(reading);
+            } catch (const std::exception&) {
+                // The taker makes it itself once the reading comes.
+            }
+        };
         try {
-            promise->set_value(PreparedReading::make(folder));
+            promise->set_value(PreparedReading::make(folder, nullptr, beside));
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
@@ -123,12 +146,14 @@ std::optional<FirstReading::Started> FirstReading::takeStarted(const fs::path& f
     return taken;
 }
 
-bool FirstReading::takeWhenRead(const fs::path& folder, std::function<void(Task)> then) {
+bool FirstReading::takeWhenRead(const fs::path& folder, std::function<void(Task)> then,
+                                PreparedReading::Beside beside) {
     std::optional<Started> taken = takeStarted(folder);
     if (!taken) return false;
     std::function<void()> run = [then = std::move(then), task = std::move(taken->task)] { then(task); };
     {
         std::lock_guard guard(taken->ending->lock);
+        if (!taken->ending->read) taken->ending->beside = std::move(beside);
         if (!taken->ending->ended) {
             taken->ending->then = std::move(run);
             return true;

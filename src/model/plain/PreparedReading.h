@@ -29,9 +29,13 @@ struct PreparedReading {
     // read does not read it again.
     std::string stamp;
 
+    // What is made of a reading beside the index of its orders.
+    using Beside = std::function<void(const LibraryReading&)>;
     // Reads the folder and indexes its orders (over `prior`, the index of an earlier reading of it,
-    // when given). Blocks for the length of the read.
-    static PreparedReading make(const std::filesystem::path& folder, const LibraryQuery* prior = nullptr);
+    // when given), calling `beside` with the reading meanwhile on another thread of the pool. Blocks
+    // for the length of the read.
+    static PreparedReading make(const std::filesystem::path& folder, const LibraryQuery* prior = nullptr,
+                                const Beside& beside = {});
     // The whole search index of a reading (reusing what it can of `prior`, or of the index the
     // chat's search keeps of the library when `prior` holds no words): hands it to the chat's
     // search when the reading is `shown` and prints the "[startup] library read" line.
@@ -59,8 +63,11 @@ public:
     void start(const std::optional<std::filesystem::path>& folder);
     // Takes the read of exactly this folder, once, and hands it to `then` once it has ended: on the
     // thread that read it, or on the user-initiated pool at once when it has ended already, so that no
-    // thread of the pool waits for it meanwhile. False, with nothing called, without one.
-    bool takeWhenRead(const std::filesystem::path& folder, std::function<void(Task)> then);
+    // thread of the pool waits for it meanwhile. False, with nothing called, without one. `beside` is
+    // called with the reading beside the index of its orders (PreparedReading::make) when the folder
+    // is not read yet, and never when it is; what it throws is dropped.
+    bool takeWhenRead(const std::filesystem::path& folder, std::function<void(Task)> then,
+                      PreparedReading::Beside beside = {});
     // Once the window shows a reading of `shown`: a read of another folder still untaken never will
     // be. It is forgotten, saying its line once it ends (PreparedReading::indexWordsAside).
     void letGoUnless(const std::filesystem::path& shown);
@@ -71,8 +78,9 @@ private:
     // Whether a read has ended, and what its taker left for then.
     struct Ending {
         std::mutex lock;
-        bool ended = false;
+        bool read = false, ended = false;
         std::function<void()> then;
+        PreparedReading::Beside beside;
     };
     struct Started {
         std::filesystem::path folder;

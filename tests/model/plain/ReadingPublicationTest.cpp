@@ -121,9 +121,17 @@ TEST(FirstReading, handsTheLaunchsReadOverOnceItHasEnded) {
         }
         EXPECT_FALSE(first.takeWhenRead(home / "other", [](FirstReading::Task) {}));
         std::promise<std::pair<std::thread::id, std::size_t>> handed;
-        ASSERT_TRUE(first.takeWhenRead(folder, [&](FirstReading::Task task) {
-            handed.set_value({std::this_thread::get_id(), task.get().reading.manifest().items.size()});
-        }));
+        std::atomic<int> besides{0};
+        std::atomic<std::size_t> besideItems{0};
+        ASSERT_TRUE(first.takeWhenRead(
+            folder,
+            [&](FirstReading::Task task) {
+                handed.set_value({std::this_thread::get_id(), task.get().reading.manifest().items.size()});
+            },
+            [&](const LibraryReading& reading) {
+                ++besides;
+                besideItems = reading.manifest().items.size();
+            }));
         EXPECT_FALSE(first.takeWhenRead(folder, [](FirstReading::Task) {}));
         auto got = handed.get_future();
         // Held in its reading, it cannot have been handed over yet.
@@ -137,6 +145,12 @@ TEST(FirstReading, handsTheLaunchsReadOverOnceItHasEnded) {
         EXPECT_NE(thread, std::this_thread::get_id());
         if (!endedFirst) {
             EXPECT_EQ(thread, readerThread);
+        }
+        // What the taker asked for beside the orders comes with the reading taken before it was read, and
+        // never with one read already.
+        EXPECT_EQ(besides, endedFirst ? 0 : 1);
+        if (!endedFirst) {
+            EXPECT_EQ(besideItems, 2u);
         }
         LibraryReading::setListOpened(was);
     }
