@@ -40,8 +40,10 @@ std::shared_ptr<PieceMapping> PieceMapping::make(std::size_t bytes) {
 PieceMapping::~PieceMapping() { ::munmap(mapped_, mappedBytes_); }
 
 void PieceMapping::giveBack(std::size_t offset, std::size_t bytes) {
-    if (bytes == 0 || offset >= size_) return;
-    ::madvise(start_ + offset, wholePages(std::min(bytes, size_ - offset)), MADV_DONTNEED);
+    // Only the whole pages inside the piece: a page it shares with the next piece stays.
+    const std::size_t page = pageBytes();
+    const std::size_t from = wholePages(std::min(offset, size_)), to = std::min(offset + bytes, size_) / page * page;
+    if (to > from) ::madvise(start_ + from, to - from, MADV_DONTNEED);
 }
 
 } // namespace roza

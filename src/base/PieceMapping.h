@@ -29,8 +29,8 @@ public:
 
     std::size_t size() const { return size_; }
     char* at(std::size_t offset) const { return start_ + offset; }
-    // Gives the pages of the piece at [offset, offset + bytes) back to the system: they read as zeros when
-    // written again.
+    // Gives the whole pages of the piece at [offset, offset + bytes) back to the system: they read as zeros
+    // when written again.
     void giveBack(std::size_t offset, std::size_t bytes);
 
 private:

@@ -110,14 +110,15 @@ void shapeAndCount(const ItemList& items, FirstGrid& grid, SidebarRules::Counter
                    const std::function<void()>& beside) {
     auto shapes = std::make_shared<std::packaged_task<void()>>([&grid, &items] { grid.shapes.of(items, true); });
     std::future<void> shaped = shapes->get_future();
-    // Waited for however this ends, as the shapes are made into the caller's `grid`.
+    ThreadPool::drawing().async([shapes] { (*shapes)(); });
+    // Waited for however this ends, as the shapes are made into the caller's `grid` (once handed to the pool: a
+    // task that never went there would never end).
     struct Awaited {
         std::future<void>& task;
         ~Awaited() {
             if (task.valid()) task.wait();
         }
     } awaited{shaped};
-    ThreadPool::drawing().async([shapes] { (*shapes)(); });
     ThreadPool::userInitiated().parallelFor(2, [&](std::size_t part) {
         if (part == 0)
             counted.count(items);

@@ -46,8 +46,10 @@ void expectOwnTexts(const LibraryItem& item) {
     EXPECT_FALSE(item.url.isLent());
 }
 
+enum class Where { ownBlock, roomyPiece, tightPiece };
+
 // The test below, for a block of its own or in a piece of a mapping.
-void itemsOutOfTheirBlock(bool mapped) {
+void itemsOutOfTheirBlock(Where held) {
     std::string text = "[" + blockEntry(0) + ", " + blockEntry(1) + R"(, {"id": "not an item"}, )" + blockEntry(2) +
                        ", " + blockEntry(3) + ", " + itemJSON("short", R"("title": "Short", "ocr": "", "url": null)") +
                        "]";
@@ -55,15 +57,19 @@ void itemsOutOfTheirBlock(bool mapped) {
     const std::optional<JSONElement> list = parser.parse(text);
     ASSERT_TRUE(list.has_value());
 
-    const std::size_t piece = PieceMapping::wholePages(ItemBlock::pieceBytes(list->count(), text.size()));
+    // A piece of whole pages with room for every text, or one whose room holds a few bytes of them, the rest
+    // then kept in blocks of the room's own.
+    const std::size_t piece = held == Where::tightPiece
+                                  ? ItemBlock::pieceBytes(list->count(), 64)
+                                  : PieceMapping::wholePages(ItemBlock::pieceBytes(list->count(), text.size()));
     const std::shared_ptr<PieceMapping> mapping = PieceMapping::make(2 * piece);
     ASSERT_TRUE(mapping);
     *mapping->at(piece) = 'x'; // the next piece's
     std::optional<ItemBlock> block;
-    if (mapped)
-        block.emplace(list->count(), mapping, 0, piece);
-    else
+    if (held == Where::ownBlock)
         block.emplace(list->count());
+    else
+        block.emplace(list->count(), mapping, 0, piece);
     std::vector<ItemList::Kept> kept;
     for (JSONTapeValue entry : JSONTapeValue(*list).elements())
         if (block->readNext(entry)) kept.push_back(block->keepLast());
@@ -81,6 +87,9 @@ void itemsOutOfTheirBlock(bool mapped) {
     EXPECT_EQ(kept[4]->ocr, "");
     EXPECT_FALSE(kept[4]->url.has_value());
     EXPECT_GT(block->roomBytes(), 0u);
+    if (held == Where::tightPiece) {
+        EXPECT_GT(block->roomBytes(), 64u) << "texts past the piece in blocks of their own";
+    }
 
     const LibraryItem copied = *kept[0];
     const LibraryItem moved = std::move(*kept[1]);
@@ -118,7 +127,7 @@ void itemsOutOfTheirBlock(bool mapped) {
     EXPECT_EQ(second[0].ocr, kBlockOcr + "3");
     expectOwnTexts(second[0]);
 
-    if (mapped) {
+    if (held == Where::roomyPiece) {
         std::size_t written = 0;
         for (std::size_t at = 0; at < piece; ++at) written += *mapping->at(at) != 0;
         EXPECT_EQ(written, 0u) << "the piece's pages given back";
@@ -131,10 +140,12 @@ void itemsOutOfTheirBlock(bool mapped) {
 // The items of a block keep their longer texts in its room (a short one in the item itself); an item
 // copied out of the block, moved out of it, or changed where it lies owns its texts, and keeps them
 // once the block and every other item of it are gone. A block in a piece of a mapping gives the piece's
-// pages back then, and leaves the next piece as it was.
+// pages back then, and leaves the next piece as it was, whether or not its texts fit in the piece.
 TEST(ItemBlock, anItemOutOfItsBlockKeepsItsTextsOnceTheBlockIsGone) {
-    for (const bool mapped : {false, true}) {
-        SCOPED_TRACE(mapped ? "in a piece of a mapping" : "in a block of its own");
-        itemsOutOfTheirBlock(mapped);
+    for (const auto& [where, what] :
+         {std::pair{Where::ownBlock, "in a block of its own"}, std::pair{Where::roomyPiece, "in a piece of a mapping"},
+          std::pair{Where::tightPiece, "in a piece too short for its texts"}}) {
+        SCOPED_TRACE(what);
+        itemsOutOfTheirBlock(where);
     }
 }
