@@ -27,7 +27,6 @@ public:
     // `bytes` rounded up to whole pages: the place of the next piece after a piece of `bytes` at a page's start.
     static std::size_t wholePages(std::size_t bytes);
 
-    std::size_t size() const { return size_; }
     char* at(std::size_t offset) const { return start_ + offset; }
     // Gives the whole pages of the piece at [offset, offset + bytes) back to the system: they read as zeros
     // when written again.

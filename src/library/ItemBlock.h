@@ -1,14 +1,14 @@
 #pragma once
 
 // Items read together, kept side by side in one allocation (or one piece of a mapping made for a whole reading,
-// PieceMapping): a reading makes a block for each slice of the list
-// it decodes, so that a library's items cost their own bytes and no allocation or count of holders each (a
-// million items held one by one took 256 bytes each). Each item is handed out as a list's shared item that holds
-// the whole block (the aliasing form of std::shared_ptr), so the block lives while any of its items is held; a
-// list that changes one of them copies it out first, as it does any item another holder shares. The texts of its
-// items that do not fit in them (most titles, the read words, the web addresses, the program's own ids) are kept
-// in the block's room, one after another, rather than in a heap block each; an item copied or moved out of the
-// block takes its texts with it, and one changed where it lies replaces them with its own.
+// PieceMapping): a reading makes a block for each slice of the list it decodes, so that a library's items cost
+// their own bytes and no allocation or count of holders each (a million items held one by one took 256 bytes
+// each). Each item is handed out as a list's shared item that holds the whole block (the aliasing form of
+// std::shared_ptr), so the block lives while any of its items is held; a list that changes one of them copies it
+// out first, as it does any item another holder shares. The texts of its items that do not fit in them (most
+// titles, the read words, the web addresses, the program's own ids) are kept in the block's room, one after
+// another, rather than in a heap block each; an item copied or moved out of the block takes its texts with it,
+// and one changed where it lies replaces them with its own.
 
 #include "base/PagePrefault.h"
 #include "base/PieceMapping.h"

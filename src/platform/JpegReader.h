@@ -8,7 +8,6 @@
 #include "platform/Picture.h"
 
 #include <algorithm>
-
 #include <filesystem>
 #include <optional>
 #include <string_view>
