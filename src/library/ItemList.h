@@ -171,39 +171,72 @@ public:
         }
         nodes.clear();
     }
-    // Moves every item of `parts` lists (`itemsOf(i)` the i-th), in their order, to the end, as
-    // appendKept does list by list, each list left empty: the runs are made here, and
-    // `spread(parts, body)` calls body(i) once for every i below `parts`, from any threads, each
-    // moving one list's items into places no other call writes. A million items read in slices were
-    // moved on one thread while the others waited (some 20 ms, twice that on a busy machine).
-    template <class ItemsOf, class Spread> void appendKeptParts(std::size_t parts, ItemsOf&& itemsOf, Spread&& spread) {
-        std::vector<std::size_t> starts(parts + 1, size_);
-        for (std::size_t at = 0; at < parts; ++at) starts[at + 1] = starts[at] + itemsOf(at).size();
-        const std::size_t end = starts[parts];
-        if (end == size_) return;
-        const std::size_t firstChunk = size_ >> kChunkBits;
-        std::vector<Run*> runs;
-        runs.reserve(((end + kChunk - 1) >> kChunkBits) - firstChunk);
-        for (std::size_t chunk = firstChunk; chunk << kChunkBits < end; ++chunk) {
-            if (chunk == chunks_.size()) {
-                auto run = std::make_shared<Run>();
-                run->reserve(kChunk);
-                chunks_.push_back(std::move(run));
-            }
-            Run& run = ownRun(chunk);
-            run.resize(std::min(kChunk, end - (chunk << kChunkBits)));
-            runs.push_back(&run);
+    // Places for `count` more items at the end, for writers that fill stretches of them from any threads: the
+    // writer of the stretch [from, to) calls `room.make(from, to)` first, then writes each of its places once
+    // (`room[place] = node`). `cuts` are where the stretches begin, in order, the first at 0: the runs that
+    // reach over a cut are made here, the rest by the stretch that holds them, so that the writers make their
+    // runs beside their reading rather than one after another before it. A place holds no item until written;
+    // the room holds the list's runs, and is used before the list changes again.
+    class Room {
+    public:
+        Kept& operator[](std::size_t place) const {
+            const std::size_t at = start_ + place;
+            return (*runs_[(at >> kChunkBits) - firstChunk_])[at & (kChunk - 1)];
         }
+        // Makes the runs whose places in the room all lie in the stretch [from, to): those that reach over
+        // either end were made with the room.
+        void make(std::size_t from, std::size_t to) const {
+            const std::size_t begin = start_ + from, end = start_ + to;
+            for (std::size_t run = (begin + kChunk - 1) >> kChunkBits;
+                 (run << kChunkBits) < end && std::min((run + 1) << kChunkBits, end_) <= end; ++run)
+                fill(run);
+        }
+
+    private:
+        friend class ItemList;
+        void fill(std::size_t run) const {
+            std::vector<Kept>& places = *runs_[run - firstChunk_];
+            places.reserve(kChunk);
+            places.resize(std::min(kChunk, end_ - (run << kChunkBits)));
+        }
+        std::vector<std::vector<Kept>*> runs_; // the runs (Run) it reaches into
+        std::size_t start_ = 0, end_ = 0, firstChunk_ = 0;
+    };
+    Room appendRoom(std::size_t count, const std::vector<std::size_t>& cuts) {
+        Room room;
+        room.start_ = size_;
+        room.end_ = size_ + count;
+        room.firstChunk_ = size_ >> kChunkBits;
+        if (count == 0) return room;
+        room.runs_.reserve(((room.end_ + kChunk - 1) >> kChunkBits) - room.firstChunk_);
+        for (std::size_t chunk = room.firstChunk_; chunk << kChunkBits < room.end_; ++chunk) {
+            if (chunk == chunks_.size()) chunks_.push_back(std::make_shared<Run>());
+            room.runs_.push_back(&ownRun(chunk));
+        }
+        // The list's last run, which the room may begin inside, and each run a cut falls inside.
+        if (size_ & (kChunk - 1)) room.fill(room.firstChunk_);
+        for (std::size_t cut : cuts)
+            if (const std::size_t at = size_ + cut; at & (kChunk - 1) && at < room.end_) room.fill(at >> kChunkBits);
+        size_ = room.end_;
+        return room;
+    }
+    // Moves every item of `parts` lists (`itemsOf(i)` the i-th), in their order, to the end, as
+    // appendKept does list by list, each list left empty: `spread(parts, body)` calls body(i) once for
+    // every i below `parts`, from any threads, each moving one list's items into places no other call
+    // writes. A million items read in slices were moved on one thread while the others waited (some
+    // 20 ms, twice that on a busy machine).
+    template <class ItemsOf, class Spread> void appendKeptParts(std::size_t parts, ItemsOf&& itemsOf, Spread&& spread) {
+        std::vector<std::size_t> starts(parts + 1, 0);
+        for (std::size_t at = 0; at < parts; ++at) starts[at + 1] = starts[at] + itemsOf(at).size();
+        if (starts[parts] == 0) return;
+        const Room room = appendRoom(starts[parts], {starts.begin(), starts.end() - 1});
         spread(parts, [&](std::size_t part) {
             std::vector<Kept>& nodes = itemsOf(part);
             std::size_t at = starts[part];
-            for (Kept& node : nodes) {
-                (*runs[(at >> kChunkBits) - firstChunk])[at & (kChunk - 1)] = std::move(node);
-                ++at;
-            }
+            room.make(at, starts[part + 1]);
+            for (Kept& node : nodes) room[at++] = std::move(node);
             std::vector<Kept>().swap(nodes);
         });
-        size_ = end;
     }
 
     // The runs of places: how many, and whether another list holds the very same run at the same

@@ -42,6 +42,19 @@ std::string folderPath(const fs::path& root, const char* name) {
 
 constexpr std::size_t kRepairSlice = 4096;
 
+// The manifest with the items `found` repaired at their places: copied only when there are any.
+std::shared_ptr<const Manifest> withRepaired(std::shared_ptr<const Manifest> manifest, RepairedSlices& found) {
+    std::shared_ptr<Manifest> copy;
+    for (auto& slice : found) {
+        for (auto& [position, item] : slice) {
+            if (!copy) copy = std::make_shared<Manifest>(*manifest);
+            copy->items.setNode(position, std::make_shared<LibraryItem>(std::move(item)));
+        }
+    }
+    if (copy) return copy;
+    return manifest;
+}
+
 // The manifest with its items repaired, copied only when the repair changes something. When no id
 // repeats, each item's repair looks at that item alone, and the slices of the list run on the pool.
 // `settled` says whether the repair rests on the list alone (no icon's SVG file was missing). With
@@ -52,8 +65,7 @@ std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifes
     ItemRepair repair(root);
     // Each item's own repair is worked out as its id is read for the look for one twice, which
     // throws it away when one is.
-    std::vector<std::vector<std::pair<std::size_t, LibraryItem>>> found((items.size() + kRepairSlice - 1) /
-                                                                        kRepairSlice);
+    RepairedSlices found((items.size() + kRepairSlice - 1) / kRepairSlice);
     const auto repairAlone = [&](std::size_t slice, std::size_t position) {
         if (auto item = repair.repairedAlone(items[position], position))
             found[slice].emplace_back(position, std::move(*item));
@@ -73,15 +85,7 @@ std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifes
                 found.back().emplace_back(position, std::move(*item));
     }
     settled = repair.settled();
-    std::shared_ptr<Manifest> copy;
-    for (auto& slice : found) {
-        for (auto& [position, item] : slice) {
-            if (!copy) copy = std::make_shared<Manifest>(*manifest);
-            copy->items.setNode(position, std::make_shared<LibraryItem>(std::move(item)));
-        }
-    }
-    if (copy) return copy;
-    return manifest;
+    return withRepaired(std::move(manifest), found);
 }
 
 std::shared_ptr<const ReadMemory::ThumbNames> listThumbs(const fs::path& root) {
@@ -206,13 +210,19 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
         if (parsed && long_) ListCopy::keepLater(kept, file);
         return kept;
     };
-    // A long list unchanged since its copy was made is read from the copy, without opening the list.
+    // A long list unchanged since its copy was made is read from the copy, without opening the list, each
+    // item repaired as it is read when the copy knows its ids distinct.
     bool idsDistinct = false;
-    if (!list && long_)
-        if (auto copied = ListCopy::read(file, *before)) {
+    std::optional<ItemRepair> repairRead;
+    std::optional<RepairedSlices> repairedRead;
+    if (!list && long_) {
+        if (repair) repairRead.emplace(root);
+        if (auto copied = ListCopy::read(file, *before, repairRead ? &*repairRead : nullptr)) {
             list = remembered(std::move(copied->manifest), false);
             idsDistinct = copied->idsDistinct;
+            repairedRead = std::move(copied->repaired);
         }
+    }
     if (!list) {
         // Opened only once the stamp is taken: a list replaced between an opening and a later stamp
         // would be kept under the stamp of the list replacing it, and the next change, made from
@@ -258,7 +268,13 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
     // The list kept already for this file, from another reader's parse, may carry its repair.
     if (auto kept = memory.cachedRepair(file, list)) return kept;
     bool settled = false;
-    auto fixed = repaired(list, root, settled, idsDistinct);
+    std::shared_ptr<const Manifest> fixed;
+    if (repairedRead) {
+        settled = repairRead->settled();
+        fixed = withRepaired(list, *repairedRead);
+    } else {
+        fixed = repaired(list, root, settled, idsDistinct);
+    }
     if (settled) memory.rememberRepair(file, list, fixed);
     return fixed;
 }

@@ -520,7 +520,7 @@ std::optional<Header> headerOf(int fd, const ReadMemory::Stamp& stamp) {
     return header;
 }
 
-std::optional<Copied> readCopy(int fd, const fs::path& list, const ReadMemory::Stamp& stamp) {
+std::optional<Copied> readCopy(int fd, const fs::path& list, const ReadMemory::Stamp& stamp, const ItemRepair* repair) {
     const std::optional<Header> header = headerOf(fd, stamp);
     if (!header) return std::nullopt;
     std::string tables;
@@ -568,13 +568,20 @@ std::optional<Copied> readCopy(int fd, const fs::path& list, const ReadMemory::S
                                             std::size_t(slices[at].items),
                                             std::size_t(slices[at].bytes + kRoomPerItem * slices[at].items)));
     const std::shared_ptr<PieceMapping> mapping = PieceMapping::make(pieceAt.back());
-    std::vector<std::vector<ItemList::Kept>> read(slices.size());
     // The slices are read on every thread of the pool the window waits on and this one, up to kThreadsMost: the
     // reading parses nothing and shares nothing but its mapping, so that each thread more takes it a share
     // further. A million items were read in 105-130 ms on eight threads of fifteen processors, 145-175 on four;
     // beside three spinning processes on each of five processors in 255-290 ms on five, 270-350 on four.
     constexpr std::size_t kThreadsMost = 8;
     const std::size_t threads = std::min(ThreadPool::userInitiated().threadCount() + 1, kThreadsMost);
+    // Each slice's items go to their places in the list as they are read.
+    std::vector<std::size_t> startOf(slices.size(), 0);
+    for (std::size_t at = 1; at < slices.size(); ++at)
+        startOf[at] = startOf[at - 1] + std::size_t(slices[at - 1].items);
+    manifest.items.reserve(std::size_t(items));
+    const ItemList::Room room = manifest.items.appendRoom(std::size_t(items), startOf);
+    if (idsDistinct != 1) repair = nullptr;
+    RepairedSlices repaired(repair ? slices.size() : 0);
     std::atomic<bool> failed = false;
     Buffers buffers;
     spreadOverListThreads(
@@ -589,12 +596,16 @@ std::optional<Copied> readCopy(int fd, const fs::path& list, const ReadMemory::S
                 ItemBlock block =
                     mapping ? ItemBlock(std::size_t(slice.items), mapping, pieceAt[at], pieceAt[at + 1] - pieceAt[at])
                             : ItemBlock(std::size_t(slice.items));
-                std::vector<ItemList::Kept>& kept = read[at];
-                kept.reserve(std::size_t(slice.items));
-                for (std::uint64_t item = 0; sound && item < slice.items; ++item) {
+                room.make(startOf[at], startOf[at] + std::size_t(slice.items));
+                for (std::size_t item = 0; sound && item < std::size_t(slice.items); ++item) {
                     sound = block.readNextWith(
-                        [&](LibraryItem& into, TextRoom& room) { return readItem(records, into, room, shared); });
-                    if (sound) kept.push_back(block.keepLast());
+                        [&](LibraryItem& into, TextRoom& texts) { return readItem(records, into, texts, shared); });
+                    if (!sound) break;
+                    const std::size_t place = startOf[at] + item;
+                    room[place] = block.keepLast();
+                    if (repair)
+                        if (auto fixed = repair->repairedAlone(*room[place], place))
+                            repaired[at].emplace_back(place, std::move(*fixed));
                 }
                 sound = sound && records.atEnd();
             }
@@ -603,12 +614,10 @@ std::optional<Copied> readCopy(int fd, const fs::path& list, const ReadMemory::S
         },
         threads);
     if (failed.load()) return std::nullopt;
-    manifest.items.reserve(std::size_t(items));
-    manifest.items.appendKeptParts(
-        read.size(), [&](std::size_t at) -> std::vector<ItemList::Kept>& { return read[at]; },
-        [&](std::size_t parts, const auto& body) { spreadOverListThreads(parts, body, threads); });
     manifest.unreadableItems = std::move(unreadable);
-    return Copied{std::move(manifest), idsDistinct == 1};
+    Copied copied{std::move(manifest), idsDistinct == 1, std::nullopt};
+    if (repair) copied.repaired = std::move(repaired);
+    return copied;
 }
 
 // Lets go of the copies past the most kept, the oldest first, and of any a write cut short left.
@@ -753,13 +762,13 @@ fs::path copyFileFor(const fs::path& list) {
     return kept / (sha256Hex(resolvedName(list)).substr(0, 32) + ".list");
 }
 
-std::optional<Copied> read(const fs::path& list, const ReadMemory::Stamp& stamp) {
+std::optional<Copied> read(const fs::path& list, const ReadMemory::Stamp& stamp, const ItemRepair* repair) {
     const fs::path file = copyFileFor(list);
     if (file.empty()) return std::nullopt;
     const Descriptor copy(openRegularFile(file));
     if (copy.fd < 0) return std::nullopt;
     try {
-        return readCopy(copy.fd, list, stamp);
+        return readCopy(copy.fd, list, stamp, repair);
     } catch (const std::exception&) {
         // Short of memory, or a frame the manifest's reading refused: the list is parsed instead.
         return std::nullopt;

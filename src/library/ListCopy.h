@@ -13,6 +13,7 @@
 // for the list as it stands.
 
 #include "library/Manifest.h"
+#include "library/ManifestRepair.h"
 #include "library/ReadMemory.h"
 
 #include <chrono>
@@ -35,16 +36,21 @@ std::filesystem::path folder();
 // The file of the copy for a list file (in folder(); empty when there is none).
 std::filesystem::path copyFileFor(const std::filesystem::path& list);
 
-// A copy as read: the manifest, and whether its items' ids are distinct, every one ASCII and none there
-// twice (ItemRepair::noIdTwice, looked at as the copy was made).
+// A copy as read: the manifest, whether its items' ids are distinct, every one ASCII and none there
+// twice (ItemRepair::noIdTwice, looked at as the copy was made), and the items a repair asked for
+// changed, each repaired alone as it was read, when its ids are distinct.
 struct Copied {
     Manifest manifest;
     bool idsDistinct = false;
+    std::optional<RepairedSlices> repaired;
 };
 
 // What the copy for `list` holds, when it was made of the list as stamped `stamp`; nothing when no copy
-// is kept, it was made of another list or another state of it, or it fails a check.
-std::optional<Copied> read(const std::filesystem::path& list, const ReadMemory::Stamp& stamp);
+// is kept, it was made of another list or another state of it, or it fails a check. With `repair`, a
+// copy whose ids are distinct has each item repaired alone (ItemRepair::repairedAlone) as it is read,
+// while it is at hand: a second pass over a million items was some 15 ms more before the first cards.
+std::optional<Copied> read(const std::filesystem::path& list, const ReadMemory::Stamp& stamp,
+                           const ItemRepair* repair = nullptr);
 
 // Writes the copy of `manifest` for `list` as stamped, in place of the one before; false, leaving
 // that one, when it cannot. Copies past kKeptMost go, the oldest first.

@@ -13,8 +13,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace roza {
+
+// Items as repaired, each with its place, in the slices of a list they were found in.
+using RepairedSlices = std::vector<std::vector<std::pair<std::size_t, LibraryItem>>>;
 
 class ItemRepair {
 public:

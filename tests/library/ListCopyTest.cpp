@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "library/ManifestRepair.h"
 #include "library/ManifestText.h"
 #include "library/ReadMemory.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -255,7 +257,8 @@ TEST(ListCopyTest, AListTheStoreWroteIsReadFromItsCopy) {
 }
 
 // A copy says whether its ids are distinct, and a reading of the copy of a list with an id twice still
-// makes the second one unique, as the list's own reading does.
+// makes the second one unique, as the list's own reading does. Either way the items a repair changes on
+// their own are repaired, in any slice: as the copy is read when its ids are distinct, after it when not.
 TEST(ListCopyTest, ACopyTellsWhetherItsIdsAreDistinct) {
     const CopiesKept kept;
     struct Case {
@@ -276,6 +279,12 @@ TEST(ListCopyTest, ACopyTellsWhetherItsIdsAreDistinct) {
             item.ocr = std::string(2000, char('a' + i % 26));
             manifest.items.push_back(std::move(item));
         }
+        const std::vector<std::size_t> undated = {0, 1023, 1024, 2199};
+        for (std::size_t at : undated) {
+            LibraryItem& item = manifest.items.changing(at);
+            item.addedAt = 0;
+            item.date = "Jan 5, 2025";
+        }
         library.write("library.json", manifestText(manifest, false));
         const fs::path list = library.root / "library.json";
         ASSERT_GE(fs::file_size(list), ListCopy::kLongFrom);
@@ -283,6 +292,22 @@ TEST(ListCopyTest, ACopyTellsWhetherItsIdsAreDistinct) {
         const auto read = ListCopy::read(list, stampOf(list));
         ASSERT_TRUE(read);
         EXPECT_EQ(read->idsDistinct, each.distinct);
+        EXPECT_FALSE(read->repaired) << "none asked for";
+        const ItemRepair repair(library.root);
+        const auto repairedRead = ListCopy::read(list, stampOf(list), &repair);
+        ASSERT_TRUE(repairedRead);
+        ASSERT_EQ(repairedRead->repaired.has_value(), each.distinct);
+        if (each.distinct) {
+            std::vector<std::size_t> places;
+            for (const auto& slice : *repairedRead->repaired)
+                for (const auto& [place, item] : slice) {
+                    places.push_back(place);
+                    EXPECT_EQ(item.addedAt, 1736035200000u) << place;
+                }
+            std::sort(places.begin(), places.end());
+            EXPECT_EQ(places, undated);
+            EXPECT_EQ(repairedRead->manifest.items[0].addedAt, 0u) << "the copy's own items stay as read";
+        }
 
         ReadMemory::shared().clear();
         const OpeningsCounted openings;
@@ -291,6 +316,8 @@ TEST(ListCopyTest, ACopyTellsWhetherItsIdsAreDistinct) {
         const ItemList& items = reading.manifest().items;
         ASSERT_EQ(items.size(), 2200u);
         EXPECT_EQ(items[7].id, "item-7");
+        for (std::size_t at : undated) EXPECT_EQ(items[at].addedAt, 1736035200000u) << at;
+        EXPECT_EQ(items[1].addedAt, 1736035200001u);
         if (each.id100 == "item-7")
             EXPECT_NE(items[100].id, "item-7");
         else
