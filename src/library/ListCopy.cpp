@@ -569,9 +569,10 @@ std::optional<Copied> readCopy(int fd, const fs::path& list, const ReadMemory::S
                                             std::size_t(slices[at].bytes + kRoomPerItem * slices[at].items)));
     const std::shared_ptr<PieceMapping> mapping = PieceMapping::make(pieceAt.back());
     // The slices are read on every thread of the pool the window waits on and this one, up to kThreadsMost: the
-    // reading parses nothing and shares nothing but its mapping, so that each thread more takes it a share
-    // further. A million items were read in 105-130 ms on eight threads of fifteen processors, 145-175 on four;
-    // beside three spinning processes on each of five processors in 255-290 ms on five, 270-350 on four.
+    // reading parses nothing and shares nothing but its mapping (and, with a repair, the icons' paints), so that
+    // each thread more takes it a share further. A million items were read in 105-130 ms on eight threads of fifteen
+    // processors, 145-175 on four; beside three spinning processes on each of five processors in 255-290 ms on five,
+    // 270-350 on four.
     constexpr std::size_t kThreadsMost = 8;
     const std::size_t threads = std::min(ThreadPool::userInitiated().threadCount() + 1, kThreadsMost);
     // Each slice's items go to their places in the list as they are read.

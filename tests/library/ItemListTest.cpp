@@ -83,43 +83,51 @@ TEST(ItemList, ACopySharesItsRunsAndAChangeTakesOneRunAlone) {
     EXPECT_FALSE(copy.sharesChunk(kept, 4)); // past the end
 }
 
-// A room's stretches, written in any order, each after making its runs, put every item at its place,
+// A room's stretches, written in either order, each after making its runs, put every item at its place,
 // whether the stretches begin on a run's first place or inside one, one of them empty, after a list
-// that ends inside a run or on its end.
+// that ends inside a run or on its end; an item pushed after them follows them.
 TEST(ItemList, ARoomFilledStretchByStretchHoldsEveryItemAtItsPlace) {
     constexpr std::size_t K = ItemList::kChunk;
     const std::vector<std::size_t> befores = {0, K - 2, K};
     const std::vector<std::vector<std::size_t>> cutsOf = {
-        {0, K, 2 * K, 3 * K},      // on runs' first places
-        {0, 7, 7, K + 1, 2 * K},   // inside runs, an empty stretch
-        {0, 3 * K + 5},            // one stretch over many runs, then a short one
+        {0, K, 2 * K, 3 * K},    // on runs' first places
+        {0, 7, 7, K + 1, 2 * K}, // inside runs, an empty stretch
+        {0, 3 * K + 5},          // one stretch over many runs, then a short one
     };
-    for (const std::size_t before : befores)
-        for (const auto& cuts : cutsOf) {
-            SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(cuts.size()) + " stretches from " +
-                         std::to_string(cuts[1]));
-            ItemList list;
-            for (std::size_t i = 0; i < before; ++i) {
-                LibraryItem item;
-                item.id = "old" + std::to_string(i);
-                list.push_back(std::move(item));
-            }
-            const std::size_t count = cuts.back() + 9;
-            const ItemList::Room room = list.appendRoom(count, cuts);
-            ASSERT_EQ(list.size(), before + count);
-            for (std::size_t stretch = cuts.size(); stretch-- > 0;) {
-                const std::size_t from = cuts[stretch], to = stretch + 1 < cuts.size() ? cuts[stretch + 1] : count;
-                room.make(from, to);
-                for (std::size_t place = from; place < to; ++place) {
-                    auto item = std::make_shared<LibraryItem>();
-                    item->id = "new" + std::to_string(place);
-                    room[place] = std::move(item);
+    for (const bool lastFirst : {true, false})
+        for (const std::size_t before : befores)
+            for (const auto& cuts : cutsOf) {
+                SCOPED_TRACE(std::string(lastFirst ? "last" : "first") + " stretch first, " + std::to_string(before) +
+                             " before, " + std::to_string(cuts.size()) + " stretches from " + std::to_string(cuts[1]));
+                ItemList list;
+                for (std::size_t i = 0; i < before; ++i) {
+                    LibraryItem item;
+                    item.id = "old" + std::to_string(i);
+                    list.push_back(std::move(item));
                 }
+                const std::size_t count = cuts.back() + 9;
+                const ItemList::Room room = list.appendRoom(count, cuts);
+                ASSERT_EQ(list.size(), before + count);
+                for (std::size_t turn = 0; turn < cuts.size(); ++turn) {
+                    const std::size_t stretch = lastFirst ? cuts.size() - 1 - turn : turn;
+                    const std::size_t from = cuts[stretch], to = stretch + 1 < cuts.size() ? cuts[stretch + 1] : count;
+                    room.make(from, to);
+                    for (std::size_t place = from; place < to; ++place) {
+                        auto item = std::make_shared<LibraryItem>();
+                        item->id = "new" + std::to_string(place);
+                        room[place] = std::move(item);
+                    }
+                }
+                LibraryItem after;
+                after.id = "after";
+                list.push_back(std::move(after));
+                ASSERT_EQ(list.size(), before + count + 1);
+                for (std::size_t at = 0; at + 1 < list.size(); ++at)
+                    ASSERT_EQ(list[at].id,
+                              at < before ? "old" + std::to_string(at) : "new" + std::to_string(at - before))
+                        << at;
+                EXPECT_EQ(list.back().id, "after");
             }
-            for (std::size_t at = 0; at < list.size(); ++at)
-                ASSERT_EQ(list[at].id, at < before ? "old" + std::to_string(at) : "new" + std::to_string(at - before))
-                    << at;
-        }
 }
 
 // Items appended in bulk follow the list's own in their order, filling its last run before taking
