@@ -213,8 +213,7 @@ public:
             if (chunk == chunks_.size()) chunks_.push_back(std::make_shared<Run>());
             room.runs_.push_back(&ownRun(chunk));
         }
-        // The list's last run, which the room may begin inside, and each run a cut falls inside.
-        if (size_ & (kChunk - 1)) room.fill(room.firstChunk_);
+        // Each run a cut falls inside: the list's last among them, where the room begins inside it.
         for (std::size_t cut : cuts)
             if (const std::size_t at = size_ + cut; at & (kChunk - 1) && at < room.end_) room.fill(at >> kChunkBits);
         size_ = room.end_;

@@ -57,27 +57,18 @@ std::shared_ptr<const Manifest> withRepaired(std::shared_ptr<const Manifest> man
 
 // The manifest with its items repaired, copied only when the repair changes something. When no id
 // repeats, each item's repair looks at that item alone, and the slices of the list run on the pool.
-// `settled` says whether the repair rests on the list alone (no icon's SVG file was missing). With
-// `idsDistinct` the list is known to hold no id twice (its copy says so) and is not looked through for one.
-std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root, bool& settled,
-                                         bool idsDistinct) {
+// `settled` says whether the repair rests on the list alone (no icon's SVG file was missing).
+std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root,
+                                         bool& settled) {
     const ItemList& items = manifest->items;
     ItemRepair repair(root);
     // Each item's own repair is worked out as its id is read for the look for one twice, which
     // throws it away when one is.
     RepairedSlices found((items.size() + kRepairSlice - 1) / kRepairSlice);
-    const auto repairAlone = [&](std::size_t slice, std::size_t position) {
+    const bool distinct = ItemRepair::noIdTwice(items, kRepairSlice, [&](std::size_t slice, std::size_t position) {
         if (auto item = repair.repairedAlone(items[position], position))
             found[slice].emplace_back(position, std::move(*item));
-    };
-    bool distinct = idsDistinct;
-    if (idsDistinct)
-        ThreadPool::userInitiated().parallelFor(found.size(), [&](std::size_t slice) {
-            const std::size_t to = std::min(items.size(), (slice + 1) * kRepairSlice);
-            for (std::size_t position = slice * kRepairSlice; position < to; ++position) repairAlone(slice, position);
-        });
-    else
-        distinct = ItemRepair::noIdTwice(items, kRepairSlice, repairAlone);
+    });
     if (!distinct) {
         found.assign(1, {});
         for (std::size_t position = 0; position < items.size(); ++position)
@@ -212,14 +203,12 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
     };
     // A long list unchanged since its copy was made is read from the copy, without opening the list, each
     // item repaired as it is read when the copy knows its ids distinct.
-    bool idsDistinct = false;
     std::optional<ItemRepair> repairRead;
     std::optional<RepairedSlices> repairedRead;
     if (!list && long_) {
         if (repair) repairRead.emplace(root);
         if (auto copied = ListCopy::read(file, *before, repairRead ? &*repairRead : nullptr)) {
             list = remembered(std::move(copied->manifest), false);
-            idsDistinct = copied->idsDistinct;
             repairedRead = std::move(copied->repaired);
         }
     }
@@ -273,7 +262,7 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
         settled = repairRead->settled();
         fixed = withRepaired(list, *repairedRead);
     } else {
-        fixed = repaired(list, root, settled, idsDistinct);
+        fixed = repaired(list, root, settled);
     }
     if (settled) memory.rememberRepair(file, list, fixed);
     return fixed;

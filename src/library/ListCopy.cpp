@@ -598,7 +598,7 @@ std::optional<Copied> readCopy(int fd, const fs::path& list, const ReadMemory::S
                     mapping ? ItemBlock(std::size_t(slice.items), mapping, pieceAt[at], pieceAt[at + 1] - pieceAt[at])
                             : ItemBlock(std::size_t(slice.items));
                 room.make(startOf[at], startOf[at] + std::size_t(slice.items));
-                for (std::size_t item = 0; sound && item < std::size_t(slice.items); ++item) {
+                for (std::size_t item = 0; item < std::size_t(slice.items); ++item) {
                     sound = block.readNextWith(
                         [&](LibraryItem& into, TextRoom& texts) { return readItem(records, into, texts, shared); });
                     if (!sound) break;
