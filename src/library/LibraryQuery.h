@@ -537,6 +537,8 @@ private:
         enum class Form : std::uint8_t { listed, same, backwards };
         Order() = default;
         explicit Order(std::vector<std::uint32_t> items);
+        // The list's own order of `count` items, or that turned round (`form` is not `listed`).
+        Order(std::size_t count, Form form) : form_(form), count_(count) {}
         std::size_t size() const { return count_; }
         Form form() const { return form_; }
         // The item at a place of the order, and an item's place in it.
@@ -663,6 +665,8 @@ private:
     const Order& newestOrder() const;
     const Order& oldestOrder() const;
     const Order& nameOrder() const;
+    // The order a search in `sort` lists its results in.
+    const Order& sortOrder(LibrarySort sort) const;
     Order makeNewest() const;
     Order makeName() const;
     // The order made so far that a search in `sort` (or by score) ranks its results by, if any.
@@ -686,6 +690,8 @@ private:
                  const Calendar& calendar, const RunTold& told,
                  const std::shared_ptr<const std::vector<std::uint32_t>>& places,
                  const std::shared_ptr<PlaceTable>& table) const;
+    // The items of an order with every bit of `need` among their traits and none of `refuse`, in the order.
+    std::vector<std::uint32_t> placesInOrder(std::uint8_t need, std::uint8_t refuse, const Order& order) const;
     // The items of an ascending list of distinct indices, in an order.
     std::vector<std::size_t> inOrder(const std::vector<std::size_t>& ascending, const Order& order) const;
     // The items of ascending match records by score, highest first, ties newest first.

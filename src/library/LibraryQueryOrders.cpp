@@ -101,15 +101,19 @@ std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, Li
         colour = colourWordOf(trimmedWhere(filter.query, isWordSeparator));
     if (colour && sort == LibrarySort::newest) return colourRank(list, *colour);
     if (!colour && scored && !all.empty() && sort == LibrarySort::newest) return byScore(*scored);
+    return inOrder(list, sortOrder(sort));
+}
+
+const LibraryQuery::Order& LibraryQuery::sortOrder(LibrarySort sort) const {
     switch (sort) {
-    case LibrarySort::newest:
-        return inOrder(list, newestOrder());
     case LibrarySort::oldest:
-        return inOrder(list, oldestOrder());
+        return oldestOrder();
     case LibrarySort::name:
-        return inOrder(list, nameOrder());
+        return nameOrder();
+    case LibrarySort::newest:
+        break;
     }
-    return list;
+    return newestOrder();
 }
 
 LibraryQuery::Order::Order(std::vector<std::uint32_t> items) : count_(items.size()) {
@@ -139,12 +143,14 @@ std::vector<std::uint32_t> LibraryQuery::Order::items() const {
 LibraryQuery::Order LibraryQuery::makeNewest() const {
     const std::vector<double>& added = data_->added();
     const std::size_t n = added.size();
+    // A list already in an order of `added` needs no sort: most lists are. Newest first (ties in list
+    // order), or oldest first with no ties, it is its own order or that turned round, and lists no items.
+    if (std::is_sorted(added.begin(), added.end(), std::greater<double>())) return Order(n, Order::Form::same);
+    if (std::adjacent_find(added.begin(), added.end(), std::greater_equal<double>()) == added.end())
+        return Order(n, Order::Form::backwards);
     std::vector<std::uint32_t> items(n);
     for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
-    // A list already in an order of `added` needs no sort: most lists are.
-    if (std::is_sorted(added.begin(), added.end(), std::greater<double>())) {
-        // newest first already, ties in list order
-    } else if (std::is_sorted(added.begin(), added.end())) {
+    if (std::is_sorted(added.begin(), added.end())) {
         std::reverse(items.begin(), items.end());
         turnTiesBack(items, added);
     } else {
@@ -309,6 +315,18 @@ void LibraryQuery::lendOrders(const LibraryQuery& previous) {
         }
     }
     if (sameTitles) data.name = before.name;
+}
+
+std::vector<std::uint32_t> LibraryQuery::placesInOrder(std::uint8_t need, std::uint8_t refuse,
+                                                       const Order& order) const {
+    const std::vector<std::uint8_t>& traits = data_->traits();
+    const auto holds = [&](std::uint8_t trait) { return (trait & need) == need && !(trait & refuse); };
+    // Counted first, so that the places are written by place into a list of their own length.
+    const std::size_t kept = std::size_t(std::count_if(traits.begin(), traits.end(), holds));
+    std::vector<std::uint32_t> out(kept);
+    for (std::size_t place = 0, at = 0; at < kept; ++place)
+        if (const std::uint32_t i = order.itemAt(place); holds(traits[i])) out[at++] = i;
+    return out;
 }
 
 std::vector<std::size_t> LibraryQuery::inOrder(const std::vector<std::size_t>& ascending, const Order& order) const {

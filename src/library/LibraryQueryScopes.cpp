@@ -169,9 +169,20 @@ LibraryQuery::runPlaces(LibraryScope scope, const LibraryFilter& filter, Library
             if (auto places = patchedPlaces(*kept)) return places;
     }
     RunTold told;
-    const std::vector<std::size_t> found =
-        runIndicesTelling(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar, keep ? &told : nullptr);
-    auto places = std::make_shared<const std::vector<std::uint32_t>>(found.begin(), found.end());
+    std::shared_ptr<const std::vector<std::uint32_t>> places;
+    if (plain) {
+        // The items of the sort's order that the scope's traits hold, found in one walk of the order: as
+        // `runIndicesTelling` finds them, without its list of candidates and its list of them ordered (at a
+        // million items, two lists as long as the library between the read and the first cards).
+        const ScopeTraits byTraits = *scopeTraits(scope, filter.isNarrowing());
+        places = std::make_shared<const std::vector<std::uint32_t>>(
+            placesInOrder(byTraits.need, byTraits.refuse, sortOrder(sort)));
+        tellOrder(told, sort, false);
+    } else {
+        const std::vector<std::size_t> found =
+            runIndicesTelling(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar, keep ? &told : nullptr);
+        places = std::make_shared<const std::vector<std::uint32_t>>(found.begin(), found.end());
+    }
     auto table = std::make_shared<PlaceTable>();
     if (plain) {
         std::lock_guard guard(data.plainLock);

@@ -163,6 +163,37 @@ TEST(LibraryQueryKeptRun, aSearchWorkedOutAgainAfterEachEditAnswersAsAFreshOne) 
     }
 }
 
+// A plain search's places, found in a walk of its order, are the search's results in full: over a list
+// newest first, oldest first (with runs of equal times and without) and in neither, in each plain scope and sort.
+TEST(LibraryQueryKeptRun, aPlainSearchPlacesTheResultsOfAFullSearchInEachOrderOfTheList) {
+    const struct {
+        const char* what;
+        std::uint64_t (*secondOf)(int i);
+    } lists[] = {
+        {"newest first", [](int i) { return std::uint64_t(4000 - i / 3); }},
+        {"oldest first", [](int i) { return std::uint64_t(i / 3); }},
+        {"oldest first, each at a time of its own", [](int i) { return std::uint64_t(i); }},
+        {"out of order", [](int i) { return std::uint64_t((i * 7) % 500); }},
+    };
+    const std::vector<Search> plain = {
+        {"the plain view", LibraryScope::all, {}},
+        {"the plain view by name", LibraryScope::all, {}, LibrarySort::name},
+        {"everything, oldest first", LibraryScope::everything, {}, LibrarySort::oldest},
+        {"the Trash", LibraryScope::trash, {}},
+        {"unsorted, oldest first", LibraryScope::unsorted, {}, LibrarySort::oldest},
+        {"fonts", LibraryScope::fonts, {}},
+        {"icons by name", LibraryScope::icons, {}, LibrarySort::name},
+    };
+    for (const auto& list : lists) {
+        ItemList items = library();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            items.changing(i).addedAt = (1736035200ULL + list.secondOf(int(i))) * 1000;
+        const LibraryQuery index(items, "en-US");
+        for (const Search& search : plain)
+            EXPECT_EQ(*runOn(index, search), fresh(items, search)) << list.what << ", " << search.what;
+    }
+}
+
 // What shows the work is only the edit's: an edit that moves no result keeps the very same
 // places, and a move to the Trash undone comes back to the places the search found in full.
 TEST(LibraryQueryKeptRun, anEditThatMovesNoResultKeepsThePlacesAndAnUndoneOneComesBack) {
