@@ -324,7 +324,7 @@ std::vector<std::uint32_t> LibraryQuery::placesInOrder(std::uint8_t need, std::u
     // Counted first, so that the places are written by place into a list of their own length.
     const std::size_t kept = std::size_t(std::count_if(traits.begin(), traits.end(), holds));
     std::vector<std::uint32_t> out(kept);
-    for (std::size_t place = 0, at = 0; at < kept; ++place)
+    for (std::size_t place = 0, at = 0; at < kept && place < order.size(); ++place)
         if (const std::uint32_t i = order.itemAt(place); holds(traits[i])) out[at++] = i;
     return out;
 }

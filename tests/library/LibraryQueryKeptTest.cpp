@@ -164,7 +164,9 @@ TEST(LibraryQueryKeptRun, aSearchWorkedOutAgainAfterEachEditAnswersAsAFreshOne) 
 }
 
 // A plain search's places, found in a walk of its order, are the search's results in full: over a list
-// newest first, oldest first (with runs of equal times and without) and in neither, in each plain scope and sort.
+// newest first, oldest first (with runs of equal times and without) and in neither, in each plain scope and sort,
+// and again once an edit is worked out from the places kept. (Each order itself is checked against a stable sort
+// by LibraryQueryOrders.)
 TEST(LibraryQueryKeptRun, aPlainSearchPlacesTheResultsOfAFullSearchInEachOrderOfTheList) {
     const struct {
         const char* what;
@@ -188,9 +190,14 @@ TEST(LibraryQueryKeptRun, aPlainSearchPlacesTheResultsOfAFullSearchInEachOrderOf
         ItemList items = library();
         for (std::size_t i = 0; i < items.size(); ++i)
             items.changing(i).addedAt = (1736035200ULL + list.secondOf(int(i))) * 1000;
-        const LibraryQuery index(items, "en-US");
-        for (const Search& search : plain)
-            EXPECT_EQ(*runOn(index, search), fresh(items, search)) << list.what << ", " << search.what;
+        for (const Search& search : plain) {
+            ItemList edited = items;
+            const auto index = std::make_shared<const LibraryQuery>(edited, "en-US");
+            EXPECT_EQ(*runOn(*index, search), fresh(edited, search)) << list.what << ", " << search.what;
+            edited.changing(7).deleted = true;
+            const auto next = std::make_shared<const LibraryQuery>(edited, "en-US", ItemLabels(), index.get());
+            EXPECT_EQ(*runOn(*next, search), fresh(edited, search)) << list.what << ", " << search.what << ", edited";
+        }
     }
 }
 
