@@ -6,7 +6,6 @@
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/MainActor.h"
-#include "base/ThreadPool.h"
 #include "library/Descriptor.h"
 #include "library/ItemRunScan.h"
 #include "library/ListCopy.h"
